@@ -1,0 +1,46 @@
+#pragma once
+// The application state shared by every page: exists once for the run.
+
+#include <modbus/modbus.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "config/read_cfg_file.h"
+
+class CKelvaraApp {
+public:
+    CReadCfgFile cfg;
+    modbus_t* modbusCtx = nullptr;
+    // Read by the sampling and spectrum workers, hence atomic.
+    std::atomic<int> connected{0};
+    // Written by the GUI thread and the workers; last writer wins.
+    std::atomic<std::uint8_t> commError{0};
+    std::array<std::int16_t, 2000> stateImage{};  // registers 1000..2999
+    std::array<std::int16_t, 500> paramImage{};   // registers 0..499
+    std::array<int, 5> paramCount{};
+    std::int32_t portIndex = 0;
+    std::int32_t baudIndex = 0;
+    std::int32_t stationIndex = 0;
+    int comPort = 0;
+    int baudRate = 0;
+    int station = 0;
+    std::filesystem::path exeDir;
+
+    // Finds exeDir, loads system.ini and Define.cfg, copies the table sizes.
+    void StartUp();
+    // Closes the link and rewrites system.ini.
+    void ShutDown();
+
+    std::filesystem::path SettingsPath() const { return exeDir / "system.ini"; }
+    std::filesystem::path ConfigPath() const { return exeDir / "Language" / "Define.cfg"; }
+};
+
+// The one application object of the run.
+CKelvaraApp& theApp();
+
+// Folder of the running executable (its real path, without the file name).
+std::filesystem::path ExecutableDir();

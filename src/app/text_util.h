@@ -1,0 +1,12 @@
+#pragma once
+// Conversions between the configuration's UTF-16 text and UTF-8, and printf-style
+// formatting of the program's messages.
+
+#include <string>
+#include <string_view>
+
+std::u16string Utf8ToU16(std::string_view utf8);
+std::string U16ToUtf8(std::u16string_view text);
+
+// Formats like snprintf (UTF-8 format and arguments) and returns UTF-16.
+std::u16string FormatU16(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,2 @@
+// Placeholder until the simulated drive lands.
+namespace kelvara_sim_placeholder {}

@@ -1,0 +1,71 @@
+#include "app/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+std::vector<unsigned char> ReadBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::filesystem::path& p, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+}
+
+TEST(SettingsFile, RoundTripIsTwelveLittleEndianBytes) {
+    TempDir dir;
+    const auto path = dir.path() / "system.ini";
+    ASSERT_TRUE(SaveSettings(path, {2, 5, -1}));
+    EXPECT_EQ(ReadBytes(path), (std::vector<unsigned char>{2, 0, 0, 0, 5, 0, 0, 0, 0xFF, 0xFF,
+                                                           0xFF, 0xFF}));
+    const SerialSelections s = LoadSettings(path);
+    EXPECT_EQ(s.portIndex, 2);
+    EXPECT_EQ(s.baudIndex, 5);
+    EXPECT_EQ(s.stationIndex, -1);
+}
+
+TEST(SettingsFile, MissingOrShortFileGivesZeros) {
+    TempDir dir;
+    const auto path = dir.path() / "system.ini";
+    for (std::size_t size : {0u, 4u, 11u}) {
+        std::vector<unsigned char> bytes(size, 7);
+        if (size > 0) {
+            WriteBytes(path, bytes);
+        }
+        const SerialSelections s = LoadSettings(path);
+        EXPECT_EQ(s.portIndex, 0) << size;
+        EXPECT_EQ(s.baudIndex, 0) << size;
+        EXPECT_EQ(s.stationIndex, 0) << size;
+    }
+}
+
+TEST(SettingsFile, LongerFileReadsFirstTwelveBytes) {
+    TempDir dir;
+    const auto path = dir.path() / "system.ini";
+    WriteBytes(path, {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 9, 9});
+    const SerialSelections s = LoadSettings(path);
+    EXPECT_EQ(s.portIndex, 1);
+    EXPECT_EQ(s.baudIndex, 2);
+    EXPECT_EQ(s.stationIndex, 3);
+}
+
+TEST(SettingsFile, FailedWriteKeepsPreviousFile) {
+    TempDir dir;
+    const auto path = dir.path() / "system.ini";
+    ASSERT_TRUE(SaveSettings(path, {1, 1, 1}));
+    // A directory where the temporary file should go makes the write fail.
+    std::filesystem::create_directory(dir.path() / "system.ini.tmp");
+    EXPECT_FALSE(SaveSettings(path, {4, 4, 4}));
+    EXPECT_EQ(LoadSettings(path).portIndex, 1);
+}
+
+}  // namespace
