@@ -1,0 +1,71 @@
+#pragma once
+// A simulated drive: a Modbus RTU slave on the master side of a pseudo-terminal.
+// The program (or a test) opens SlavePath() like a serial port. Used by tests,
+// benchmarks, the demo mode and `kelvaractl simulate`.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct SimOptions {
+    std::filesystem::path cfgPath;    // Define.cfg: parameter limits, state values, ...
+    int station = 1;                  // 1..50
+    int wireBaud = 0;                 // >0: bytes leave no faster than this line would carry
+    int turnaroundUs = 0;             // with wireBaud: silence before each reply
+    std::filesystem::path storePath;  // permanently stored parameters (empty: none)
+    std::filesystem::path linkPath;   // if set, a symbolic link to the slave side
+    bool silentOnBadCrc = false;      // stay silent instead of exception 3
+};
+
+// One request as the simulated drive received it.
+struct SimRequest {
+    std::vector<std::uint8_t> bytes;  // the whole frame, CRC included
+    std::chrono::steady_clock::time_point firstByte;
+    std::chrono::steady_clock::time_point lastByte;
+};
+
+class SimDrive {
+public:
+    explicit SimDrive(SimOptions options);
+    ~SimDrive();  // stops serving and closes the line
+    SimDrive(const SimDrive&) = delete;
+    SimDrive& operator=(const SimDrive&) = delete;
+
+    // Opens the pseudo-terminal and starts serving on a thread of its own.
+    bool Start(std::string* error);
+    void Stop();
+    std::string SlavePath() const;
+
+    // Registers and bits, for tests and the demo (thread-safe).
+    std::uint16_t Holding(int address) const;
+    void SetHolding(int address, std::uint16_t value);
+    void SetAlarmCode(std::uint16_t code);
+    void SetDiscreteInput(int index, bool on);
+    void SetCoil(int index, bool on);
+    std::vector<SimRequest> Requests() const;  // every frame received so far
+    void ClearRequests();
+    std::uint64_t SampleOverflows() const;  // samples lost to a full drive-side buffer
+
+    // Fault injection; each applies to the next replies as stated.
+    void DropReplies(int count);
+    void CorruptCrc(int count);
+    void TruncateReplies(int count, int keepBytes);
+    void AnswerFromStation(int count, int station);
+    void ExceptionForRegister(int address, int code);  // code 0 clears
+    void ExceptionForFunction(int function, int code);  // code 0 clears
+    void DelayReplies(int count, int delayMs);
+    void SendGarbage(const std::vector<std::uint8_t>& bytes);
+    void CloseLine();   // an unplugged adapter: the slave side stops working
+    void ClearFaults();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim
