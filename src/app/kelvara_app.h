@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "config/read_cfg_file.h"
@@ -34,6 +35,15 @@ public:
     void StartUp();
     // Closes the link and rewrites system.ini.
     void ShutDown();
+
+    // Group transfers between the drive and paramImage (parameter_group.cpp).
+    // Both return false at once when no link is open. A read goes in requests
+    // of 20 registers and carries on past a failed request; a write goes from
+    // the last row to the first and stops at the first register that fails.
+    // errorText receives the message of the (last) failed request.
+    bool ReadParameterGroup(int group, std::u16string& errorText);
+    bool WriteParameterGroup(int group, std::span<const std::int16_t> values, int readOnlyTable,
+                             std::u16string& errorText);
 
     std::filesystem::path SettingsPath() const { return exeDir / "system.ini"; }
     std::filesystem::path ConfigPath() const { return exeDir / "Language" / "Define.cfg"; }

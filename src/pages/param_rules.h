@@ -1,0 +1,65 @@
+#pragma once
+// What a parameter row allows and how its values are judged: shared by the
+// group grids and `kelvaractl params`, so both say the same thing about a value.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "config/read_cfg_file.h"
+
+// Columns of a parameter table row that the program reads.
+enum ParameterColumn {
+    kParamAccess = 0,
+    kParamNumber = 3,
+    kParamName = 4,
+    kParamRemark6 = 5,
+    kParamMinimum = 6,
+    kParamMaximum = 7,
+    kParamRemark4 = 8,
+    kParamRemark3 = 9,
+    kParamRemark5 = 10,
+    kParamRemark7 = 11,
+};
+
+inline constexpr int kParameterGroups = 5;
+inline constexpr int kParameterGroupStride = 100;  // group g starts at register 100 * g
+
+struct ParameterLimits {
+    int minimum = 0;
+    int maximum = 0;
+};
+
+enum class RangeVerdict { InRange, BelowMinimum, AboveMaximum };
+
+// Only an access column of exactly "R" locks a row; error texts count as writable.
+bool IsReadOnlyParameter(const CReadCfgFile& cfg, int group, int row);
+ParameterLimits GetParameterLimits(const CReadCfgFile& cfg, int group, int row);
+
+// Typed text to a register value: decimal conversion, low 16 bits, signed
+// (so "65535" and "-1" are the same value and "70000" is 4464).
+std::int16_t CellTextToValue(const std::u16string& text);
+// Below is tested first, so limits with minimum > maximum report "below".
+RangeVerdict CheckParameterRange(std::int16_t value, ParameterLimits limits);
+
+// Messages for a value outside its limits: none, one, or both when the
+// configuration's minimum exceeds its maximum (below first).
+std::vector<std::u16string> OutOfRangeMessages(const CReadCfgFile& cfg, int group, int row,
+                                               std::int16_t value);
+// Every message of one group's image words (rows 0 .. count-1).
+std::vector<std::u16string> GroupOutOfRangeList(const CReadCfgFile& cfg, int group, int count,
+                                                std::span<const std::int16_t> groupWords);
+
+// The seven lines of the remark box for one row, each ended by CR LF.
+std::u16string RemarkBoxText(const CReadCfgFile& cfg, int group, int row);
+
+// Background of a data row of the group grid.
+enum class ParameterRowKind { ReadOnly, Plain, Decade };
+ParameterRowKind GetParameterRowKind(const CReadCfgFile& cfg, int group, int row);
+
+// Message boxes of a cell edit that is out of its limits.
+inline constexpr char16_t kBelowMinimumText[] = u"所设数值小于该参数的最小值!";
+inline constexpr char16_t kAboveMaximumText[] = u"所设数值大于该参数的最大值!";
+inline constexpr char16_t kRangeErrorCaption[] = u"数据错误";
