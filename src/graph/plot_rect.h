@@ -1,0 +1,19 @@
+#pragma once
+// The plot rectangle of a graph in client pixels, edges included.
+
+#include <algorithm>
+
+struct PlotRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+    int ClampX(int x) const { return std::clamp(x, left, std::max(left, right)); }
+    int ClampY(int y) const { return std::clamp(y, top, std::max(top, bottom)); }
+    bool operator==(const PlotRect&) const = default;
+};
+
+// Margins of the push graphs: wide ones leave room for the axis labels.
+PlotRect ComputePlotRect(int width, int height, bool showAxes);
