@@ -1,0 +1,1 @@
+kelvara_add_fuzzer(waveform_file_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/waveform_file_fuzz.cpp)
