@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "comm/port_names.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class LinkPortNames : public ::testing::Test {
+protected:
+    void SetUp() override { ResetPortDevices(); }
+    void TearDown() override { ResetPortDevices(); }
+};
+
+TEST_F(LinkPortNames, NamesAndDefaults) {
+    const std::pair<const char*, int> names[] = {
+        {"COM1", 1},  {"com10", 10}, {"COM5", 5}, {"COM0", 0}, {"COM11", 0},
+        {"COM01", 0}, {"COM", 0},    {"COMX", 0}, {"LPT1", 0}, {"", 0},
+    };
+    for (const auto& [name, port] : names) {
+        EXPECT_EQ(PortNumberFromName(name), port) << name;
+    }
+    EXPECT_EQ(PortDeviceForName("COM1"), "/dev/ttyUSB0");
+    EXPECT_EQ(PortDeviceForName("COM10"), "/dev/ttyUSB9");
+    EXPECT_EQ(PortDeviceForName("COM11"), "");
+}
+
+TEST_F(LinkPortNames, FileAndOptionOverrideOnePortEach) {
+    TempDir dir;
+    auto file = dir.path() / "ports.ini";
+    std::ofstream(file) << "# adapters\nCOM3=/dev/ttyS0\r\n junk line\nCOM4 = /dev/ttyACM0 \n"
+                           "COM12=/dev/nothing\nCOM5=\n=/dev/x\n";
+    ASSERT_TRUE(LoadPortsFile(file));
+    EXPECT_EQ(PortDevice(3), "/dev/ttyS0");
+    EXPECT_EQ(PortDevice(4), "/dev/ttyACM0");
+    EXPECT_EQ(PortDevice(5), "/dev/ttyUSB4");
+    EXPECT_EQ(PortDevice(2), "/dev/ttyUSB1");
+
+    EXPECT_TRUE(ApplyPortAssignment("COM1=/tmp/sim-line"));
+    EXPECT_FALSE(ApplyPortAssignment("COM1"));
+    EXPECT_FALSE(SetPortDevice(11, "/dev/x"));
+    EXPECT_EQ(PortDevice(1), "/tmp/sim-line");
+
+    EXPECT_TRUE(LoadPortsFile(dir.path() / "missing.ini"));
+}
+
+}  // namespace
