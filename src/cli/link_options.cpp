@@ -1,0 +1,177 @@
+#include "cli/link_options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/kelvara_app.h"
+#include "comm/port_names.h"
+
+namespace {
+
+// Finds "--name VALUE" or "--name=VALUE"; removes it and gives the value.
+// Returns 0 when absent, 1 when taken, -1 when the value is missing.
+int TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == name) {
+            if (i + 1 >= args.size()) {
+                return -1;
+            }
+            value = args[i + 1];
+            args.erase(args.begin() + static_cast<long>(i),
+                       args.begin() + static_cast<long>(i) + 2);
+            return 1;
+        }
+        if (args[i].rfind(name + "=", 0) == 0) {
+            value = args[i].substr(name.size() + 1);
+            args.erase(args.begin() + static_cast<long>(i));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool IsSupportedBaud(long long baud) {
+    for (long long b : {4800, 9600, 19200, 38400, 57600, 115200}) {
+        if (b == baud) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ParseInteger(const std::string& text, long long min, long long max, long long& value) {
+    if (text.empty() || text.size() > 20) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || v < min || v > max) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+bool TakeIntOption(std::vector<std::string>& args, const std::string& name, long long min,
+                   long long max, long long& value, std::string& error) {
+    std::string text;
+    int taken = TakeOption(args, name, text);
+    if (taken < 0) {
+        error = name + " needs a value";
+        return false;
+    }
+    if (taken > 0 && !ParseInteger(text, min, max, value)) {
+        error = name + " must be an integer from " + std::to_string(min) + " to " +
+                std::to_string(max) + ", not '" + text + "'";
+        return false;
+    }
+    return true;
+}
+
+bool ParseLinkOptions(std::vector<std::string>& args, LinkOptions& options, std::string& error) {
+    // The table of port names: defaults, then ports.ini beside the program,
+    // then the command line.
+    LoadPortsFile(ExecutableDir() / "ports.ini");
+    std::string map;
+    for (int taken; (taken = TakeOption(args, "--port-map", map)) != 0;) {
+        if (taken < 0 || !ApplyPortAssignment(map)) {
+            error = "--port-map needs COMn=PATH with n from 1 to 10";
+            return false;
+        }
+    }
+
+    std::string device;
+    std::string port;
+    int hasDevice = TakeOption(args, "--device", device);
+    int hasPort = TakeOption(args, "--port", port);
+    if (hasDevice < 0 || hasPort < 0) {
+        error = hasDevice < 0 ? "--device needs a path" : "--port needs a name like COM1";
+        return false;
+    }
+    if (hasDevice > 0 && hasPort > 0) {
+        error = "give either --device or --port, not both";
+        return false;
+    }
+    if (hasPort > 0) {
+        device = PortDeviceForName(port);
+        if (device.empty()) {
+            error = "--port must be COM1 to COM10, not '" + port + "'";
+            return false;
+        }
+    }
+    if (hasDevice > 0 && device.empty()) {
+        error = "--device needs a path";
+        return false;
+    }
+    options.device = device;
+
+    long long baud = options.baud;
+    if (!TakeIntOption(args, "--baud", 1, 10000000, baud, error)) {
+        return false;
+    }
+    if (!IsSupportedBaud(baud)) {
+        error = "--baud must be one of 4800, 9600, 19200, 38400, 57600, 115200";
+        return false;
+    }
+    options.baud = static_cast<int>(baud);
+
+    long long station = options.station;
+    if (!TakeIntOption(args, "--station", 1, 247, station, error)) {
+        return false;
+    }
+    options.station = static_cast<int>(station);
+
+    if (TakeOption(args, "--cfg", options.cfg) < 0) {
+        error = "--cfg needs a file";
+        return false;
+    }
+    return true;
+}
+
+bool HasUnknownOption(const std::vector<std::string>& args, std::string& error) {
+    for (const auto& a : args) {
+        // Negative numbers are values, not options.
+        if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9')) {
+            error = "unknown option '" + a + "'";
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* LinkOpenErrorText(LinkOpenError error) {
+    switch (error) {
+        case LinkOpenError::None:
+            return "no error";
+        case LinkOpenError::CreateFailed:
+            return "the port settings were refused";
+        case LinkOpenError::PermissionDenied:
+            return "permission denied (is the user allowed to use serial ports, e.g. in group "
+                   "dialout?)";
+        case LinkOpenError::Busy:
+            return "the port is in use by another program";
+        case LinkOpenError::NotFound:
+            return "no such device (is the adapter plugged in?)";
+        case LinkOpenError::Other:
+            break;
+    }
+    return "the port could not be opened";
+}
+
+modbus_t* OpenLinkOrSayWhy(const LinkOptions& options) {
+    if (options.device.empty()) {
+        std::fprintf(stderr, "kelvaractl: give the line with --device PATH or --port COMn\n");
+        return nullptr;
+    }
+    LinkOpenError error = LinkOpenError::None;
+    modbus_t* ctx = OpenLink(options.device, options.baud, options.station, &error);
+    if (ctx == nullptr) {
+        std::fprintf(stderr, "kelvaractl: cannot open %s: %s\n", options.device.c_str(),
+                     LinkOpenErrorText(error));
+    }
+    return ctx;
+}

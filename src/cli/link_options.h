@@ -1,0 +1,44 @@
+#pragma once
+// Options every kelvaractl command that talks to the drive understands:
+//   --device PATH | --port COMn   the serial line (COMn through the port table)
+//   --baud N                      4800..115200, default 115200
+//   --station N                   default 1
+//   --cfg FILE                    the configuration file, for commands that need it
+//   --port-map COMn=PATH          points a port name at a device (repeatable)
+// Each may stand anywhere among the arguments, as "--opt VALUE" or "--opt=VALUE".
+
+#include <modbus/modbus.h>
+
+#include <string>
+#include <vector>
+
+#include "comm/modbus_link.h"
+
+struct LinkOptions {
+    std::string device;  // the device path the line opens
+    int baud = 115200;
+    int station = 1;
+    std::string cfg;
+};
+
+// Takes the link options out of `args`; the other arguments stay in `args` in
+// their order. False (with `error` set) on a malformed or missing option.
+bool ParseLinkOptions(std::vector<std::string>& args, LinkOptions& options, std::string& error);
+
+// Takes "--name VALUE" out of `args` when present; false (with `error`) when
+// its value is missing or not an integer in [min, max].
+bool TakeIntOption(std::vector<std::string>& args, const std::string& name, long long min,
+                   long long max, long long& value, std::string& error);
+
+// A decimal integer in [min, max], nothing else.
+bool ParseInteger(const std::string& text, long long min, long long max, long long& value);
+
+// True when an argument left over looks like an option nobody took.
+bool HasUnknownOption(const std::vector<std::string>& args, std::string& error);
+
+// Why an open failed, in words for the user.
+const char* LinkOpenErrorText(LinkOpenError error);
+
+// Opens the line for the options; on failure prints why on stderr and returns
+// nullptr.
+modbus_t* OpenLinkOrSayWhy(const LinkOptions& options);
