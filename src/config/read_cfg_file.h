@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "config/cfg_finding.h"
+
 template <std::size_t N>
 struct CfgRecord {
     std::array<std::u16string, N> columns;
@@ -50,6 +52,16 @@ public:
 
     // Reads the whole file; a file that cannot be opened leaves every list as it is.
     void ReadConfigFile(const std::filesystem::path& path);
+    // The same reading, and every line that was dropped or had no effect is
+    // reported to `findings` (may be null). Returns false when the file could not
+    // be opened or a read error cut it short; what was read stays either way.
+    bool ReadConfigFile(const std::filesystem::path& path, CfgFindings* findings);
+
+    // Delivers the next line of a UTF-16LE file: at most 512 units, line feed and
+    // NUL end it and are dropped, carriage return is dropped, form feed and SUB
+    // end it and are kept. Returns false at the end of input or after a read error.
+    static bool ReadConfigLine(std::FILE* file, std::u16string& buffer);
+    static constexpr std::size_t kMaxLineUnits = 512;
 
     std::u16string GetShowScreenText(int index) const;
     std::u16string GetParameterRemark(int number) const;  // 1-based
