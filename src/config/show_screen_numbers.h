@@ -4,7 +4,7 @@
 
 #include <array>
 
-inline constexpr std::array<int, 44> kUsedShowScreenTexts{
+inline constexpr std::array kUsedShowScreenTexts{
     0,   1,   2,   3,               // window title, tab titles
     4,   8,   9,                    // cam tab; connect / disconnect button
     11,  12,  13,  14,              // state grid headers; value not available
