@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "comm/rtu_frame.h"
 
@@ -48,8 +49,17 @@ std::vector<std::uint8_t> PtyPeer::Read(std::size_t count, std::chrono::millisec
         if (ready < 0 && errno == EINTR) {
             continue;
         }
-        if (ready <= 0 || (pfd.revents & POLLIN) == 0) {
+        if (ready == 0) {
             break;
+        }
+        if (ready < 0) {
+            break;
+        }
+        if ((pfd.revents & POLLIN) == 0) {
+            // Hang-up: nobody has the line open (yet, or any more). A program
+            // about to start opens it soon, so keep waiting until the deadline.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
         }
         if (got.empty() && firstByte != nullptr) {
             *firstByte = Clock::now();
@@ -66,8 +76,14 @@ std::vector<std::uint8_t> PtyPeer::Read(std::size_t count, std::chrono::millisec
 }
 
 bool PtyPeer::Silent(std::chrono::milliseconds within) {
-    pollfd pfd{master_, POLLIN, 0};
-    return ::poll(&pfd, 1, static_cast<int>(within.count())) == 0;
+    const auto deadline = Clock::now() + within;
+    do {
+        pollfd pfd{master_, POLLIN, 0};
+        if (::poll(&pfd, 1, 1) > 0 && (pfd.revents & POLLIN) != 0) {
+            return false;
+        }
+    } while (Clock::now() < deadline);
+    return true;
 }
 
 PtyPeer::Clock::time_point PtyPeer::Write(const std::vector<std::uint8_t>& bytes) {
