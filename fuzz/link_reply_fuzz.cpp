@@ -1,5 +1,6 @@
 // Any byte stream as the drive's answer: the reply receiver must stay inside
 // its buffer, stop at the announced end and hand the decoder only what fits.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
