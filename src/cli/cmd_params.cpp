@@ -1,0 +1,234 @@
+// kelvaractl params: back up, show, compare, import, factory reset and
+// permanent storage of the drive's parameters, as the parameter page does them.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/kelvara_app.h"
+#include "app/text_util.h"
+#include "cli/cli_command.h"
+#include "cli/link_options.h"
+#include "comm/modbus_link.h"
+#include "pages/param_commands.h"
+#include "pages/param_rules.h"
+#include "pages/parameter_file.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// Show Screen texts of the results.
+constexpr int kFileLengthWrongText = 58;
+constexpr int kImportFailedText = 97;
+constexpr int kImportDoneText = 99;
+constexpr int kFactoryFailedText = 101;
+constexpr int kFactoryDoneText = 103;
+constexpr int kStoreFailedText = 106;
+constexpr int kStoreDoneText = 108;
+
+void PrintLine(std::FILE* out, const std::u16string& text) {
+    std::fprintf(out, "%s\n", U16ToUtf8(text).c_str());
+}
+
+std::u16string Text(const CKelvaraApp& app, int n) {
+    return app.cfg.GetShowScreenText(n);
+}
+
+// Loads a parameter file for the configuration's tables, saying why not.
+bool LoadFile(const CKelvaraApp& app, const std::string& path, ParameterGroupValues& values) {
+    const ParameterFileLoad load = ReadParameterFile(path, app.paramCount);
+    switch (load.status) {
+        case ParameterFileStatus::Ok:
+            values = load.values;
+            return true;
+        case ParameterFileStatus::OpenFailed:
+            std::fprintf(stderr, "kelvaractl: cannot read %s\n", path.c_str());
+            return false;
+        case ParameterFileStatus::LengthMismatch:
+            std::fprintf(stderr, "%s: ", path.c_str());
+            PrintLine(stderr, Text(app, kFileLengthWrongText));
+            return false;
+        case ParameterFileStatus::CountMismatch:
+            std::fprintf(stderr, "%s: ", path.c_str());
+            PrintLine(stderr, CountMismatchText(load.group));
+            return false;
+    }
+    return false;
+}
+
+void PrintRow(const CKelvaraApp& app, int g, int row, const std::string& values,
+              const std::string& mark) {
+    std::printf("%d\t%s\t%s\t%s\t%s\t%s\t%s\n", kParameterGroupStride * g + row,
+                U16ToUtf8(app.cfg.GetParameterField(g, row, kParamNumber)).c_str(),
+                U16ToUtf8(app.cfg.GetParameterField(g, row, kParamName)).c_str(), values.c_str(),
+                U16ToUtf8(app.cfg.GetParameterField(g, row, kParamMinimum)).c_str(),
+                U16ToUtf8(app.cfg.GetParameterField(g, row, kParamMaximum)).c_str(), mark.c_str());
+}
+
+int Show(const CKelvaraApp& app, const std::string& path) {
+    ParameterGroupValues values;
+    if (!LoadFile(app, path, values)) {
+        return kExitFailure;
+    }
+    std::printf("# register\tnumber\tname\tvalue\tminimum\tmaximum\tlimits\n");
+    for (int g = 0; g < kParameterGroups; ++g) {
+        const auto& group = values[static_cast<std::size_t>(g)];
+        for (int row = 0; row < static_cast<int>(group.size()); ++row) {
+            const std::int16_t v = group[static_cast<std::size_t>(row)];
+            const RangeVerdict verdict =
+                CheckParameterRange(v, GetParameterLimits(app.cfg, g, row));
+            const char* mark = verdict == RangeVerdict::BelowMinimum   ? "BELOW MINIMUM"
+                               : verdict == RangeVerdict::AboveMaximum ? "ABOVE MAXIMUM"
+                                                                       : "ok";
+            PrintRow(app, g, row, std::to_string(v), mark);
+        }
+    }
+    return kExitOk;
+}
+
+bool ReadDrive(CKelvaraApp& app) {
+    for (int g = 0; g < kParameterGroups; ++g) {
+        std::u16string errorText;
+        if (!app.ReadParameterGroup(g, errorText)) {
+            PrintLine(stderr, errorText);
+            return false;
+        }
+    }
+    return true;
+}
+
+int Backup(CKelvaraApp& app, const std::string& path) {
+    // A script gets no file at all rather than one holding stale values.
+    if (!ReadDrive(app)) {
+        return kExitFailure;
+    }
+    std::string error;
+    if (!WriteParameterFile(path, GroupsFromImage(app.paramImage, app.paramCount), &error)) {
+        std::fprintf(stderr, "kelvaractl: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+int Diff(CKelvaraApp& app, const std::string& path) {
+    ParameterGroupValues values;
+    if (!LoadFile(app, path, values) || !ReadDrive(app)) {
+        return kExitFailure;
+    }
+    std::printf("# register\tnumber\tname\tdrive/file\tminimum\tmaximum\n");
+    for (int g = 0; g < kParameterGroups; ++g) {
+        const auto& group = values[static_cast<std::size_t>(g)];
+        for (int row = 0; row < static_cast<int>(group.size()); ++row) {
+            const std::int16_t drive =
+                app.paramImage[static_cast<std::size_t>(kParameterGroupStride * g + row)];
+            const std::int16_t file = group[static_cast<std::size_t>(row)];
+            if (drive != file) {
+                PrintRow(app, g, row, std::to_string(drive) + "/" + std::to_string(file), "");
+            }
+        }
+    }
+    return kExitOk;
+}
+
+int Import(CKelvaraApp& app, const std::string& path) {
+    ParameterGroupValues values;
+    if (!LoadFile(app, path, values)) {
+        return kExitFailure;
+    }
+    std::u16string errorText;
+    if (!ImportParameterGroups(app, values, errorText)) {
+        PrintLine(stderr, Text(app, kImportFailedText) + errorText);
+        return kExitFailure;
+    }
+    PrintLine(stdout, Text(app, kImportDoneText));
+    return kExitOk;
+}
+
+int DriveCommand(CKelvaraApp& app, int reg, int failedText, int doneText) {
+    std::u16string errorText;
+    if (!SendDriveCommand(app, reg, errorText)) {
+        PrintLine(stderr, Text(app, failedText) + errorText);
+        return kExitFailure;
+    }
+    PrintLine(stdout, Text(app, doneText));
+    return kExitOk;
+}
+
+int RunParams(const std::vector<std::string>& args) {
+    std::vector<std::string> words = args;
+    LinkOptions options;
+    std::string error;
+    if (!ParseLinkOptions(words, options, error) || HasUnknownOption(words, error)) {
+        std::fprintf(stderr, "kelvaractl params: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    if (words.empty()) {
+        std::fprintf(stderr, "kelvaractl params: which action?\n");
+        return kExitUsage;
+    }
+    const std::string action = words[0];
+    const bool needsFile =
+        action == "backup" || action == "show" || action == "diff" || action == "import";
+    const bool knownAction = needsFile || action == "factory-reset" || action == "store";
+    if (!knownAction) {
+        std::fprintf(stderr, "kelvaractl params: unknown action %s\n", action.c_str());
+        return kExitUsage;
+    }
+    if (words.size() != (needsFile ? 2u : 1u)) {
+        std::fprintf(stderr, "kelvaractl params %s: %s\n", action.c_str(),
+                     needsFile ? "needs exactly one FILE" : "takes no FILE");
+        return kExitUsage;
+    }
+    CKelvaraApp& app = theApp();
+    // Without --cfg, the configuration the program itself would use.
+    const std::filesystem::path cfgPath = options.cfg.empty()
+                                              ? ExecutableDir() / "Language" / "Define.cfg"
+                                              : std::filesystem::path(options.cfg);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(cfgPath, ec)) {
+        std::fprintf(stderr, "kelvaractl params: no configuration file %s\n",
+                     cfgPath.string().c_str());
+        return kExitFailure;
+    }
+    app.cfg.ReadConfigFile(cfgPath);
+    for (int g = 0; g < kParameterGroups; ++g) {
+        app.paramCount[static_cast<std::size_t>(g)] =
+            static_cast<int>(app.cfg.parameterTables[static_cast<std::size_t>(g)].size());
+    }
+    if (action == "show") {
+        return Show(app, words[1]);
+    }
+    app.modbusCtx = OpenLinkOrSayWhy(options);
+    if (app.modbusCtx == nullptr) {
+        return kExitFailure;
+    }
+    app.connected = 1;
+    int status = kExitFailure;
+    if (action == "backup") {
+        status = Backup(app, words[1]);
+    } else if (action == "diff") {
+        status = Diff(app, words[1]);
+    } else if (action == "import") {
+        status = Import(app, words[1]);
+    } else if (action == "factory-reset") {
+        status = DriveCommand(app, kRestoreFactoryRegister, kFactoryFailedText, kFactoryDoneText);
+    } else {
+        status = DriveCommand(app, kStorePermanentlyRegister, kStoreFailedText, kStoreDoneText);
+    }
+    app.connected = 0;
+    CloseLink(app.modbusCtx);
+    return status;
+}
+
+const CliCommandRegistration kParams({
+    "params",
+    "  params backup FILE | show FILE | diff FILE | import FILE | factory-reset | store\n"
+    "         [--device PATH | --port COMn] [--baud N] [--station N] [--cfg FILE]\n"
+    "         drive parameters and parameter files (*.dat)",
+    &RunParams,
+});
+
+}  // namespace
