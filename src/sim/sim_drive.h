@@ -7,19 +7,24 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "sim/sim_config.h"
 
 namespace sim {
 
 struct SimOptions {
-    std::filesystem::path cfgPath;    // Define.cfg: parameter limits, state values, ...
-    int station = 1;                  // 1..50
-    int wireBaud = 0;                 // >0: bytes leave no faster than this line would carry
-    int turnaroundUs = 0;             // with wireBaud: silence before each reply
-    std::filesystem::path storePath;  // permanently stored parameters (empty: none)
-    std::filesystem::path linkPath;   // if set, a symbolic link to the slave side
-    bool silentOnBadCrc = false;      // stay silent instead of exception 3
+    std::filesystem::path cfgPath;          // Define.cfg: parameter limits, state values, ...
+    int station = 1;                        // 1..50
+    int wireBaud = 0;                       // >0: bytes leave no faster than this line would carry
+    int turnaroundUs = 0;                   // with wireBaud: silence before each reply
+    std::filesystem::path storePath;        // permanently stored parameters (empty: none)
+    std::filesystem::path linkPath;         // if set, a symbolic link to the slave side
+    bool silentOnBadCrc = false;            // stay silent instead of exception 3
+    std::size_t sampleBufferWords = 16384;  // drive-side sample buffer
+    std::optional<SimConfig> config;        // used instead of reading cfgPath
 };
 
 // One request as the simulated drive received it.
@@ -40,6 +45,7 @@ public:
     bool Start(std::string* error);
     void Stop();
     std::string SlavePath() const;
+    int LineBaud() const;  // the baud rate the program set on its side (0: unknown)
 
     // Registers and bits, for tests and the demo (thread-safe).
     std::uint16_t Holding(int address) const;
@@ -56,11 +62,11 @@ public:
     void CorruptCrc(int count);
     void TruncateReplies(int count, int keepBytes);
     void AnswerFromStation(int count, int station);
-    void ExceptionForRegister(int address, int code);  // code 0 clears
+    void ExceptionForRegister(int address, int code);   // code 0 clears
     void ExceptionForFunction(int function, int code);  // code 0 clears
     void DelayReplies(int count, int delayMs);
     void SendGarbage(const std::vector<std::uint8_t>& bytes);
-    void CloseLine();   // an unplugged adapter: the slave side stops working
+    void CloseLine();  // an unplugged adapter: the slave side stops working
     void ClearFaults();
 
 private:

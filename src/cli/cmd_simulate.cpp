@@ -1,0 +1,162 @@
+// kelvaractl simulate: a simulated drive on a pseudo-terminal, for trying the
+// program (or scripts) without hardware. Prints the line's path first; when
+// stdin is a pipe or file it reads control commands from it.
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/cli_command.h"
+#include "sim/control_channel.h"
+#include "sim/sim_drive.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "  simulate --cfg FILE [--station N] [--wire-baud N] [--turnaround-us N]\n"
+    "           [--link PATH] [--store FILE] [--silent-on-bad-crc]\n"
+    "      serve a simulated drive on a pseudo-terminal until SIGINT or SIGTERM;\n"
+    "      prints the line's path; control commands on stdin (drop N, crc N, ...)";
+
+std::optional<int> ParseInt(const std::string& text, int low, int high) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || value < low || value > high) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+int Usage(const std::string& why) {
+    std::fprintf(stderr, "kelvaractl simulate: %s\nusage:\n%s\n", why.c_str(), kUsage);
+    return 2;
+}
+
+// Answers control commands until stdin ends or `stopFd` becomes readable.
+// The end of stdin does not stop the drive: it may run in the background.
+void ControlLoop(sim::SimDrive& drive, int stopFd) {
+    std::string pending;
+    for (;;) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            continue;
+        }
+        if ((fds[1].revents & POLLIN) != 0) {
+            return;
+        }
+        char buffer[1024];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+            std::string line = pending.substr(0, eol);
+            pending.erase(0, eol + 1);
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (line.find_first_not_of(" \t") == std::string::npos) {
+                continue;
+            }
+            std::printf("%s\n", sim::RunControlCommand(drive, line).c_str());
+            std::fflush(stdout);
+        }
+    }
+}
+
+int RunSimulate(const std::vector<std::string>& args) {
+    sim::SimOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        auto value = [&]() -> const std::string& { return args[++i]; };
+        if (a == "--silent-on-bad-crc") {
+            options.silentOnBadCrc = true;
+        } else if (!hasValue) {
+            return Usage(a == "--cfg" || a == "--station" || a == "--wire-baud" ||
+                                 a == "--turnaround-us" || a == "--link" || a == "--store"
+                             ? "option " + a + " needs a value"
+                             : "unexpected argument " + a);
+        } else if (a == "--cfg") {
+            options.cfgPath = value();
+        } else if (a == "--link") {
+            options.linkPath = value();
+        } else if (a == "--store") {
+            options.storePath = value();
+        } else if (a == "--station") {
+            const auto n = ParseInt(value(), 1, 50);
+            if (!n)
+                return Usage("--station must be 1..50");
+            options.station = *n;
+        } else if (a == "--wire-baud") {
+            const auto n = ParseInt(value(), 1, 10000000);
+            if (!n)
+                return Usage("--wire-baud must be a positive number of bit/s");
+            options.wireBaud = *n;
+        } else if (a == "--turnaround-us") {
+            const auto n = ParseInt(value(), 0, 10000000);
+            if (!n)
+                return Usage("--turnaround-us must be a number of microseconds");
+            options.turnaroundUs = *n;
+        } else {
+            return Usage("unexpected argument " + a);
+        }
+    }
+    if (options.cfgPath.empty()) {
+        return Usage("--cfg FILE is required");
+    }
+
+    // Signals are taken by sigwait below, never by a thread of the drive.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    sim::SimDrive drive(options);
+    std::string error;
+    if (!drive.Start(&error)) {
+        std::fprintf(stderr, "kelvaractl simulate: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", drive.SlavePath().c_str());
+    std::fflush(stdout);
+
+    int stopPipe[2] = {-1, -1};
+    std::thread control;
+    // A terminal is not read: a background job reading it would be stopped.
+    if (!::isatty(STDIN_FILENO) && ::pipe(stopPipe) == 0) {
+        control = std::thread(ControlLoop, std::ref(drive), stopPipe[0]);
+    }
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    if (control.joinable()) {
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &c, 1);
+        control.join();
+    }
+    for (int fd : stopPipe) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    drive.Stop();
+    return 0;
+}
+
+const CliCommandRegistration kSimulate{{"simulate", kUsage, RunSimulate}};
+
+}  // namespace

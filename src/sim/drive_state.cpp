@@ -1,0 +1,251 @@
+#include "sim/drive_state.h"
+
+#include <cmath>
+
+#include "sim/register_map.h"
+
+namespace sim {
+
+namespace {
+
+bool InRange(int address, int first, int end) {
+    return address >= first && address < end;
+}
+
+}  // namespace
+
+DriveState::DriveState(SimConfig config, std::filesystem::path storePath,
+                       std::size_t sampleBufferWords, Time now)
+    : config_(std::move(config)),
+      storePath_(std::move(storePath)),
+      motor_(now),
+      sampler_(now, sampleBufferWords),
+      origin_(now) {
+    factory_ = FactoryValues(config_);
+    params_ = factory_;
+}
+
+void DriveState::LoadStored() {
+    if (!storePath_.empty()) {
+        LoadParameters(storePath_, params_);
+    }
+}
+
+bool DriveState::IsRawParameter(int address) const {
+    if (InRange(address, reg::kNotchFirst, reg::kNotchEnd) ||
+        InRange(address, reg::kShapingFirst, reg::kShapingEnd)) {
+        return true;
+    }
+    return config_.camStart >= 0 &&
+           InRange(address, config_.camStart, config_.camStart + config_.camLength);
+}
+
+int DriveState::CheckRead(int address) const {
+    if (InRange(address, reg::kParamFirst, reg::kParamEnd) ||
+        InRange(address, reg::kStateFirst, reg::kStateEnd) ||
+        InRange(address, reg::kSampleSetup, reg::kSampleSetupEnd) ||
+        address == reg::kSampleCounter || address == reg::kJogRun) {
+        return 0;
+    }
+    return 2;
+}
+
+int DriveState::CheckWrite(int address, std::uint16_t value, const std::uint16_t setup[8]) const {
+    if (InRange(address, reg::kParamFirst, reg::kParamEnd)) {
+        if (IsRawParameter(address)) {
+            return 0;
+        }
+        const ParameterRule& rule = config_.parameters[static_cast<std::size_t>(address)];
+        if (!rule.defined) {
+            return 4;
+        }
+        if (rule.readOnly) {
+            return 6;
+        }
+        const int v = static_cast<std::int16_t>(value);
+        return v < rule.minimum || v > rule.maximum ? 9 : 0;
+    }
+    if (InRange(address, reg::kStateFirst, reg::kStateEnd) || address == reg::kSampleCounter) {
+        return 6;
+    }
+    if (address == reg::kSampleSetup) {
+        if (value > 1) {
+            return 9;
+        }
+        return value == 1 && (setup[1] < 1 || setup[1] > 1000) ? 9 : 0;
+    }
+    if (address == reg::kSampleSetup + 1) {
+        return value < 1 || value > 1000 ? 9 : 0;
+    }
+    if (InRange(address, reg::kSampleSetup + 2, reg::kSampleSetupEnd)) {
+        return 0;
+    }
+    if (address == reg::kJogRun) {
+        return value == 0 || value == 1 || value == 0xFFFF ? 0 : 9;
+    }
+    if (address == reg::kRestoreFactory || address == reg::kStorePermanently) {
+        return value == 1 ? 0 : 9;
+    }
+    return 4;
+}
+
+double DriveState::Quantity(StateQuantity quantity, Time at) const {
+    switch (quantity) {
+        case StateQuantity::Speed:
+            return motor_.Speed(at);
+        case StateQuantity::SpeedCommand:
+            return motor_.SpeedCommand(at);
+        case StateQuantity::Position:
+            return motor_.Position(at);
+        case StateQuantity::PositionError:
+            return motor_.PositionError(at);
+        case StateQuantity::Current:
+            return motor_.Current(at);
+        case StateQuantity::Torque:
+            return motor_.Torque(at);
+        case StateQuantity::Voltage:
+            return motor_.Voltage(at);
+        case StateQuantity::Temperature:
+            return motor_.Temperature(at);
+        case StateQuantity::Held:
+            break;
+    }
+    return 0.0;
+}
+
+std::uint16_t DriveState::StateWord(int address, Time at) const {
+    if (const auto it = forcedState_.find(address); it != forcedState_.end()) {
+        return it->second;
+    }
+    if (address == reg::kAlarmCode) {
+        return alarm_;
+    }
+    for (const StateValue& value : config_.states) {
+        const bool low = address == value.address;
+        const bool high = value.wide && address == value.address + 1;
+        if (!low && !high) {
+            continue;
+        }
+        const long long raw = std::llround(Quantity(value.quantity, at) / value.scale);
+        const auto word32 = static_cast<std::uint32_t>(static_cast<std::int64_t>(raw));
+        return static_cast<std::uint16_t>(high ? word32 >> 16 : word32 & 0xFFFF);
+    }
+    return 0;
+}
+
+std::uint16_t DriveState::Read(int address, Time at) const {
+    if (InRange(address, reg::kParamFirst, reg::kParamEnd)) {
+        return params_[static_cast<std::size_t>(address)];
+    }
+    if (InRange(address, reg::kStateFirst, reg::kStateEnd)) {
+        return StateWord(address, at);
+    }
+    if (InRange(address, reg::kSampleSetup, reg::kSampleSetupEnd)) {
+        return setup_[address - reg::kSampleSetup];
+    }
+    if (address == reg::kSampleCounter) {
+        return sampler_.Counter(at);
+    }
+    if (address == reg::kJogRun) {
+        return jogCommand_;
+    }
+    return 0;
+}
+
+void DriveState::ApplyJog(Time now) {
+    const int direction = jogCommand_ == 1 ? 1 : (jogCommand_ == 0xFFFF ? -1 : 0);
+    auto param = [this](int address, int fallback) {
+        return address >= 0 ? static_cast<int>(static_cast<std::int16_t>(
+                                  params_[static_cast<std::size_t>(address)]))
+                            : fallback;
+    };
+    motor_.Jog(direction, param(config_.jogSpeedAddress, 100), param(config_.jogAccelAddress, 200),
+               param(config_.jogDecelAddress, 200), now);
+}
+
+std::chrono::milliseconds DriveState::Write(int address, std::uint16_t value, Time now) {
+    using std::chrono::milliseconds;
+    // Restoring and storing touch the drive's EEPROM: a realistic pause.
+    constexpr milliseconds kEepromTime{400};
+    if (address == reg::kRestoreFactory) {
+        params_ = factory_;
+        return kEepromTime;
+    }
+    if (address == reg::kStorePermanently) {
+        storeFailed_ = false;
+        if (!storePath_.empty() && !SaveParameters(storePath_, params_, &storeError_)) {
+            storeFailed_ = true;
+        }
+        return kEepromTime;
+    }
+    Force(address, value, now);
+    return milliseconds{0};
+}
+
+void DriveState::Force(int address, std::uint16_t value, Time now) {
+    if (InRange(address, reg::kParamFirst, reg::kParamEnd)) {
+        params_[static_cast<std::size_t>(address)] = value;
+    } else if (InRange(address, reg::kStateFirst, reg::kStateEnd)) {
+        if (address == reg::kAlarmCode) {
+            alarm_ = value;
+        } else {
+            forcedState_[address] = value;
+        }
+    } else if (address == reg::kSampleSetup) {
+        AdvanceSampling(now);
+        setup_[0] = value;
+        if (value == 1) {
+            sampler_.Start(setup_, now);
+        } else {
+            sampler_.Stop(now);
+        }
+    } else if (InRange(address, reg::kSampleSetup + 1, reg::kSampleSetupEnd)) {
+        setup_[address - reg::kSampleSetup] = value;
+    } else if (address == reg::kSampleCounter) {
+        sampler_.SetCounter(value, now);
+    } else if (address == reg::kJogRun) {
+        AdvanceSampling(now);
+        jogCommand_ = value;
+        ApplyJog(now);
+    }
+}
+
+void DriveState::AdvanceSampling(Time now) {
+    sampler_.Advance(now, [this](int address, Time at) { return Read(address, at); });
+}
+
+bool DriveState::DiscreteInput(int index, Time at) const {
+    if (const auto it = inputs_.find(index); it != inputs_.end()) {
+        return it->second;
+    }
+    if (index >= 16) {
+        return false;
+    }
+    // A slowly walking pattern, so a status page visibly changes.
+    const auto phase =
+        std::chrono::duration_cast<std::chrono::milliseconds>(at - origin_).count() / 500;
+    return ((phase + index) % 5) < 2;
+}
+
+bool DriveState::Coil(int index, Time at) const {
+    if (const auto it = coils_.find(index); it != coils_.end()) {
+        return it->second;
+    }
+    if (index >= 16) {
+        return false;
+    }
+    const auto phase =
+        std::chrono::duration_cast<std::chrono::milliseconds>(at - origin_).count() / 700;
+    return ((phase >> (index % 4)) & 1) != 0;
+}
+
+NotchSetting DriveState::Notch(int which) const {
+    const std::size_t base = which == 0 ? 155 : 158;
+    NotchSetting notch;
+    notch.on = params_[base] != 0;
+    notch.frequencyHz = params_[base + 1];
+    notch.depthDb = params_[base + 2];
+    return notch;
+}
+
+}  // namespace sim

@@ -1,0 +1,57 @@
+#pragma once
+// Misbehaviour on demand, as a test server of a Modbus library offers it: each
+// counted fault applies to the next replies and then wears off; the exception
+// overrides stay until cleared.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace sim {
+
+struct ReplyPlan {
+    bool send = true;
+    int delayMs = 0;
+};
+
+class FaultSwitches {
+public:
+    void DropReplies(int count) { drop_ = count; }
+    void CorruptCrc(int count) { corrupt_ = count; }
+    void TruncateReplies(int count, int keepBytes) {
+        truncate_ = count;
+        truncateKeep_ = keepBytes;
+    }
+    void AnswerFromStation(int count, int station) {
+        stationCount_ = count;
+        station_ = station;
+    }
+    void DelayReplies(int count, int delayMs) {
+        delayCount_ = count;
+        delayMs_ = delayMs;
+    }
+    void ExceptionForRegister(int address, int code);
+    void ExceptionForFunction(int function, int code);
+    void Clear() { *this = FaultSwitches(); }
+
+    // Exception code forced for a function, or for any register of a range; 0: none.
+    int ExceptionFor(int function) const;
+    int ExceptionFor(int firstRegister, int count) const;
+
+    // Applies the counted faults to a reply about to be sent (it may be changed).
+    ReplyPlan Apply(std::vector<std::uint8_t>& reply);
+
+private:
+    int drop_ = 0;
+    int corrupt_ = 0;
+    int truncate_ = 0;
+    int truncateKeep_ = 0;
+    int stationCount_ = 0;
+    int station_ = 0;
+    int delayCount_ = 0;
+    int delayMs_ = 0;
+    std::map<int, int> registerCodes_;
+    std::map<int, int> functionCodes_;
+};
+
+}  // namespace sim

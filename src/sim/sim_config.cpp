@@ -1,0 +1,102 @@
+#include "sim/sim_config.h"
+
+#include "config/read_cfg_file.h"
+
+namespace sim {
+
+namespace {
+
+bool Contains(const std::u16string& text, const char16_t* part) {
+    return text.find(part) != std::u16string::npos;
+}
+
+std::u16string Lower(std::u16string text) {
+    for (auto& c : text) {
+        if (c >= u'A' && c <= u'Z') {
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        }
+    }
+    return text;
+}
+
+int JogAddress(const CReadCfgFile& cfg, std::size_t row) {
+    if (row >= cfg.jogParameters.size()) {
+        return -1;
+    }
+    const int address = CfgToInt(cfg.jogParameters[row].columns[0]);
+    return address >= 0 && address < kParameterCount ? address : -1;
+}
+
+}  // namespace
+
+StateQuantity QuantityFromName(const std::u16string& rawName) {
+    const std::u16string name = Lower(rawName);
+    const bool speed = Contains(name, u"速度") || Contains(name, u"转速") ||
+                       Contains(name, u"speed") || Contains(name, u"rpm");
+    const bool command = Contains(name, u"指令") || Contains(name, u"给定") ||
+                         Contains(name, u"command") || Contains(name, u"ref");
+    if (speed) {
+        return command ? StateQuantity::SpeedCommand : StateQuantity::Speed;
+    }
+    if (Contains(name, u"偏差") || Contains(name, u"误差") || Contains(name, u"error")) {
+        return StateQuantity::PositionError;
+    }
+    if (Contains(name, u"位置") || Contains(name, u"脉冲") || Contains(name, u"position")) {
+        return StateQuantity::Position;
+    }
+    if (Contains(name, u"电流") || Contains(name, u"current")) {
+        return StateQuantity::Current;
+    }
+    if (Contains(name, u"转矩") || Contains(name, u"扭矩") || Contains(name, u"负载") ||
+        Contains(name, u"torque") || Contains(name, u"load")) {
+        return StateQuantity::Torque;
+    }
+    if (Contains(name, u"电压") || Contains(name, u"voltage")) {
+        return StateQuantity::Voltage;
+    }
+    if (Contains(name, u"温度") || Contains(name, u"temp")) {
+        return StateQuantity::Temperature;
+    }
+    return StateQuantity::Held;
+}
+
+SimConfig SimConfigFrom(const CReadCfgFile& cfg) {
+    SimConfig out;
+    for (int group = 0; group < 5; ++group) {
+        const auto& table = cfg.parameterTables[static_cast<std::size_t>(group)];
+        const int rows =
+            static_cast<int>(table.size()) < 100 ? static_cast<int>(table.size()) : 100;
+        for (int row = 0; row < rows; ++row) {
+            const auto& columns = table[static_cast<std::size_t>(row)].columns;
+            ParameterRule& rule = out.parameters[static_cast<std::size_t>(group * 100 + row)];
+            rule.defined = true;
+            rule.readOnly = columns[0] == u"R";
+            rule.minimum = CfgToInt(columns[6]);
+            rule.maximum = CfgToInt(columns[7]);
+        }
+    }
+    for (const auto& row : cfg.servoStates) {
+        StateValue value;
+        value.address = CfgToInt(row.columns[1]);
+        value.wide = row.columns[0] == u"INT32S" || row.columns[0] == u"UINT32S";
+        value.isSigned = row.columns[0] == u"INT32S" || row.columns[0] == u"INT16S";
+        const double scale = CfgToDouble(row.columns[3]);
+        value.scale = scale != 0.0 ? scale : 1.0;
+        value.quantity = QuantityFromName(row.columns[2]);
+        out.states.push_back(value);
+    }
+    out.jogSpeedAddress = JogAddress(cfg, 0);
+    out.jogAccelAddress = JogAddress(cfg, 1);
+    out.jogDecelAddress = JogAddress(cfg, 2);
+    if (!cfg.ecamAddresses.empty()) {
+        const int start = CfgToInt(cfg.ecamAddresses[0].columns[0]);
+        const int length = CfgToInt(cfg.ecamAddresses[0].columns[2]);
+        if (start >= 0 && length > 0 && start + length <= kParameterCount) {
+            out.camStart = start;
+            out.camLength = length;
+        }
+    }
+    return out;
+}
+
+}  // namespace sim

@@ -1,0 +1,58 @@
+#pragma once
+// What the simulated drive takes from Define.cfg: parameter limits and access,
+// where its state values live, the JOG parameters and the cam block.
+
+#include <array>
+#include <string>
+#include <vector>
+
+class CReadCfgFile;
+
+namespace sim {
+
+inline constexpr int kParameterCount = 500;  // holding registers 0..499
+
+struct ParameterRule {
+    bool defined = false;  // a row of a parameter table describes this address
+    bool readOnly = false;
+    int minimum = 0;
+    int maximum = 0;
+};
+
+// What the motor model puts into a state value.
+enum class StateQuantity {
+    Held,  // keeps whatever was set
+    Speed,
+    SpeedCommand,
+    Position,
+    PositionError,
+    Current,
+    Torque,
+    Voltage,
+    Temperature,
+};
+
+struct StateValue {
+    int address = 0;
+    bool wide = false;  // 32-bit, low word at address, high word at address + 1
+    bool isSigned = false;
+    double scale = 1.0;  // shown value = raw × scale
+    StateQuantity quantity = StateQuantity::Held;
+};
+
+struct SimConfig {
+    std::array<ParameterRule, kParameterCount> parameters{};
+    std::vector<StateValue> states;
+    int jogSpeedAddress = -1;  // parameter addresses of the JOG rows, -1 when missing
+    int jogAccelAddress = -1;
+    int jogDecelAddress = -1;
+    int camStart = -1;  // first register of the cam block, -1 when missing
+    int camLength = 0;
+};
+
+// Which quantity a state value shows, judged from its configured name.
+StateQuantity QuantityFromName(const std::u16string& name);
+
+SimConfig SimConfigFrom(const CReadCfgFile& cfg);
+
+}  // namespace sim

@@ -1,0 +1,395 @@
+#include "sim/sim_drive.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "config/read_cfg_file.h"
+#include "sim/drive_state.h"
+#include "sim/fault_switches.h"
+#include "sim/pty_line.h"
+#include "sim/request_handler.h"
+#include "sim/rtu_framer.h"
+
+namespace sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Beyond this many frames the oldest are forgotten, so a long benchmark does
+// not grow without bound.
+constexpr std::size_t kMaxRecordedRequests = 65536;
+
+}  // namespace
+
+struct SimDrive::Impl {
+    explicit Impl(SimOptions o) : options(std::move(o)) {}
+
+    SimOptions options;
+    mutable std::mutex mutex;
+    std::unique_ptr<DriveState> state;
+    FaultSwitches faults;
+    std::vector<SimRequest> requests;
+    std::vector<std::uint8_t> garbage;
+    bool closeRequested = false;
+    std::uint32_t spectrumCount = 0;
+
+    PtyLine line;
+    RtuFramer framer;
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+    int wake[2] = {-1, -1};
+
+    void Wake() {
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wake[1], &c, 1);
+    }
+    void DrainWake() {
+        char buffer[64];
+        while (::read(wake[0], buffer, sizeof buffer) > 0) {
+        }
+    }
+
+    Clock::duration Silence() const {
+        // 3.5 characters of the program's baud rate, but never so short that the
+        // scheduler splitting one request would cut it.
+        const int baud = line.Baud();
+        const auto chars = baud > 0 ? std::chrono::microseconds(35'000'000LL / baud)
+                                    : std::chrono::microseconds(0);
+        const auto floor = std::chrono::microseconds(4000);
+        return chars > floor ? chars : floor;
+    }
+
+    // Waits until `until` unless the drive is stopped first.
+    bool WaitUntil(Clock::time_point until) {
+        while (!stopping.load()) {
+            const auto now = Clock::now();
+            if (now >= until) {
+                return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+            pollfd fd{wake[0], POLLIN, 0};
+            if (left.count() >= 2) {
+                if (::poll(&fd, 1, static_cast<int>(left.count() - 1)) > 0) {
+                    DrainWake();
+                }
+            } else {
+                std::this_thread::sleep_until(until);
+            }
+        }
+        return false;
+    }
+
+    void Serve();
+    void ServiceControl();
+    void Process(const ReceivedFrame& frame);
+};
+
+void SimDrive::Impl::ServiceControl() {
+    std::vector<std::uint8_t> toSend;
+    bool close = false;
+    {
+        std::lock_guard lock(mutex);
+        toSend.swap(garbage);
+        close = closeRequested;
+        closeRequested = false;
+    }
+    if (!toSend.empty() && line.IsOpen()) {
+        line.Write(toSend, options.wireBaud, Clock::now(), wake[0]);
+    }
+    if (close) {
+        line.RemoveLink();
+        line.Close();
+    }
+}
+
+void SimDrive::Impl::Process(const ReceivedFrame& frame) {
+    RequestOutcome outcome;
+    ReplyPlan plan;
+    {
+        std::lock_guard lock(mutex);
+        if (requests.size() >= kMaxRecordedRequests) {
+            requests.erase(requests.begin(), requests.begin() + kMaxRecordedRequests / 2);
+        }
+        requests.push_back({frame.bytes, frame.firstByte, frame.lastByte});
+        if (frame.skipped) {
+            return;
+        }
+        if (frame.crcOk) {
+            outcome = HandleRequest(frame.bytes, options.station, *state, faults, spectrumCount++,
+                                    Clock::now());
+        } else if (!options.silentOnBadCrc) {
+            outcome = HandleBadCrc(frame.bytes, options.station);
+        }
+        if (!outcome.reply) {
+            return;
+        }
+        plan = faults.Apply(outcome.bytes);
+    }
+    if (!plan.send) {
+        return;
+    }
+    // The reply may start once the request has crossed the line, the drive has
+    // turned around and done its work.
+    auto start = frame.lastByte;
+    if (options.wireBaud > 0) {
+        start += std::chrono::nanoseconds(10'000'000'000LL / options.wireBaud) *
+                     static_cast<long>(frame.bytes.size()) +
+                 std::chrono::microseconds(options.turnaroundUs);
+    }
+    start += outcome.work + std::chrono::milliseconds(plan.delayMs);
+    if (start < Clock::now()) {
+        start = Clock::now();
+    }
+    if (!WaitUntil(start) || outcome.bytes.empty() || !line.IsOpen()) {
+        return;
+    }
+    line.Write(outcome.bytes, options.wireBaud, start, wake[0]);
+}
+
+void SimDrive::Impl::Serve() {
+    std::vector<std::uint8_t> received;
+    while (!stopping.load()) {
+        int timeoutMs = -1;
+        const auto now = Clock::now();
+        if (framer.HasPending()) {
+            const auto left = framer.LastByteTime() + Silence() - now;
+            timeoutMs =
+                static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+            timeoutMs = timeoutMs < 0 ? 0 : timeoutMs;
+        }
+        {
+            std::lock_guard lock(mutex);
+            if (state->sampler().Running() && (timeoutMs < 0 || timeoutMs > 10)) {
+                // Collect samples regularly so their values are taken close to
+                // their instants.
+                timeoutMs = 10;
+            }
+        }
+        pollfd fds[2] = {{wake[0], POLLIN, 0}, {line.IsOpen() ? line.fd() : -1, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeoutMs);
+        if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
+            DrainWake();
+        }
+        if (stopping.load()) {
+            break;
+        }
+        ServiceControl();
+        if (line.IsOpen() && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            received.clear();
+            if (!line.ReadAvailable(received)) {
+                // The line broke under us: behave like an unplugged adapter.
+                line.RemoveLink();
+                line.Close();
+            }
+            if (!received.empty()) {
+                framer.Push(received.data(), received.size(), Clock::now());
+            }
+        }
+        const bool silent =
+            framer.HasPending() && Clock::now() >= framer.LastByteTime() + Silence();
+        while (auto frame = framer.Next(silent)) {
+            Process(*frame);
+        }
+        std::lock_guard lock(mutex);
+        state->AdvanceSampling(Clock::now());
+    }
+}
+
+SimDrive::SimDrive(SimOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+SimDrive::~SimDrive() {
+    Stop();
+}
+
+bool SimDrive::Start(std::string* error) {
+    std::string ignored;
+    std::string& why = error != nullptr ? *error : ignored;
+    Impl& d = *impl_;
+    if (d.thread.joinable()) {
+        return true;
+    }
+    if (d.options.station < 1 || d.options.station > 50) {
+        why = "station must be 1..50";
+        return false;
+    }
+    SimConfig config;
+    if (d.options.config) {
+        config = *d.options.config;
+    } else {
+        std::error_code ec;
+        if (d.options.cfgPath.empty() || !std::filesystem::is_regular_file(d.options.cfgPath, ec)) {
+            why = "cannot read configuration " + d.options.cfgPath.string();
+            return false;
+        }
+        CReadCfgFile cfg;
+        cfg.ReadConfigFile(d.options.cfgPath);
+        config = SimConfigFrom(cfg);
+    }
+    {
+        std::lock_guard lock(d.mutex);
+        d.state = std::make_unique<DriveState>(config, d.options.storePath,
+                                               d.options.sampleBufferWords, Clock::now());
+        d.state->LoadStored();
+    }
+    if (!d.line.Open(&why)) {
+        return false;
+    }
+    if (!d.options.linkPath.empty() && !d.line.PlaceLink(d.options.linkPath, &why)) {
+        d.line.Close();
+        return false;
+    }
+    if (::pipe2(d.wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        why = "cannot create a pipe";
+        d.line.RemoveLink();
+        d.line.Close();
+        return false;
+    }
+    d.stopping = false;
+    d.thread = std::thread([&d] { d.Serve(); });
+    return true;
+}
+
+void SimDrive::Stop() {
+    Impl& d = *impl_;
+    if (d.thread.joinable()) {
+        d.stopping = true;
+        d.Wake();
+        d.thread.join();
+    }
+    d.line.RemoveLink();
+    d.line.Close();
+    for (int& fd : d.wake) {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+}
+
+std::string SimDrive::SlavePath() const {
+    return impl_->line.slavePath();
+}
+
+int SimDrive::LineBaud() const {
+    return impl_->line.Baud();
+}
+
+std::uint16_t SimDrive::Holding(int address) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state ? impl_->state->Read(address, Clock::now()) : 0;
+}
+
+void SimDrive::SetHolding(int address, std::uint16_t value) {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->state) {
+        impl_->state->Force(address, value, Clock::now());
+    }
+}
+
+void SimDrive::SetAlarmCode(std::uint16_t code) {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->state) {
+        impl_->state->SetAlarmCode(code);
+    }
+}
+
+void SimDrive::SetDiscreteInput(int index, bool on) {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->state) {
+        impl_->state->SetDiscreteInput(index, on);
+    }
+}
+
+void SimDrive::SetCoil(int index, bool on) {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->state) {
+        impl_->state->SetCoil(index, on);
+    }
+}
+
+std::vector<SimRequest> SimDrive::Requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->requests;
+}
+
+void SimDrive::ClearRequests() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->requests.clear();
+}
+
+std::uint64_t SimDrive::SampleOverflows() const {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->state) {
+        return 0;
+    }
+    impl_->state->AdvanceSampling(Clock::now());
+    return impl_->state->sampler().Overflows();
+}
+
+void SimDrive::DropReplies(int count) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.DropReplies(count);
+}
+
+void SimDrive::CorruptCrc(int count) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.CorruptCrc(count);
+}
+
+void SimDrive::TruncateReplies(int count, int keepBytes) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.TruncateReplies(count, keepBytes);
+}
+
+void SimDrive::AnswerFromStation(int count, int station) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.AnswerFromStation(count, station);
+}
+
+void SimDrive::ExceptionForRegister(int address, int code) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.ExceptionForRegister(address, code);
+}
+
+void SimDrive::ExceptionForFunction(int function, int code) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.ExceptionForFunction(function, code);
+}
+
+void SimDrive::DelayReplies(int count, int delayMs) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.DelayReplies(count, delayMs);
+}
+
+void SimDrive::SendGarbage(const std::vector<std::uint8_t>& bytes) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->garbage.insert(impl_->garbage.end(), bytes.begin(), bytes.end());
+    }
+    if (impl_->thread.joinable()) {
+        impl_->Wake();
+    }
+}
+
+void SimDrive::CloseLine() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->closeRequested = true;
+    }
+    if (impl_->thread.joinable()) {
+        impl_->Wake();
+    }
+}
+
+void SimDrive::ClearFaults() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.Clear();
+}
+
+}  // namespace sim

@@ -1,2 +1,0 @@
-// Placeholder until the simulated drive lands.
-namespace kelvara_sim_placeholder {}
