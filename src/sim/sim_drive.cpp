@@ -61,7 +61,7 @@ struct SimDrive::Impl {
         const int baud = line.Baud();
         const auto chars = baud > 0 ? std::chrono::microseconds(35'000'000LL / baud)
                                     : std::chrono::microseconds(0);
-        const auto floor = std::chrono::microseconds(4000);
+        const auto floor = std::chrono::microseconds(5000);
         return chars > floor ? chars : floor;
     }
 

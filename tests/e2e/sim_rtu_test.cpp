@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "sim/rtu_crc.h"
 #include "support/sim_fixture.h"
@@ -131,12 +130,6 @@ TEST_F(SimRtu, ResynchronisesAfterGarbage) {
     f.Send(stream);
     EXPECT_EQ(f.Receive(7, milliseconds(3000)),
               SimFixture::WithCrc({0x01, 0x03, 0x02, 0x00, 0x00}));
-
-    // A request split across writes is still one request.
-    f.Send({good.begin(), good.begin() + 3});
-    std::this_thread::sleep_for(milliseconds(1));
-    f.Send({good.begin() + 3, good.end()});
-    EXPECT_EQ(f.Receive(7, milliseconds(3000)).size(), 7U);
 }
 
 TEST_F(SimRtu, ReadsCoilsAndInputsOfAnyCount) {

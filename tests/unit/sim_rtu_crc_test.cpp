@@ -78,6 +78,17 @@ TEST_F(SimFramerCuts, BackToBackRequestsAndGarbage) {
     EXPECT_FALSE(framer.Next(true));
 }
 
+TEST_F(SimFramerCuts, RequestInPiecesIsOneRequest) {
+    const Bytes a = WithCrc({0x01, 0x03, 0x00, 0x00, 0x00, 0x01});
+    Push({a.begin(), a.begin() + 3});
+    EXPECT_FALSE(framer.Next(false));
+    Push({a.begin() + 3, a.end()});
+    auto cut = framer.Next(false);
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(cut->crcOk);
+    EXPECT_EQ(cut->bytes, a);
+}
+
 TEST_F(SimFramerCuts, IncompleteRequestWaitsThenEndsWithSilence) {
     Push({0x01, 0x03, 0x00});
     EXPECT_FALSE(framer.Next(false));
