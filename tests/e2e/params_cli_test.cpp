@@ -1,0 +1,191 @@
+// kelvaractl params against the simulated drive.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "pages/parameter_file.h"
+#include "support/params_drive.h"
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ParamsCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ParamsTestTables tables;
+        tables[0] = ParamsRows(25, {3});
+        tables[0][5].minimum = 0;
+        tables[0][5].maximum = 100;
+        tables[1] = ParamsRows(12);
+        tables[2] = ParamsRows(5);
+        tables[3] = ParamsRows(3);
+        tables[4] = ParamsRows(2);
+        const std::string error = drive.Start(tables);
+        ASSERT_TRUE(error.empty()) << error;
+        drive.Disconnect();  // the command line opens the line itself
+    }
+
+    CliRun Params(const std::string& args, bool withDevice = true) {
+        const auto out = drive.Dir() / "stdout";
+        const auto err = drive.Dir() / "stderr";
+        std::string cmd = std::string(KELVARACTL_PATH) + " params " + args + " --cfg " +
+                          drive.ConfigPath().string();
+        if (withDevice) {
+            cmd += " --device " + drive.DevicePath();
+        }
+        cmd += " >" + out.string() + " 2>" + err.string();
+        CliRun r;
+        const int raw = std::system(cmd.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = Slurp(out);
+        r.err = Slurp(err);
+        return r;
+    }
+
+    std::string File(const char* name) const { return (drive.Dir() / name).string(); }
+
+    ParamsDrive drive;
+};
+
+TEST_F(ParamsCli, BackupWritesTheDrivesValues) {
+    drive.sim().SetHolding(0, 0x1234);
+    drive.sim().SetHolding(401, 0xFFFF);
+    const CliRun r = Params("backup " + File("b.dat"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const ParameterFileLoad load = ReadParameterFile(File("b.dat"), {25, 12, 5, 3, 2});
+    ASSERT_EQ(load.status, ParameterFileStatus::Ok);
+    EXPECT_EQ(load.values[0][0], 0x1234);
+    EXPECT_EQ(load.values[4][1], -1);
+    const std::string bytes = Slurp(File("b.dat"));
+    EXPECT_EQ(bytes.size(), 26u + 2u * 47u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\xFE\xFE");
+}
+
+TEST_F(ParamsCli, BackupThatCannotReadKeepsTheOldFile) {
+    std::ofstream(File("keep.dat")) << "old";
+    drive.sim().ExceptionForRegister(200, 4);
+    const CliRun r = Params("backup " + File("keep.dat"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("起始地址200读取5个数据失败，失败代码:4, 代码解析:无效地址"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Slurp(File("keep.dat")), "old");
+}
+
+TEST_F(ParamsCli, ShowMarksValuesOutsideTheLimitsWithoutADrive) {
+    ParameterGroupValues values;
+    const std::array<int, 5> counts = {25, 12, 5, 3, 2};
+    for (std::size_t g = 0; g < 5; ++g) {
+        values[g].assign(static_cast<std::size_t>(counts[g]), 1);
+    }
+    values[0][5] = 101;
+    values[0][6] = -1001;
+    ASSERT_TRUE(WriteParameterFile(File("s.dat"), values));
+    const CliRun r = Params("show " + File("s.dat"), false);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("5\tP0-05\tName 0.5\t101\t0\t100\tABOVE MAXIMUM"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("6\tP0-06\tName 0.6\t-1001\t-1000\t1000\tBELOW MINIMUM"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("401\tP4-01\tName 4.1\t1\t-1000\t1000\tok"), std::string::npos);
+}
+
+TEST_F(ParamsCli, DiffListsOnlyTheRowsThatDiffer) {
+    ASSERT_EQ(Params("backup " + File("d.dat")).status, 0);
+    drive.sim().SetHolding(102, 9);
+    drive.sim().SetHolding(300, 0xFFFE);
+    const CliRun r = Params("diff " + File("d.dat"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] != '#') {
+            rows.push_back(line);
+        }
+    }
+    ASSERT_EQ(rows.size(), 2u) << r.out;
+    EXPECT_EQ(rows[0].rfind("102\tP1-02\tName 1.2\t9/", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[1].rfind("300\tP3-00\tName 3.0\t-2/", 0), 0u) << rows[1];
+}
+
+TEST_F(ParamsCli, ImportWritesReadsBackAndStopsAtTheFirstFailure) {
+    ParameterGroupValues values;
+    const std::array<int, 5> counts = {25, 12, 5, 3, 2};
+    for (std::size_t g = 0; g < 5; ++g) {
+        values[g].assign(static_cast<std::size_t>(counts[g]), static_cast<std::int16_t>(g + 10));
+    }
+    ASSERT_TRUE(WriteParameterFile(File("i.dat"), values));
+    drive.sim().ClearRequests();
+    CliRun r = Params("import " + File("i.dat"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "T99\n");
+    EXPECT_EQ(drive.sim().Holding(24), 10);
+    EXPECT_EQ(drive.sim().Holding(401), 14);
+    const auto writes = drive.WriteAddresses();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), 3), 0);  // read-only row
+
+    drive.sim().ExceptionForRegister(110, 9);
+    values[1].assign(12, 20);
+    values[2].assign(5, 30);
+    ASSERT_TRUE(WriteParameterFile(File("i.dat"), values));
+    r = Params("import " + File("i.dat"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "T97,地址110写入失败，失败代码:9, 代码解析:参数值超限\n");
+    EXPECT_EQ(drive.sim().Holding(111), 20);  // above the failure: written
+    EXPECT_EQ(drive.sim().Holding(109), 11);  // below it: not
+    EXPECT_EQ(drive.sim().Holding(200), 12);  // later groups: not
+}
+
+TEST_F(ParamsCli, FactoryResetAndStore) {
+    drive.sim().ExceptionForRegister(65534, 4);
+    CliRun r = Params("factory-reset");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "T101地址65534写入失败，失败代码:4, 代码解析:无效地址\n");
+    drive.sim().ClearFaults();
+    r = Params("factory-reset");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "T103\n");
+    r = Params("store");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "T108\n");
+}
+
+TEST_F(ParamsCli, UsageAndFileErrors) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string err;
+    };
+    std::ofstream(File("short.dat")) << "abc";
+    const Case cases[] = {
+        {"", 2, ""},
+        {"frobnicate", 2, ""},
+        {"backup", 2, ""},
+        {"store extra", 2, ""},
+        {"show " + File("missing.dat"), 1, ""},
+        {"show " + File("short.dat"), 1, "T58"},
+        {"import " + File("short.dat"), 1, "T58"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Params(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_FALSE(r.err.empty()) << c.args;
+    }
+}
+
+}  // namespace
