@@ -1,0 +1,4 @@
+# Parameter sweep over the link against the simulated drive with wire timing.
+add_executable(link_bench ${CMAKE_CURRENT_LIST_DIR}/link_bench.cpp)
+target_link_libraries(link_bench PRIVATE kelvara_sim kelvara_core benchmark::benchmark
+                      kelvara_warnings)

@@ -1,0 +1,88 @@
+// Reading all 500 parameters in requests of 20, as the parameter page does,
+// against a simulated drive that sends no faster than the line would carry.
+// The floor is what the line itself allows: request and reply bytes at 10 bits
+// each, the drive's turnaround, and our inter-frame gap after each reply.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "comm/modbus_link.h"
+#include "comm/register_map.h"
+#include "comm/rtu_transaction.h"
+#include "sim/sim_drive.h"
+
+namespace {
+
+constexpr int kTurnaroundUs = 500;
+constexpr int kBlock = regmap::kParamReadBlock;
+constexpr int kRequests = regmap::kParamCount / kBlock;
+
+sim::SimConfig AllParameters() {
+    sim::SimConfig config;
+    for (auto& rule : config.parameters) {
+        rule.defined = true;
+        rule.minimum = -32768;
+        rule.maximum = 32767;
+    }
+    return config;
+}
+
+double FloorSeconds(int baud) {
+    const double requestBytes = 8;
+    const double replyBytes = 5 + 2 * kBlock;
+    const double wire = (requestBytes + replyBytes) * 10.0 / baud;
+    const double gap = std::chrono::duration<double>(rtu::InterFrameGap(baud)).count();
+    return kRequests * (wire + kTurnaroundUs * 1e-6 + gap);
+}
+
+void BM_ReadAllParameters(benchmark::State& state) {
+    const int baud = static_cast<int>(state.range(0));
+    sim::SimOptions options;
+    options.config = AllParameters();
+    options.wireBaud = baud;
+    options.turnaroundUs = kTurnaroundUs;
+    sim::SimDrive drive(options);
+    std::string error;
+    if (!drive.Start(&error)) {
+        state.SkipWithError(("simulated drive: " + error).c_str());
+        return;
+    }
+    LinkOpenError openError = LinkOpenError::None;
+    modbus_t* ctx = OpenLink(drive.SlavePath(), baud, options.station, &openError);
+    if (ctx == nullptr) {
+        state.SkipWithError("cannot open the simulated line");
+        return;
+    }
+    std::uint16_t values[regmap::kParamCount];
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (int address = 0; address < regmap::kParamCount; address += kBlock) {
+            int code = 0;
+            if (ReadRegistersEx(ctx, address, kBlock, values + address, code) != kBlock) {
+                state.SkipWithError("a read failed");
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(values);
+    }
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    CloseLink(ctx);
+    const double perSweep = elapsed / static_cast<double>(state.iterations());
+    const double floor = FloorSeconds(baud);
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["sweep_ms"] = perSweep * 1e3;
+    state.counters["x_floor"] = perSweep / floor;
+}
+
+BENCHMARK(BM_ReadAllParameters)
+    ->Arg(115200)
+    ->Arg(19200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
