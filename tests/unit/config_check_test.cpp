@@ -148,6 +148,20 @@ TEST(ConfigCheck, DemoConfigurationIsClean) {
     }
 }
 
+TEST(ConfigCheck, ReadsTheListsAsTheProgramDoes) {
+    // The check reuses the reader: a file full of faults gives the same lists
+    // with and without the findings being collected.
+    CfgTestFile file(
+        CrLfLines({u"\uFEFF[<1>]", u"[<0>]", u"[a", u"[<1>]", u"b]", u"]", u"[c", u"#END",
+                   u"[<10>]", u"#[W][][][P0-00][a][%RK1%][0][1][][][][]", u"#[x]", u"#END",
+                   u"[<8>]", u"#[1][open", u"#END", u"#[2][b][c]", u"[<9>]", u"#RK1=[r]"}));
+    CReadCfgFile plain;
+    plain.ReadConfigFile(file.path());
+    const CfgCheckResult checked = CheckConfigFile(file.path());
+    EXPECT_FALSE(checked.findings.empty());
+    EXPECT_EQ(ConfigToJson(checked.cfg), ConfigToJson(plain));
+}
+
 TEST(ConfigJson, EscapesTextForValidUtf8) {
     const std::pair<std::u16string, std::string> cases[] = {
         {u"plain", "\"plain\""},
