@@ -1,4 +1,5 @@
 // kelvaractl commands that talk to the drive register by register.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -226,7 +227,8 @@ int RunFetchSpectrum(const std::vector<std::string>& rawArgs) {
         return kExitFailure;
     }
     // The drive needs longer to measure than to answer a register read.
-    SetLinkTimeouts(link.ctx, regmap::kSpectrumTimeoutMs, regmap::kSpectrumTimeoutMs);
+    const int timeout = std::max(regmap::kSpectrumTimeoutMs, p.link.responseTimeoutMs);
+    SetLinkTimeouts(link.ctx, timeout, timeout);
     std::vector<std::uint16_t> words(kBlockCapacity);
     int n = ReadSpectrumBlock(link.ctx, words.data(), kBlockCapacity);
     if (n < 0) {
@@ -278,7 +280,7 @@ int RunSampleSetup(const std::vector<std::string>& rawArgs) {
 const CliCommandRegistration registrations[] = {
     CliCommandRegistration({"read",
                             "  drive commands take: --device PATH | --port COMn "
-                            "[--port-map COMn=PATH] [--baud N] [--station N]\n"
+                            "[--port-map COMn=PATH] [--baud N] [--station N] [--timeout MS]\n"
                             "  read ADDR COUNT [--repeat N] [--interval MS]   read holding "
                             "registers, one 'ADDR VALUE' line each",
                             RunRead}),

@@ -125,6 +125,12 @@ bool ParseLinkOptions(std::vector<std::string>& args, LinkOptions& options, std:
     }
     options.station = static_cast<int>(station);
 
+    long long timeout = options.responseTimeoutMs;
+    if (!TakeIntOption(args, "--timeout", 1, 60000, timeout, error)) {
+        return false;
+    }
+    options.responseTimeoutMs = static_cast<int>(timeout);
+
     if (TakeOption(args, "--cfg", options.cfg) < 0) {
         error = "--cfg needs a file";
         return false;
@@ -172,6 +178,10 @@ modbus_t* OpenLinkOrSayWhy(const LinkOptions& options) {
     if (ctx == nullptr) {
         std::fprintf(stderr, "kelvaractl: cannot open %s: %s\n", options.device.c_str(),
                      LinkOpenErrorText(error));
+        return nullptr;
+    }
+    if (options.responseTimeoutMs != 100) {
+        SetLinkTimeouts(ctx, options.responseTimeoutMs, 500);
     }
     return ctx;
 }

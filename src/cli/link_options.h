@@ -4,6 +4,7 @@
 //   --baud N                      4800..115200, default 115200
 //   --station N                   default 1
 //   --cfg FILE                    the configuration file, for commands that need it
+//   --timeout MS                  time-out for the first reply byte, default 100
 //   --port-map COMn=PATH          points a port name at a device (repeatable)
 // Each may stand anywhere among the arguments, as "--opt VALUE" or "--opt=VALUE".
 
@@ -19,6 +20,7 @@ struct LinkOptions {
     int baud = 115200;
     int station = 1;
     std::string cfg;
+    int responseTimeoutMs = 100;  // the program's own value; slow lines may need more
 };
 
 // Takes the link options out of `args`; the other arguments stay in `args` in

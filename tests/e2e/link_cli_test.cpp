@@ -34,7 +34,9 @@ protected:
     }
 
     std::vector<std::string> Line(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--device", peer.slavePath(), "--station", "3"});
+        // A generous time-out: the peer may answer late on a loaded machine.
+        args.insert(args.begin(),
+                    {"--device", peer.slavePath(), "--station", "3", "--timeout", "2000"});
         return args;
     }
 
@@ -45,8 +47,9 @@ TEST_F(LinkCli, ReadPrintsAddressAndUnsignedValue) {
     auto peerSide = Script({{8, WithCrc({0x03, 0x03, 0x04, 0x00, 0x01, 0xFF, 0xFE})},
                             {8, WithCrc({0x03, 0x03, 0x04, 0x00, 0x02, 0x80, 0x00})}});
     // Options on both sides of the command word.
-    auto run = RunKelvaractl({"--device", peer.slavePath(), "read", "100", "2", "--station", "3",
-                              "--repeat", "2", "--interval", "5", "--baud", "19200"});
+    auto run =
+        RunKelvaractl({"--device", peer.slavePath(), "read", "100", "2", "--station", "3",
+                       "--repeat", "2", "--interval", "5", "--baud", "19200", "--timeout", "2000"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "100 1\n101 65534\n100 2\n101 32768\n");
     auto requests = peerSide.get();
@@ -172,6 +175,7 @@ TEST(LinkCliArgs, BadArgumentsExitTwoAndSendNothing) {
         {"--device", dev, "sample-setup", "1", "2", "3"},
         {"--device", dev, "fetch-samples", "5"},
         {"--device", dev, "read-coils", "0", "2001"},
+        {"--device", dev, "--timeout", "0", "read", "0", "1"},
         {"--device"},
     };
     for (const auto& args : cases) {

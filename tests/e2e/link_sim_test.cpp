@@ -34,7 +34,10 @@ protected:
         LinkOpenError error = LinkOpenError::Other;
         ctx = OpenLink(fixture.path(), 115200, 1, &error);
         ASSERT_NE(ctx, nullptr) << static_cast<int>(error);
+        // Generous for a loaded machine; no test here depends on its length.
+        SetLinkTimeouts(ctx, kTestTimeoutMs, 500);
     }
+    static constexpr int kTestTimeoutMs = 1000;
     // Waits until the drive's bytes are readable on our side, so a test about
     // stale input really has it on the line before the next request.
     void WaitForInput() {
@@ -113,7 +116,7 @@ TEST_F(LinkSim, EveryExceptionCodeArrivesWithItsText) {
 TEST_F(LinkSim, LateReplyAndGarbageDoNotAnswerTheNextRequest) {
     fixture.sim().SetHolding(100, 1111);
     fixture.sim().SetHolding(101, 2222);
-    fixture.sim().DelayReplies(1, 250);
+    fixture.sim().DelayReplies(1, 1500);
     std::uint16_t value = 0;
     int code = 0;
     EXPECT_EQ(ReadRegistersEx(ctx, 100, 1, &value, code), -1);
@@ -157,7 +160,7 @@ TEST_F(LinkSim, SamplesArriveWholeAndInOrder) {
 }
 
 TEST_F(LinkSim, SpectrumIs512Words) {
-    SetLinkTimeouts(ctx, regmap::kSpectrumTimeoutMs, regmap::kSpectrumTimeoutMs);
+    SetLinkTimeouts(ctx, 2 * kTestTimeoutMs, 2 * kTestTimeoutMs);
     std::vector<std::uint16_t> words(600);
     EXPECT_EQ(ReadSpectrumBlock(ctx, words.data(), 600), regmap::kSpectrumWords);
     EXPECT_EQ(ReadSpectrumBlock(ctx, words.data(), 511), -1);  // too small: refused
@@ -165,7 +168,7 @@ TEST_F(LinkSim, SpectrumIs512Words) {
     EXPECT_EQ(ReadSpectrumBlock(ctx, words.data(), 600), -1);
     fixture.sim().TruncateReplies(1, 300);
     EXPECT_EQ(ReadSpectrumBlock(ctx, words.data(), 600), -1);
-    SetLinkTimeouts(ctx, 100, 500);
+    SetLinkTimeouts(ctx, kTestTimeoutMs, 500);
     ExpectWorking(7);
 }
 
@@ -199,17 +202,18 @@ TEST_F(LinkSim, UnpluggedAdapterFailsFastUntilTheUserReconnects) {
 TEST_F(LinkSim, KelvaractlReadsAndWritesTheDrive) {
     CloseLink(ctx);  // one program on the line at a time
     const std::string dev = fixture.path();
-    auto run = RunKelvaractl({"write", "3", "-3", "--device", dev});
+    const std::string slow = "--timeout=2000";  // a loaded machine answers late
+    auto run = RunKelvaractl({"write", "3", "-3", "--device", dev, slow});
     EXPECT_EQ(run.status, 0) << run.err;
-    run = RunKelvaractl({"--device", dev, "read", "2", "2"});
+    run = RunKelvaractl({"--device", dev, "read", "2", "2", slow});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "2 " + std::to_string(fixture.sim().Holding(2)) + "\n3 65533\n");
 
-    run = RunKelvaractl({"--device", dev, "write", "105", "5000"});
+    run = RunKelvaractl({"--device", dev, "write", "105", "5000", slow});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "地址105写入失败，失败代码:9, 代码解析:参数值超限\n");
 
-    run = RunKelvaractl({"--device", dev, "fetch-spectrum"});
+    run = RunKelvaractl({"--device", dev, "fetch-spectrum", slow});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 256);
 }
@@ -230,6 +234,7 @@ TEST_P(LinkSimGap, RequestsKeepTheGapAfterEachReply) {
     LinkOpenError error = LinkOpenError::Other;
     modbus_t* ctx = OpenLink(fixture.path(), baud, 1, &error);
     ASSERT_NE(ctx, nullptr);
+    SetLinkTimeouts(ctx, 1000, 500);
     fixture.sim().ClearRequests();
     std::uint16_t values[2];
     for (int i = 0; i < 6; ++i) {

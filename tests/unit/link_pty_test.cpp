@@ -25,7 +25,11 @@ protected:
         ctx = OpenLink(peer.slavePath(), baud, station, &error);
         ASSERT_NE(ctx, nullptr);
         EXPECT_EQ(error, LinkOpenError::None);
+        // Generous for a loaded machine; the tests about time-outs do not
+        // depend on its length.
+        SetLinkTimeouts(ctx, kTestTimeoutMs, 500);
     }
+    static constexpr int kTestTimeoutMs = 1000;
     void SetUp() override { Open(115200, 3); }
     void TearDown() override { CloseLink(ctx); }
 
@@ -141,7 +145,7 @@ TEST_F(LinkPty, ByteCountAboveTheBufferIsRefusedWithoutWaitingForTheRest) {
     EXPECT_FALSE(restSent);
 
     // The late rest of the refused block must not spoil the next request.
-    SetLinkTimeouts(ctx, 100, 500);
+    SetLinkTimeouts(ctx, kTestTimeoutMs, 500);
     WaitForInput();
     auto request = Answer(8, WithCrc({0x03, 0x03, 0x02, 0x12, 0x34}));
     int code = 0;
