@@ -227,18 +227,22 @@ bool WriteWaveformFile(const std::filesystem::path& path, const WaveformFile& fi
     return WriteFileReplacing(path, EncodeWaveformFile(file));
 }
 
-bool ReadWaveformFile(const std::filesystem::path& path, int lineCount, WaveformFile& out,
-                      std::u16string& error) {
+WaveformReadResult ReadWaveformFile(const std::filesystem::path& path, int lineCount,
+                                    WaveformFile& out, std::u16string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        return WaveformReadResult::CannotOpen;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = u"打开失败！";
-        return false;
+        return WaveformReadResult::CannotOpen;
     }
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                           std::istreambuf_iterator<char>()};
     if (in.bad()) {
-        error = u"打开失败！";
-        return false;
+        return WaveformReadResult::CannotOpen;
     }
-    return DecodeWaveformFile(bytes.data(), bytes.size(), lineCount, out, error);
+    return DecodeWaveformFile(bytes.data(), bytes.size(), lineCount, out, error)
+               ? WaveformReadResult::Ok
+               : WaveformReadResult::Damaged;
 }

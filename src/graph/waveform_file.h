@@ -65,5 +65,8 @@ bool DecodeWaveformFile(const std::uint8_t* data, std::size_t size, int lineCoun
 // destroys an earlier file of that name.
 bool WriteFileReplacing(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 bool WriteWaveformFile(const std::filesystem::path& path, const WaveformFile& file);
-bool ReadWaveformFile(const std::filesystem::path& path, int lineCount, WaveformFile& out,
-                      std::u16string& error);
+enum class WaveformReadResult { Ok, CannotOpen, Damaged };
+// CannotOpen when the file cannot be opened or read; Damaged (with `error` set)
+// when its contents are cut short or inconsistent.
+WaveformReadResult ReadWaveformFile(const std::filesystem::path& path, int lineCount,
+                                    WaveformFile& out, std::u16string& error);

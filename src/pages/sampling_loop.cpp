@@ -4,9 +4,19 @@
 
 #include "comm/modbus_link.h"
 
+bool LockedModbusLink::Allowed() const {
+    if (ctx_ == nullptr) {
+        return false;
+    }
+    if (shared_ != nullptr && !shared_->pageActive) {
+        return false;
+    }
+    return connected_ == nullptr || *connected_ != 0;
+}
+
 bool LockedModbusLink::CheckLink() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (ctx_ == nullptr) {
+    if (!Allowed()) {
         return false;
     }
     std::uint16_t value = 0;
@@ -15,8 +25,11 @@ bool LockedModbusLink::CheckLink() {
 
 int LockedModbusLink::FetchSamples(std::uint16_t* dest, int capacity) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (ctx_ == nullptr) {
+    if (!Allowed()) {
         return -1;
+    }
+    if (shared_ != nullptr) {
+        lastRun_ = shared_->run;
     }
     return ReadSampleBlock(ctx_, dest, capacity);
 }
@@ -119,7 +132,7 @@ int SamplingLoop::FetchOnce() {
     DecodeSampleWords(buffer_.data(), n, shared_.Channels(), batch);
     buffer_.fill(0);
     if (sink_ && !batch.empty()) {
-        sink_(std::move(batch));
+        sink_(link_.LastFetchRun(), std::move(batch));
     }
     return n;
 }

@@ -25,19 +25,36 @@ public:
     virtual bool CheckLink() = 0;
     // One 0x55 fetch into dest; the number of words received or -1.
     virtual int FetchSamples(std::uint16_t* dest, int capacity) = 0;
+    // The recording run the last fetch belongs to (see SamplingShared::run).
+    virtual std::uint64_t LastFetchRun() const { return 0; }
 };
+
+struct SamplingShared;
 
 // The real link: the context is looked up at every request because the
 // application may replace it between connects.
+// With `shared` and `connected` given, every request first checks, while holding
+// the mutex, that the page is active and the link connected: once the owner has
+// cleared either and then taken the mutex itself, no request of the worker can
+// follow, so the owner may close the link.
 class LockedModbusLink : public SamplingLink {
 public:
-    LockedModbusLink(modbus_t* const& ctx, std::mutex& mutex) : ctx_(ctx), mutex_(mutex) {}
+    LockedModbusLink(modbus_t* const& ctx, std::mutex& mutex,
+                     const SamplingShared* shared = nullptr,
+                     const std::atomic<int>* connected = nullptr)
+        : ctx_(ctx), mutex_(mutex), shared_(shared), connected_(connected) {}
     bool CheckLink() override;
     int FetchSamples(std::uint16_t* dest, int capacity) override;
+    std::uint64_t LastFetchRun() const override { return lastRun_; }
 
 private:
+    bool Allowed() const;
+
     modbus_t* const& ctx_;
     std::mutex& mutex_;
+    const SamplingShared* shared_;
+    const std::atomic<int>* connected_;
+    std::uint64_t lastRun_ = 0;
 };
 
 // Flags and channel set-up shared between the owner (GUI thread) and the worker.
@@ -49,6 +66,10 @@ struct SamplingShared {
     std::atomic<bool> samplingRunning{false};
     std::array<std::atomic<int>, kChannelCount> channelAddress{};
     std::array<std::atomic<int>, kChannelCount> channelType{};
+    // Counts successful starts; changed only while holding the link mutex, so a
+    // fetch can tell which run its words belong to and a late batch of an
+    // earlier run never lands in a new recording.
+    std::atomic<std::uint64_t> run{0};
 
     void SetChannels(const ChannelSetup& channels);
     ChannelSetup Channels() const;
@@ -56,7 +77,8 @@ struct SamplingShared {
 
 class SamplingLoop {
 public:
-    using SampleSink = std::function<void(std::vector<DecodedSample>&& batch)>;
+    // `run` is the recording run of the batch (SamplingShared::run at its fetch).
+    using SampleSink = std::function<void(std::uint64_t run, std::vector<DecodedSample>&& batch)>;
 
     struct Timing {
         std::chrono::milliseconds checkPeriod{500};

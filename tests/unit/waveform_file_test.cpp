@@ -75,7 +75,9 @@ TEST(WaveformFile, RoundTripThroughDisk) {
     ASSERT_TRUE(WriteWaveformFile(path, saved));
     WaveformFile loaded;
     std::u16string error;
-    ASSERT_TRUE(ReadWaveformFile(path, 4, loaded, error));
+    ASSERT_EQ(ReadWaveformFile(path, 4, loaded, error), WaveformReadResult::Ok);
+    EXPECT_EQ(ReadWaveformFile(dir.path() / "none.kvw", 4, loaded, error),
+              WaveformReadResult::CannotOpen);
     EXPECT_EQ(EncodeWaveformFile(loaded), EncodeWaveformFile(saved));
     EXPECT_EQ(loaded.lines[1].points, saved.lines[1].points);
     EXPECT_FALSE(loaded.lines[2].visible);
