@@ -10,10 +10,6 @@
 
 // Run command register: 1 runs forward, 0xFFFF backward, 0 stops.
 inline constexpr int kJogRunRegister = 61165;
-inline constexpr int kJogSpeedMin = -3000;
-inline constexpr int kJogSpeedMax = 3000;
-inline constexpr int kJogTimeMin = 0;
-inline constexpr int kJogTimeMax = 10000;
 
 struct JogValues {
     int speed = 0;

@@ -1,0 +1,193 @@
+// kelvaractl record against the simulated drive: the setup it writes, the
+// data-rate refusal, the CSV and recording files, and Ctrl-C stopping the
+// drive's sampling before the command exits.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/text_util.h"
+#include "graph/waveform_file.h"
+#include "support/sim_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A configuration with two recordable variables, as the page would offer them.
+std::filesystem::path WriteConfig(const std::filesystem::path& dir) {
+    const std::u16string text =
+        u"Kelvara record test\r\n[<0>]\r\n[t0]0\r\n#END\r\n[<15>]\r\n"
+        u"#[UINT16S][4200][计数][][][]\r\n#[INT16S][2048][速度][][][]\r\n"
+        u"#[INT32S][2049][位置][][][]\r\n#END\r\n";
+    const auto path = dir / "Define.cfg";
+    std::ofstream out(path, std::ios::binary);
+    for (char16_t c : text) {
+        out.put(static_cast<char>(c & 0xFF));
+        out.put(static_cast<char>(c >> 8));
+    }
+    return path;
+}
+
+struct CliRun {
+    int status = -1;  // exit status, or 128 + signal
+    std::string err;
+};
+
+class RecordCommand : public testing::Test {
+protected:
+    RecordCommand() {
+        sim::SimOptions options;
+        options.config = SimFixture::TestConfig();
+        options.wireBaud = 115200;
+        fixture_ = std::make_unique<SimFixture>(options);
+        cfg_ = WriteConfig(fixture_->dir());
+    }
+
+    std::vector<std::string> Args(const std::string& channels, int period, int seconds) {
+        return {"record",
+                "--device",
+                fixture_->path(),
+                "--baud",
+                "115200",
+                "--cfg",
+                cfg_.string(),
+                "--channels",
+                channels,
+                "--period",
+                std::to_string(period),
+                "--seconds",
+                std::to_string(seconds)};
+    }
+
+    pid_t Spawn(std::vector<std::string> args) {
+        const auto errPath = fixture_->dir() / "stderr.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::FILE* err = std::freopen(errPath.c_str(), "w", stderr);
+            (void)err;
+            std::vector<char*> argv;
+            std::string exe = KELVARACTL_PATH;
+            argv.push_back(exe.data());
+            for (auto& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    CliRun Wait(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        CliRun r;
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.err = ReadText(fixture_->dir() / "stderr.txt");
+        return r;
+    }
+
+    CliRun Execute(std::vector<std::string> args) { return Wait(Spawn(std::move(args))); }
+
+    std::unique_ptr<SimFixture> fixture_;
+    std::filesystem::path cfg_;
+};
+
+TEST_F(RecordCommand, RecordsTheCounterWithoutGapsIntoCsvAndRecording) {
+    const auto csv = fixture_->dir() / "rec.csv";
+    const auto kvw = fixture_->dir() / "rec.kvw";
+    auto args = Args("计数,@2048:INT16S,速度,@2051:INT16S", 1, 2);
+    args.insert(args.end(), {"--csv", csv.string(), "--kvw", kvw.string()});
+    const CliRun r = Execute(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fixture_->sim().Holding(4096), 0) << "sampling stopped on the drive";
+
+    std::istringstream lines(ReadText(csv));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "time_ms,计数,@2048:INT16S,速度,@2051:INT16S");
+    long previous = -1;
+    long rows = 0;
+    while (std::getline(lines, line)) {
+        ++rows;
+        std::istringstream cells(line);
+        std::string time, counter;
+        std::getline(cells, time, ',');
+        std::getline(cells, counter, ',');
+        EXPECT_EQ(std::stol(time), rows);
+        const long value = std::stol(counter);
+        if (previous >= 0) {
+            ASSERT_EQ((value - previous + 65536) % 65536, 1) << "row " << rows;
+        }
+        previous = value;
+    }
+    EXPECT_GE(rows, 1500);
+    EXPECT_LE(rows, 2600);
+
+    WaveformFile f;
+    std::u16string error;
+    ASSERT_EQ(ReadWaveformFile(kvw, 4, f, error), WaveformReadResult::Ok);
+    std::size_t points = 0;
+    for (const auto& l : f.lines) {
+        points += l.points.size();
+        EXPECT_TRUE(l.visible);
+    }
+    EXPECT_EQ(f.lines[0].points.size(), static_cast<std::size_t>(rows));
+    EXPECT_EQ(std::filesystem::file_size(kvw), 137 + 4 * 45 + 8 * points);
+    EXPECT_EQ(f.comboSelection, (std::array<std::int32_t, 4>{0, -1, 1, -1}));
+    EXPECT_EQ(f.samplePeriod, 1);
+}
+
+TEST_F(RecordCommand, RefusalsExitOneWithTheMessage) {
+    // Four 32-bit channels at 1 ms exceed what 115200 bit/s carries.
+    CliRun r = Execute(Args("位置,位置,位置,位置", 1, 1));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("波特率115200bps状态下，1ms读取数据应小于10.4字节"), std::string::npos)
+        << r.err;
+    for (const auto& q : fixture_->sim().Requests()) {
+        EXPECT_NE(q.bytes.at(1), 0x10) << "nothing written";
+    }
+
+    r = Execute(Args("nosuch", 1, 1));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("nosuch"), std::string::npos);
+
+    fixture_->sim().ExceptionForFunction(0x10, 6);
+    r = Execute(Args("@4200:UINT16S", 1, 1));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("起始地址4096写入8个数据失败，失败代码:6"), std::string::npos) << r.err;
+    fixture_->sim().ClearFaults();
+}
+
+TEST_F(RecordCommand, InterruptStopsSamplingOnTheDrive) {
+    const auto csv = fixture_->dir() / "cut.csv";
+    auto args = Args("@4200:UINT16S", 1, 600);
+    args.insert(args.end(), {"--csv", csv.string()});
+    const pid_t pid = Spawn(args);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (fixture_->sim().Holding(4096) != 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(fixture_->sim().Holding(4096), 1);
+    std::this_thread::sleep_for(200ms);
+    kill(pid, SIGINT);
+    const CliRun r = Wait(pid);
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_EQ(fixture_->sim().Holding(4096), 0);
+    EXPECT_NE(ReadText(csv).find("time_ms,@4200:UINT16S\n1,"), std::string::npos);
+}
+
+}  // namespace
