@@ -1,6 +1,7 @@
 // kelvara: the GUI program.
 #include <QApplication>
 #include <QFont>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
@@ -19,17 +20,9 @@
 namespace {
 
 // The demo drive answers on a pseudo-terminal that COM1 is mapped to.
-std::unique_ptr<sim::SimDrive> StartDemoDrive(const CKelvaraApp& app) {
-    sim::SimOptions options;
-    options.cfgPath = app.ConfigPath();
-    auto drive = std::make_unique<sim::SimDrive>(options);
-    std::string error;
-    if (!drive->Start(&error)) {
-        std::fprintf(stderr, "kelvara: the simulated drive did not start: %s\n", error.c_str());
-        return nullptr;
-    }
-    SetPortDevice(1, drive->SlavePath());
-    return drive;
+std::unique_ptr<sim::SimDrive> StartDemoDrive(const CKelvaraApp&) {
+    std::fprintf(stderr, "kelvara: the simulated drive is not available in this build\n");
+    return nullptr;
 }
 
 // Some fonts are named by the texts as they were on their first system;
@@ -88,6 +81,11 @@ int main(int argc, char** argv) {
             dlg.RunCommand(CKelvaraDlg::kCmdExit);
             QApplication::quit();
         });
+        // Without a window manager (a bare X server) "maximised" means
+        // nothing, so start at the screen's size as well.
+        if (const QScreen* screen = dlg.screen()) {
+            dlg.setGeometry(screen->availableGeometry());
+        }
         dlg.showMaximized();
         if (options->exitWhenShown) {
             ReportFirstPaint(&dlg);
