@@ -244,6 +244,16 @@ void CKelvaraDlg::SetMarks(bool connected) {
     Action(kCmdDisconnect)->setChecked(!connected);
 }
 
+void CKelvaraDlg::EnterPageOf(int tab) {
+    emit PageNotified(tab, true);
+    Page(tab)->EnterPage();
+}
+
+void CKelvaraDlg::LeavePageOf(int tab) {
+    emit PageNotified(tab, false);
+    Page(tab)->LeavePage();
+}
+
 void CKelvaraDlg::OnTabChanged(int tab) {
     if (switchingByMenu_ || tab < 0) {
         return;
@@ -252,10 +262,10 @@ void CKelvaraDlg::OnTabChanged(int tab) {
     // LeavePage does nothing on a page that is not active.
     for (int t = 0; t < kTabCount; ++t) {
         if (t != tab) {
-            Page(t)->LeavePage();
+            LeavePageOf(t);
         }
     }
-    Page(tab)->EnterPage();
+    EnterPageOf(tab);
 }
 
 void CKelvaraDlg::ShowPageFromMenu(int tab) {
@@ -263,11 +273,11 @@ void CKelvaraDlg::ShowPageFromMenu(int tab) {
     if (tab == current) {
         return;
     }
-    Page(current)->LeavePage();
+    LeavePageOf(current);
     switchingByMenu_ = true;
     tabs_->setCurrentIndex(tab);
     switchingByMenu_ = false;
-    Page(tab)->EnterPage();
+    EnterPageOf(tab);
     if (tab == kVibTab || tab == kSpectrumTab) {
         if (QWidget* c = Page(tab)->Control(1401)) {
             c->setFocus();
@@ -309,7 +319,7 @@ void CKelvaraDlg::MenuConnect() {
         case kStatusTab:
         case kParamTab:
         case kSpectrumTab:
-            Page(SelectedTab())->EnterPage();
+            EnterPageOf(SelectedTab());
             break;
         case kWaveTab:
         case kVibTab:

@@ -71,6 +71,10 @@ public:
     // Lets every page finish its transfers before the link is closed.
     void FinishLinkUse();
 
+signals:
+    // Every EnterPage (entered = true) and LeavePage the window calls, in order.
+    void PageNotified(int tab, bool entered);
+
 protected:
     QRect ClientArea() const override;
     void resizeEvent(QResizeEvent* event) override;
@@ -81,6 +85,8 @@ private:
     void CreateStatusBar();
     void LayOutBars();
     void SetMarks(bool connected);
+    void EnterPageOf(int tab);
+    void LeavePageOf(int tab);
     void OnTabChanged(int tab);
     void ShowPageFromMenu(int tab);
     void MenuConnect();
