@@ -223,8 +223,10 @@ void CKelvaraDlg::LayOutBars() {
         const int used = 24 + w.link + w.maker + 4 * statusBar_->layout()->spacing() + 8;
         panes_[3]->setFixedWidth(std::max(0, std::min(w.clock, clientWidth - used)));
     }
-    const int h = statusBar_->sizeHint().height();
-    statusBar_->setGeometry(0, height() - h, width(), h);
+    // The tab control's table leaves 7/212 of the client height below it,
+    // at least 23 pixels from the minimum size up: the bar fits there.
+    constexpr int kBarHeight = 22;
+    statusBar_->setGeometry(0, height() - kBarHeight, width(), kBarHeight);
     statusBar_->raise();
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/kelvara_app.h"
 #include "app/kelvara_dlg.h"
+#include "comm/modbus_link.h"
 #include "comm/port_names.h"
 #include "support/temp_dir.h"
 #include "widgets/recording_prompter.h"

@@ -264,7 +264,7 @@ TEST_F(ShellTest, AboutBoxShowsVersionAndText15) {
     EXPECT_EQ(about->windowTitle(), QStringLiteral("关于 Kelvara"));
     auto* text = about->findChild<QPlainTextEdit*>(QStringLiteral("1507"));
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->toPlainText(), ScreenText(15));
+    EXPECT_EQ(text->toPlainText(), ScreenText(15).remove(QLatin1Char('\r')));
     EXPECT_TRUE(text->isReadOnly());
     bool versionShown = false;
     for (QLabel* l : about->findChildren<QLabel*>()) {
@@ -283,9 +283,13 @@ TEST_F(ShellTest, StatusBarPanesFollowTheWidth) {
     EXPECT_EQ(Find<QLabel>("1003")->width(), 400);
     EXPECT_EQ(Find<QLabel>("1003")->text(), QStringLiteral("Ostrel"));
     // The tab control fills the window between menu and status bar.
-    const QRect tabs = w.Tabs()->geometry();
-    EXPECT_GT(tabs.width(), 1150);
-    EXPECT_LE(tabs.bottom(), Find<QLabel>("1002")->parentWidget()->geometry().top());
+    EXPECT_GT(w.Tabs()->geometry().width(), 1150);
+    for (const QSize size : {QSize(1100, 700), QSize(1200, 800), QSize(1920, 1050)}) {
+        w.resize(size);
+        EXPECT_LT(w.Tabs()->geometry().bottom(),
+                  Find<QLabel>("1002")->parentWidget()->geometry().top())
+            << size.height();
+    }
     // The clock pane: "日期:MM-DD  HH:MM:SS".
     w.RefreshStatusBar();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^日期:\\d\\d-\\d\\d  \\d\\d:\\d\\d:\\d\\d$"))
