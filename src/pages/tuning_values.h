@@ -1,0 +1,50 @@
+#pragma once
+// Fixed-point encodings and tables of the tuning pages (input shaping, notch
+// filters, the measured spectrum), without widgets or link.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Input shaping registers.
+inline constexpr int kShapingSwitchRegister = 165;
+inline constexpr int kFrequencyRegister[2] = {166, 169};  // high word, then low word
+inline constexpr int kRatioRegister[2] = {168, 171};
+inline constexpr int kStorePermanentlyRegister = 65535;
+
+// Accepted ranges of the input shaping settings.
+inline constexpr double kMaxShapingFrequency = 200.0;
+inline constexpr double kMaxDampingRatio = 1.0;
+
+struct FrequencyWords {
+    std::uint16_t high;
+    std::uint16_t low;
+};
+
+// value × 65536 + 0.5, truncated toward zero, as a signed 32-bit value sent
+// high word first. Callers check the range 0..200 first.
+FrequencyWords EncodeFrequency(float value);
+float DecodeFrequency(std::uint16_t high, std::uint16_t low);
+bool FrequencyAccepted(float value);
+
+// value × 65536 + 0.5, truncated. A ratio of exactly 1 would need 65536, which
+// does not fit the register (it would wrap to 0, no damping at all); it is sent
+// as 65535, the nearest ratio the drive can hold.
+std::uint16_t EncodeRatio(float value);
+float DecodeRatio(std::uint16_t raw);
+bool RatioAccepted(float value);
+
+// Damping ratio for an oscillation count 1..15; nothing for other counts.
+std::optional<float> RatioForOscillations(int count);
+
+// Notch settings are raw register words: the edit's signed integer (0 for a
+// text that is not one), low 16 bits.
+inline constexpr int kNotchRegisterFirst = 155;
+inline constexpr int kNotchCount = 6;
+std::uint16_t NotchWord(const std::u16string& text);
+
+// The drive's spectrum: 512 words, value k from words 2k (high) and 2k+1 (low)
+// as signed Q16.16. Nothing when the block is not exactly 512 words.
+inline constexpr int kSpectrumWords = 512;
+std::optional<std::vector<double>> DecodeSpectrum(const std::uint16_t* words, int count);
