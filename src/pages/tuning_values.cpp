@@ -41,7 +41,40 @@ float DecodeRatio(std::uint16_t raw) {
 }
 
 bool RatioAccepted(float value) {
-    return value >= 0 && value <= kMaxDampingRatio;
+    return value >= 0 && value < kMaxDampingRatio;
+}
+
+const ShapingModeTexts& ShapingTexts(int mode) {
+    static const ShapingModeTexts kTexts[2] = {
+        {u"第一振动频率参数写入失败", u"第一振动频率参数读取失败", u"第一阻尼比写入失败",
+         u"第一阻尼比读取失败", u"第一阻尼比读取失败"},
+        {u"第二振动频率参数写入失败", u"第二振动频率参数读取失败", u"第二阻尼比参数写入失败",
+         u"第二阻尼比参数读取失败", u"第二阻尼比读取失败"},
+    };
+    return kTexts[mode == 0 ? 0 : 1];
+}
+
+const char16_t* const kShapingReadFailedTexts[kShapingReads] = {
+    u"输入整形功能读取失败，", u"第一振动频率读取失败，", u"第一阻尼比读取失败，",
+    u"第二振动频率读取失败，", u"第二阻尼比读取失败，"};
+
+const NotchTexts kNotchTexts[kNotchCount] = {
+    {u"陷波1开启参数写入失败", u"陷波1开启参数读取失败", u"陷波1开启参数读取失败，"},
+    {u"第一陷波滤波频率写入失败", u"第一陷波滤波频率读取失败", u"第一陷波滤波频率参数读取失败，"},
+    {u"第一陷波滤波深度写入失败", u"第一陷波滤波深度读取失败", u"第一陷波滤波深度参数读取失败，"},
+    {u"陷波2开启参数写入失败", u"陷波2开启参数读取失败", u"陷波2开启参数读取失败，"},
+    {u"第二陷波滤波频率写入失败", u"第二陷波滤波频率读取失败", u"第二陷波滤波频率参数读取失败，"},
+    {u"第二陷波滤波深度写入失败", u"第二陷波滤波深度读取失败", u"第二陷波滤波深度参数读取失败，"},
+};
+
+std::u16string CollectReadFailures(const bool* failed, const char16_t* const* texts, int count) {
+    std::u16string message;
+    for (int i = 0; i < count; ++i) {
+        if (failed[i]) {
+            message += texts[i];
+        }
+    }
+    return message;
 }
 
 std::optional<float> RatioForOscillations(int count) {

@@ -32,15 +32,17 @@ TEST(TuningFrequency, EncodesHighWordFirstAndDecodesBack) {
     EXPECT_FALSE(FrequencyAccepted(-1.0f));
 }
 
-TEST(TuningRatio, EncodesRoundingHalfUpAndKeepsOneInsideTheRegister) {
+TEST(TuningRatio, EncodesRoundingHalfUpAndRefusesOne) {
     EXPECT_EQ(EncodeRatio(0.4f), 26214);
     EXPECT_EQ(EncodeRatio(0.15f), 9830);
     EXPECT_EQ(EncodeRatio(0.0f), 0);
-    EXPECT_EQ(EncodeRatio(1.0f), 65535);  // 65536 would wrap to no damping at all
+    EXPECT_EQ(EncodeRatio(1.0f), 65535);  // never wraps to 0, even if a caller skips the check
     char shown[32];
     std::snprintf(shown, sizeof shown, "%f", static_cast<double>(DecodeRatio(26214)));
     EXPECT_STREQ(shown, "0.399994");
-    EXPECT_TRUE(RatioAccepted(1.0f));
+    EXPECT_TRUE(RatioAccepted(0.0f));
+    EXPECT_TRUE(RatioAccepted(0.999f));
+    EXPECT_FALSE(RatioAccepted(1.0f));  // 65536 does not fit the register
     EXPECT_FALSE(RatioAccepted(1.0001f));
     EXPECT_FALSE(RatioAccepted(-0.1f));
 }
@@ -84,6 +86,24 @@ TEST(TuningSpectrum, DecodesSignedQ16AndRefusesOtherLengths) {
     EXPECT_DOUBLE_EQ((*values)[255], 900.0);
     EXPECT_FALSE(DecodeSpectrum(words.data(), 510).has_value());
     EXPECT_FALSE(DecodeSpectrum(words.data(), -1).has_value());
+}
+
+TEST(TuningMessages, CollectsFailedReadsInOrder) {
+    const bool all[kShapingReads] = {true, true, true, true, true};
+    EXPECT_EQ(CollectReadFailures(all, kShapingReadFailedTexts, kShapingReads),
+              u"输入整形功能读取失败，第一振动频率读取失败，第一阻尼比读取失败，"
+              u"第二振动频率读取失败，第二阻尼比读取失败，");
+    const bool none[kShapingReads] = {};
+    EXPECT_TRUE(CollectReadFailures(none, kShapingReadFailedTexts, kShapingReads).empty());
+    const bool some[kNotchCount] = {false, true, false, false, false, true};
+    const char16_t* texts[kNotchCount];
+    for (int i = 0; i < kNotchCount; ++i) {
+        texts[i] = kNotchTexts[i].collectedReadFailed;
+    }
+    EXPECT_EQ(CollectReadFailures(some, texts, kNotchCount),
+              u"第一陷波滤波频率参数读取失败，第二陷波滤波深度参数读取失败，");
+    EXPECT_EQ(std::u16string(ShapingTexts(1).ratioWriteFailed), u"第二阻尼比参数写入失败");
+    EXPECT_EQ(std::u16string(ShapingTexts(0).ratioReadOnlyFailed), u"第一阻尼比读取失败");
 }
 
 }  // namespace
