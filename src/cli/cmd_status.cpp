@@ -1,0 +1,259 @@
+// kelvaractl status: one poll of the status page, printed as the page would
+// show it; --watch repeats it, --csv logs the values over time.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/kelvara_app.h"
+#include "app/text_util.h"
+#include "cli/cli_command.h"
+#include "cli/link_options.h"
+#include "comm/modbus_link.h"
+#include "config/read_cfg_file.h"
+#include "pages/status_alarm.h"
+#include "pages/status_io.h"
+#include "pages/status_poll.h"
+#include "pages/status_values.h"
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnSignal(int) {
+    interrupted = 1;
+}
+
+int UsageError(const std::string& why) {
+    std::fprintf(stderr, "kelvaractl status: %s\n", why.c_str());
+    return 2;
+}
+
+// Takes "--csv FILE" (or "--csv=FILE") out of `args`.
+bool TakeCsvOption(std::vector<std::string>& args, std::string& path, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string value;
+        std::size_t taken = 1;
+        if (args[i] == "--csv") {
+            taken = 2;
+            if (i + 1 < args.size()) {
+                value = args[i + 1];
+            }
+        } else if (args[i].rfind("--csv=", 0) == 0) {
+            value = args[i].substr(6);
+        } else {
+            continue;
+        }
+        if (value.empty()) {
+            error = "--csv needs a file name";
+            return false;
+        }
+        path = value;
+        const auto first = args.begin() + static_cast<std::ptrdiff_t>(i);
+        args.erase(first, first + static_cast<std::ptrdiff_t>(taken));
+        return true;
+    }
+    return true;
+}
+
+std::string LocalTimestamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(text + n, sizeof text - n, ".%03d", static_cast<int>(ms));
+    return text;
+}
+
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+// Rows are appended with one write each: a log that grows for hours is never
+// rewritten, and an interrupted run leaves every earlier row intact.
+class CsvLog {
+public:
+    ~CsvLog() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    bool Open(const std::string& path, const CReadCfgFile& cfg) {
+        path_ = path;
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            return false;
+        }
+        if (::lseek(fd_, 0, SEEK_END) > 0) {
+            return true;
+        }
+        std::string header = "time";
+        for (std::size_t r = 0; r < cfg.servoStates.size(); ++r) {
+            header +=
+                "," + CsvField(U16ToUtf8(cfg.GetServoStateField(static_cast<int>(r), kStateName)));
+        }
+        return Append(header);
+    }
+    bool Append(const std::string& row) {
+        const std::string line = row + "\r\n";
+        return ::write(fd_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+std::string CheckDigits(const CReadCfgFile& cfg, IoSide side,
+                        const std::vector<std::uint8_t>& bits) {
+    std::string digits;
+    for (const bool on : IoCheckStates(cfg, side, bits)) {
+        digits += on ? '1' : '0';
+    }
+    return digits;
+}
+
+// One poll: prints what the page would show and logs the values. False when a
+// read failed (the message is on stderr).
+bool PollOnce(modbus_t* ctx, const CReadCfgFile& cfg, StateImage& image,
+              std::vector<std::uint8_t>& inputs, std::vector<std::uint8_t>& outputs, CsvLog* csv) {
+    const StateReadResult state = ReadStateBlocks(ctx, image);
+    if (!state.ok) {
+        std::fprintf(stderr, "%s\n",
+                     U16ToUtf8(BlockReadMessage(state.start, state.count, state.code)).c_str());
+        return false;
+    }
+    const IoReadResult io = ReadIoBits(ctx, inputs, outputs);
+    if (!io.ok()) {
+        const bool in = !io.inputs;
+        std::fprintf(stderr, "kelvaractl status: reading %zu %s from 0 failed\n",
+                     (in ? inputs : outputs).size(), in ? "discrete inputs" : "coils");
+        return false;
+    }
+    std::string out;
+    std::string row = LocalTimestamp();
+    for (std::size_t r = 0; r < cfg.servoStates.size(); ++r) {
+        const int i = static_cast<int>(r);
+        const std::string value = U16ToUtf8(StateValueText(cfg, i, true, image));
+        out += U16ToUtf8(cfg.GetServoStateField(i, kStateName)) + "\t" + value + "\t" +
+               U16ToUtf8(cfg.GetServoStateField(i, kStateUnit)) + "\n";
+        row += "," + CsvField(value);
+    }
+    out += U16ToUtf8(AlarmText(cfg, AlarmCode(image)));
+    out += "IN " + CheckDigits(cfg, IoSide::Input, inputs) + "\n";
+    out += "OUT " + CheckDigits(cfg, IoSide::Output, outputs) + "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    if (csv != nullptr && !csv->Append(row)) {
+        std::fprintf(stderr, "kelvaractl status: %s: cannot be written\n", csv->path().c_str());
+        return false;
+    }
+    return true;
+}
+
+int RunStatus(const std::vector<std::string>& arguments) {
+    std::vector<std::string> args = arguments;
+    LinkOptions link;
+    std::string error;
+    long long watchMs = 0;
+    std::string csvPath;
+    if (!ParseLinkOptions(args, link, error) ||
+        !TakeIntOption(args, "--watch", 1, 86400000, watchMs, error) ||
+        !TakeCsvOption(args, csvPath, error) || HasUnknownOption(args, error)) {
+        return UsageError(error);
+    }
+    if (!args.empty()) {
+        return UsageError("unexpected argument '" + args.front() + "'");
+    }
+    if (link.device.empty()) {
+        return UsageError("give the line with --device PATH or --port COMn");
+    }
+    CReadCfgFile cfg;
+    cfg.ReadConfigFile(link.cfg.empty() ? ExecutableDir() / "Language" / "Define.cfg"
+                                        : std::filesystem::path(link.cfg));
+
+    CsvLog csv;
+    if (!csvPath.empty() && !csv.Open(csvPath, cfg)) {
+        std::fprintf(stderr, "kelvaractl status: %s: cannot be opened for writing\n",
+                     csvPath.c_str());
+        return 1;
+    }
+    modbus_t* ctx = OpenLinkOrSayWhy(link);
+    if (ctx == nullptr) {
+        return 1;
+    }
+
+    StateImage image{};
+    std::vector<std::uint8_t> inputs(static_cast<std::size_t>(IoBitCount(cfg, IoSide::Input)));
+    std::vector<std::uint8_t> outputs(static_cast<std::size_t>(IoBitCount(cfg, IoSide::Output)));
+    CsvLog* log = csvPath.empty() ? nullptr : &csv;
+
+    int status = 0;
+    if (watchMs == 0) {
+        status = PollOnce(ctx, cfg, image, inputs, outputs, log) ? 0 : 1;
+    } else {
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+        const auto period = std::chrono::milliseconds(watchMs);
+        auto next = std::chrono::steady_clock::now();
+        bool first = true;
+        while (interrupted == 0) {
+            if (!first) {
+                std::fputs("\n", stdout);
+            }
+            first = false;
+            // A failed poll is reported and the watch goes on: a machine being
+            // logged must not lose its log to one disturbed frame.
+            if (!PollOnce(ctx, cfg, image, inputs, outputs, log)) {
+                status = 1;
+            }
+            next += period;
+            const auto now = std::chrono::steady_clock::now();
+            if (next < now) {
+                next = now;  // a slow poll delays the next one instead of bunching them
+            }
+            while (interrupted == 0 && std::chrono::steady_clock::now() < next) {
+                std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                    next - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
+            }
+        }
+    }
+    CloseLink(ctx);
+    return status;
+}
+
+const CliCommandRegistration kRegistration({
+    "status",
+    "  status [LINK OPTIONS] [--cfg FILE] [--watch MS] [--csv FILE]\n"
+    "                       read the state values, the alarm and the digital IO once and\n"
+    "                       print them as the status page shows them; --watch repeats\n"
+    "                       every MS milliseconds until interrupted, --csv appends one\n"
+    "                       row of values per poll to FILE",
+    RunStatus,
+});
+
+}  // namespace
