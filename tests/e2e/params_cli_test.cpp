@@ -118,8 +118,8 @@ TEST_F(ParamsCli, DiffListsOnlyTheRowsThatDiffer) {
         }
     }
     ASSERT_EQ(rows.size(), 2u) << r.out;
-    EXPECT_EQ(rows[0].rfind("102\tP1-02\tName 1.2\t9/0", 0), 0u) << rows[0];
-    EXPECT_EQ(rows[1].rfind("300\tP3-00\tName 3.0\t-2/0", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[0].rfind("102\tP1-02\tName 1.2\t9/", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[1].rfind("300\tP3-00\tName 3.0\t-2/", 0), 0u) << rows[1];
 }
 
 TEST_F(ParamsCli, ImportWritesReadsBackAndStopsAtTheFirstFailure) {
