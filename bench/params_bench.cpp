@@ -1,9 +1,11 @@
 // Parameter transfers against the simulated drive with wire-time emulation,
 // compared with the floor the line allows, and the refresh of a full group grid.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -49,6 +51,15 @@ double WriteGroupsFloor(const CKelvaraApp& app, int baud) {
         }
     }
     return s;
+}
+
+void ReportAgainstFloor(benchmark::State& state, std::chrono::steady_clock::time_point start,
+                        double floorSeconds) {
+    const double each =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["floor_ms"] = floorSeconds * 1000;
+    state.counters["x_floor"] = each / floorSeconds;
 }
 
 // The simulated drive on the demo configuration, with theApp() connected.
@@ -102,6 +113,7 @@ void BM_FullBackup(benchmark::State& state) {
     }
     CKelvaraApp& app = theApp();
     const auto file = drive.dir() / "backup.dat";
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (!ReadAllParameterGroups(app) ||
             !WriteParameterFile(file, GroupsFromImage(app.paramImage, app.paramCount))) {
@@ -109,10 +121,7 @@ void BM_FullBackup(benchmark::State& state) {
             return;
         }
     }
-    const double floor = ReadGroupsFloor(app, baud);
-    state.counters["floor_ms"] = floor * 1000;
-    state.counters["per_floor"] = benchmark::Counter(
-        floor * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    ReportAgainstFloor(state, start, ReadGroupsFloor(app, baud));
 }
 
 void BM_FullImport(benchmark::State& state) {
@@ -129,6 +138,7 @@ void BM_FullImport(benchmark::State& state) {
     }
     // Importing the drive's own values: every write is accepted.
     const ParameterGroupValues values = GroupsFromImage(app.paramImage, app.paramCount);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::u16string error;
         if (!ImportParameterGroups(app, values, error)) {
@@ -136,10 +146,7 @@ void BM_FullImport(benchmark::State& state) {
             return;
         }
     }
-    const double floor = WriteGroupsFloor(app, baud) + ReadGroupsFloor(app, baud);
-    state.counters["floor_ms"] = floor * 1000;
-    state.counters["per_floor"] = benchmark::Counter(
-        floor * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    ReportAgainstFloor(state, start, WriteGroupsFloor(app, baud) + ReadGroupsFloor(app, baud));
 }
 
 void BM_RefreshFullGroupGrid(benchmark::State& state) {
