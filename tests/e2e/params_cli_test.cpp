@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Run {
+struct CliRun {
     int status = -1;
     std::string out;
     std::string err;
@@ -39,7 +39,7 @@ protected:
         drive.Disconnect();  // the command line opens the line itself
     }
 
-    Run Params(const std::string& args, bool withDevice = true) {
+    CliRun Params(const std::string& args, bool withDevice = true) {
         const auto out = drive.Dir() / "stdout";
         const auto err = drive.Dir() / "stderr";
         std::string cmd = std::string(KELVARACTL_PATH) + " params " + args + " --cfg " +
@@ -48,7 +48,7 @@ protected:
             cmd += " --device " + drive.DevicePath();
         }
         cmd += " >" + out.string() + " 2>" + err.string();
-        Run r;
+        CliRun r;
         const int raw = std::system(cmd.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         r.out = Slurp(out);
@@ -64,7 +64,7 @@ protected:
 TEST_F(ParamsCli, BackupWritesTheDrivesValues) {
     drive.sim().SetHolding(0, 0x1234);
     drive.sim().SetHolding(401, 0xFFFF);
-    const Run r = Params("backup " + File("b.dat"));
+    const CliRun r = Params("backup " + File("b.dat"));
     ASSERT_EQ(r.status, 0) << r.err;
     const ParameterFileLoad load = ReadParameterFile(File("b.dat"), {25, 12, 5, 3, 2});
     ASSERT_EQ(load.status, ParameterFileStatus::Ok);
@@ -78,7 +78,7 @@ TEST_F(ParamsCli, BackupWritesTheDrivesValues) {
 TEST_F(ParamsCli, BackupThatCannotReadKeepsTheOldFile) {
     std::ofstream(File("keep.dat")) << "old";
     drive.sim().ExceptionForRegister(200, 4);
-    const Run r = Params("backup " + File("keep.dat"));
+    const CliRun r = Params("backup " + File("keep.dat"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("起始地址200读取5个数据失败，失败代码:4, 代码解析:无效地址"),
               std::string::npos)
@@ -95,7 +95,7 @@ TEST_F(ParamsCli, ShowMarksValuesOutsideTheLimitsWithoutADrive) {
     values[0][5] = 101;
     values[0][6] = -1001;
     ASSERT_TRUE(WriteParameterFile(File("s.dat"), values));
-    const Run r = Params("show " + File("s.dat"), false);
+    const CliRun r = Params("show " + File("s.dat"), false);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("5\tP0-05\tName 0.5\t101\t0\t100\tABOVE MAXIMUM"), std::string::npos)
         << r.out;
@@ -108,7 +108,7 @@ TEST_F(ParamsCli, DiffListsOnlyTheRowsThatDiffer) {
     ASSERT_EQ(Params("backup " + File("d.dat")).status, 0);
     drive.sim().SetHolding(102, 9);
     drive.sim().SetHolding(300, 0xFFFE);
-    const Run r = Params("diff " + File("d.dat"));
+    const CliRun r = Params("diff " + File("d.dat"));
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     std::vector<std::string> rows;
@@ -130,7 +130,7 @@ TEST_F(ParamsCli, ImportWritesReadsBackAndStopsAtTheFirstFailure) {
     }
     ASSERT_TRUE(WriteParameterFile(File("i.dat"), values));
     drive.sim().ClearRequests();
-    Run r = Params("import " + File("i.dat"));
+    CliRun r = Params("import " + File("i.dat"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "T99\n");
     EXPECT_EQ(drive.sim().Holding(24), 10);
@@ -152,7 +152,7 @@ TEST_F(ParamsCli, ImportWritesReadsBackAndStopsAtTheFirstFailure) {
 
 TEST_F(ParamsCli, FactoryResetAndStore) {
     drive.sim().ExceptionForRegister(65534, 4);
-    Run r = Params("factory-reset");
+    CliRun r = Params("factory-reset");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "T101地址65534写入失败，失败代码:4, 代码解析:无效地址\n");
     drive.sim().ClearFaults();
@@ -181,7 +181,7 @@ TEST_F(ParamsCli, UsageAndFileErrors) {
         {"import " + File("short.dat"), 1, "T58"},
     };
     for (const Case& c : cases) {
-        const Run r = Params(c.args);
+        const CliRun r = Params(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
         EXPECT_FALSE(r.err.empty()) << c.args;
