@@ -166,9 +166,11 @@ void CDlg2::DestroyOutOfRangeDialog() {
 void CDlg2::UpdateRemarkBox() {
     ParameterGroupPage* page = GroupPage(CurrentGroup());
     const int row = page->Grid()->FocusRow();
+    // The lines end in CR LF; the Qt edit wants plain line feeds.
     const QString text =
         row < 1 ? QString()
-                : QString::fromStdU16String(RemarkBoxText(theApp().cfg, page->Group(), row - 1));
+                : QString::fromStdU16String(RemarkBoxText(theApp().cfg, page->Group(), row - 1))
+                      .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (remarkBox_->toPlainText() != text) {
         remarkBox_->setPlainText(text);
     }
