@@ -118,10 +118,11 @@ TEST_F(ParamsTransfer, WritesGoDownwardsAndSkipReadOnlyRows) {
     // The image is not changed by a write.
     EXPECT_EQ(app.paramImage[111], 0);
 
-    // A table number outside 0..4 skips nothing.
+    // A table number outside 0..4 skips nothing: the drive refuses row 7.
     drive.sim().ClearRequests();
-    app.WriteParameterGroup(1, values, 9, error);
-    EXPECT_EQ(drive.WriteAddresses().size(), 12u + 3u);  // the drive refuses row 3 and 7
+    EXPECT_FALSE(app.WriteParameterGroup(1, values, 9, error));
+    EXPECT_EQ(drive.WriteAddresses(), (std::vector<int>{111, 110, 109, 108, 107, 107, 107, 107}));
+    EXPECT_EQ(error.rfind(u",地址107写入失败", 0), 0u);
 }
 
 TEST_F(ParamsTransfer, WriteStopsAtTheFirstRegisterThatStillFails) {
