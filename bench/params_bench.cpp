@@ -124,6 +124,25 @@ void BM_FullBackup(benchmark::State& state) {
     ReportAgainstFloor(state, start, ReadGroupsFloor(app, baud));
 }
 
+// The line part of a backup alone (no file written).
+void BM_ReadAllGroups(benchmark::State& state) {
+    const int baud = static_cast<int>(state.range(0));
+    DemoDrive drive(baud);
+    if (!drive.ok()) {
+        state.SkipWithError("simulated drive not available");
+        return;
+    }
+    CKelvaraApp& app = theApp();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (!ReadAllParameterGroups(app)) {
+            state.SkipWithError("reading the drive failed");
+            return;
+        }
+    }
+    ReportAgainstFloor(state, start, ReadGroupsFloor(app, baud));
+}
+
 void BM_FullImport(benchmark::State& state) {
     const int baud = static_cast<int>(state.range(0));
     DemoDrive drive(baud);
@@ -191,6 +210,7 @@ void BM_RefreshFullGroupGrid(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FullBackup)->Arg(115200)->Arg(19200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAllGroups)->Arg(115200)->Arg(19200)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullImport)->Arg(115200)->Arg(19200)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RefreshFullGroupGrid)->Unit(benchmark::kMillisecond);
 

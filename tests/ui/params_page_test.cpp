@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "app/kelvara_app.h"
+#include "app/kelvara_dlg.h"
 #include "pages/data_error_dialog.h"
 #include "pages/my_grid_ctrl.h"
 #include "pages/param_group_page.h"
@@ -417,6 +418,25 @@ TEST_F(ParamsPage, FactoryResetAndStorageReportAndRestoreTheTimeouts) {
     ExpectUsualTimeouts(app.modbusCtx);
     const auto writes = drive.WriteAddresses();
     EXPECT_EQ(writes.back(), 65535);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParamsPage, MainWindowDestroysTheClosedReport) {
+    page.reset();
+    CKelvaraDlg window;
+    auto* params = qobject_cast<CDlg2*>(window.Page(CKelvaraDlg::kParamTab));
+    ASSERT_NE(params, nullptr);
+    drive.sim().SetHolding(5, 150);
+    params->EnterPage();
+    CDataError* report = params->OutOfRangeDialog();
+    ASSERT_NE(report, nullptr);
+    report->reject();  // Escape or the close box
+    EXPECT_NE(params->OutOfRangeDialog(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return params->OutOfRangeDialog() == nullptr; }, 10000));
+    params->LeavePage();
 }
 
 }  // namespace
