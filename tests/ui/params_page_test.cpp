@@ -1,0 +1,442 @@
+// The parameter page against the simulated drive: grids, edits, the refresh
+// timer, the out-of-range report and the five commands.
+#include <gtest/gtest.h>
+#include <modbus/modbus.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <fstream>
+#include <iterator>
+
+#include "app/kelvara_app.h"
+#include "app/kelvara_dlg.h"
+#include "pages/data_error_dialog.h"
+#include "pages/my_grid_ctrl.h"
+#include "pages/param_group_page.h"
+#include "pages/param_page.h"
+#include "pages/parameter_file.h"
+#include "support/params_drive.h"
+#include "widgets/recording_prompter.h"
+
+namespace {
+
+const QColor kSilver(192, 192, 192);
+const QColor kLightGreen(164, 218, 183);
+
+class ParamsPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ParamsTestTables tables;
+        tables[0] = ParamsRows(25, {3});
+        tables[0][5].minimum = 0;
+        tables[0][5].maximum = 100;
+        tables[0][6].minimum = -10;
+        tables[0][6].maximum = 10;
+        tables[1] = ParamsRows(12, {2});
+        tables[2] = ParamsRows(5);
+        tables[3] = ParamsRows(3);
+        tables[4] = ParamsRows(2);
+        const std::string error = drive.Start(tables);
+        ASSERT_TRUE(error.empty()) << error;
+        for (int r = 0; r < 25; ++r) {
+            drive.sim().SetHolding(r, static_cast<std::uint16_t>(r));
+        }
+        page = std::make_unique<CDlg2>();
+        page->resize(1000, 700);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    }
+    void TearDown() override {
+        page.reset();
+        drive.Disconnect();
+    }
+
+    ParameterGroupPage* Group(int g) { return page->GroupPage(g); }
+    CMyGridCtrl* Grid(int g) { return Group(g)->Grid(); }
+
+    // Types `text` into a cell's editor and ends the edit with Enter.
+    void TypeInto(int g, int row, int column, const QString& text) {
+        CMyGridCtrl* grid = Grid(g);
+        grid->SetFocusCell(row, column);
+        grid->editItem(grid->item(row - 1, column));
+        auto* editor = qobject_cast<QLineEdit*>(grid->OpenEditor());
+        ASSERT_NE(editor, nullptr) << "cell " << row << "," << column << " is not editable";
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->OpenEditor() == nullptr; }, 10000));
+    }
+
+    int WriteCount() const { return static_cast<int>(drive.WriteAddresses().size()); }
+
+    CKelvaraApp& app = theApp();
+    ParamsDrive drive;
+    RecordingPrompter prompts;
+    std::unique_ptr<CDlg2> page;
+};
+
+TEST_F(ParamsPage, GridShowsTheGroupWithColoursAndStates) {
+    page->EnterPage();
+    CMyGridCtrl* grid = Grid(0);
+    ASSERT_EQ(grid->GridRowCount(), 26);
+    ASSERT_EQ(grid->columnCount(), 4);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(grid->CellText(0, c), QStringLiteral("T%1").arg(75 + c));
+    }
+    EXPECT_EQ(grid->CellText(1, 0), QStringLiteral("P0-00"));
+    EXPECT_EQ(grid->CellText(1, 1), QStringLiteral("Name 0.0"));
+    EXPECT_EQ(grid->CellText(25, 2), QStringLiteral("24"));
+    EXPECT_EQ(grid->CellText(25, 3), QStringLiteral("0"));
+
+    struct Expect {
+        int row;
+        QColor background;
+        bool valuesEditable;
+    };
+    const Expect rows[] = {
+        {1, QColor(), true},     {4, kSilver, false},     {10, QColor(), true},
+        {11, kLightGreen, true}, {20, kLightGreen, true}, {21, QColor(), true},
+    };
+    for (const Expect& e : rows) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(grid->CellBackground(e.row, c), e.background) << e.row << "," << c;
+            EXPECT_EQ(!grid->IsCellReadOnly(e.row, c), e.valuesEditable && c >= 2)
+                << e.row << "," << c;
+        }
+    }
+
+    // Without a link the drive column says so and nothing can be edited.
+    drive.Disconnect();
+    page->RefreshCurrentGroup();
+    EXPECT_EQ(grid->CellText(1, 2), QStringLiteral("T14"));
+    EXPECT_TRUE(grid->IsCellReadOnly(1, 2));
+    EXPECT_TRUE(grid->IsCellReadOnly(1, 3));
+}
+
+TEST_F(ParamsPage, EditInRangeWritesAndShowsTheDrivesValue) {
+    page->EnterPage();
+    drive.sim().ClearRequests();
+    app.commError = 1;
+    TypeInto(0, 6, 2, QStringLiteral("42"));
+    EXPECT_EQ(drive.sim().Holding(5), 42);
+    EXPECT_EQ(app.paramImage[5], 42);
+    EXPECT_EQ(Grid(0)->CellText(6, 2), QStringLiteral("42"));
+    EXPECT_EQ(app.commError, 0);
+    EXPECT_TRUE(prompts.messages.empty());
+
+    // -1 goes out as the word 65535.
+    TypeInto(0, 7, 2, QStringLiteral("-1"));
+    EXPECT_EQ(drive.sim().Holding(6), 65535);
+    EXPECT_EQ(Grid(0)->CellText(7, 2), QStringLiteral("-1"));
+}
+
+TEST_F(ParamsPage, EditOutOfRangeRevertsWithTheMessageAndSendsNothing) {
+    page->EnterPage();
+    drive.sim().ClearRequests();
+    struct Case {
+        QString typed;
+        QString message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("150"), QStringLiteral("所设数值大于该参数的最大值!")},
+        {QStringLiteral("-3"), QStringLiteral("所设数值小于该参数的最小值!")},
+        {QStringLiteral("65636"), QStringLiteral("所设数值大于该参数的最大值!")},  // 100 + 65536
+    };
+    for (const Case& c : cases) {
+        prompts.Clear();
+        TypeInto(0, 6, 2, c.typed);
+        if (c.typed == QStringLiteral("65636")) {
+            // Cut to 16 bits the text is 100, which is in range.
+            EXPECT_TRUE(prompts.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(prompts.messages.size(), 1u) << c.typed.toStdString();
+        EXPECT_EQ(prompts.messages[0].text, c.message);
+        EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("数据错误"));
+        EXPECT_EQ(prompts.messages[0].icon, PromptIcon::Error);
+        EXPECT_EQ(Grid(0)->CellText(6, 2), QStringLiteral("5"));
+    }
+    EXPECT_EQ(WriteCount(), 1);  // only the in-range 100
+}
+
+TEST_F(ParamsPage, FileColumnWithoutAFileBecomesZero) {
+    page->EnterPage();
+    drive.sim().ClearRequests();
+    TypeInto(0, 2, 3, QStringLiteral("77"));
+    EXPECT_EQ(Grid(0)->CellText(2, 3), QStringLiteral("0"));
+    EXPECT_FALSE(Group(0)->FileLoaded());
+    EXPECT_EQ(WriteCount(), 0);
+}
+
+TEST_F(ParamsPage, RefusedWriteShowsTheDrivesExplanation) {
+    page->EnterPage();
+    drive.sim().ExceptionForRegister(8, 9);
+    TypeInto(0, 9, 2, QStringLiteral("12"));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text,
+              QStringLiteral("地址8写入失败，失败代码:9, 代码解析:参数值超限"));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("写入数据失败"));
+    EXPECT_EQ(app.commError, 1);
+    EXPECT_EQ(drive.WriteAddresses(), (std::vector<int>{8}));  // one attempt only
+}
+
+TEST_F(ParamsPage, OnlyTheVisibleGroupsTimerRuns) {
+    page->EnterPage();
+    EXPECT_TRUE(Group(0)->TimerRunning());
+    auto* tabs = page->findChild<QTabWidget*>(QStringLiteral("1000"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(2);
+    for (int g = 0; g < 5; ++g) {
+        EXPECT_EQ(Group(g)->TimerRunning(), g == 2) << g;
+    }
+    page->LeavePage();
+    for (int g = 0; g < 5; ++g) {
+        EXPECT_FALSE(Group(g)->TimerRunning()) << g;
+    }
+}
+
+TEST_F(ParamsPage, P4IsShownFromTheImageAndReadByItsTimer) {
+    drive.sim().SetHolding(400, 9);
+    app.paramImage[400] = 3;
+    auto* tabs = page->findChild<QTabWidget*>(QStringLiteral("1000"));
+    drive.sim().ClearRequests();
+    tabs->setCurrentIndex(4);
+    EXPECT_TRUE(drive.Requests().empty());
+    EXPECT_EQ(Grid(4)->CellText(1, 2), QStringLiteral("3"));
+    Group(4)->OnRefreshTimer();
+    EXPECT_EQ(Grid(4)->CellText(1, 2), QStringLiteral("9"));
+}
+
+TEST_F(ParamsPage, RemarkBoxFollowsTheFocusCell) {
+    page->EnterPage();
+    auto* box = page->findChild<QPlainTextEdit*>(QStringLiteral("1208"));
+    ASSERT_NE(box, nullptr);
+    Grid(0)->SetFocusCell(6, 1);
+    EXPECT_EQ(box->toPlainText(),
+              QStringLiteral("T83Name 0.5\nT840～100\nT85r3 0.5\nT86r4 0.5\nT87r5 0.5\nT88r6 "
+                             "0.5\nT89r7 0.5\n"));
+    Grid(0)->SetFocusCell(0, 1);
+    EXPECT_TRUE(box->toPlainText().isEmpty());
+}
+
+TEST_F(ParamsPage, OutOfRangeReportFollowsActivationsAndClosesThroughTheOwner) {
+    // What the main window does with the report's close request.
+    QObject::connect(page.get(), &CDlg2::outOfRangeDialogCloseRequested, page.get(),
+                     [this] { page->DestroyOutOfRangeDialog(); });
+    drive.sim().SetHolding(5, 150);
+    drive.sim().SetHolding(6, static_cast<std::uint16_t>(-11));
+    page->EnterPage();
+    CDataError* report = page->OutOfRangeDialog();
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->isVisible());
+    ASSERT_EQ(report->Messages().size(), 2u);
+    EXPECT_EQ(report->Messages()[0],
+              u"参数   P0-05   \"Name 0.5\"   值   150   大于它的最大值   (0, 100)!");
+
+    // An activation updates the open report.
+    drive.sim().SetHolding(6, 0);
+    page->ActivateGroup(0);
+    EXPECT_EQ(page->OutOfRangeDialog(), report);
+    EXPECT_EQ(report->Messages().size(), 1u);
+
+    // OK leaves it until the owner has handled the request.
+    report->accept();
+    EXPECT_EQ(page->OutOfRangeDialog(), report);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->OutOfRangeDialog() == nullptr; }, 10000));
+
+    page->ActivateGroup(0);
+    ASSERT_NE(page->OutOfRangeDialog(), nullptr);
+    drive.sim().SetHolding(5, 100);
+    page->ActivateGroup(0);
+    EXPECT_EQ(page->OutOfRangeDialog(), nullptr);
+}
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(ParamsPage, BackupWritesTheFileAndCancelStillReadsEveryGroup) {
+    const auto path = drive.Dir() / "backup.dat";
+    prompts.fileReplies.push_back(QString::fromStdString(path.string()));
+    drive.sim().SetHolding(401, 0xABCD);
+    page->TakeProgressHistory();
+    page->OnBackup();
+    EXPECT_EQ(page->TakeProgressHistory(),
+              (std::vector<int>{10, 15, 20, 25, 30, 35, 40, 55, 70, 85, 90, 100}));
+    const auto bytes = FileBytes(path);
+    ASSERT_EQ(bytes.size(), 26u + 2u * (25 + 12 + 5 + 3 + 2));
+    EXPECT_EQ(bytes[0], bytes.size());
+    EXPECT_EQ(bytes[bytes.size() - 4], 0xCD);  // register 401, the last value
+    EXPECT_EQ(bytes[bytes.size() - 3], 0xAB);
+    EXPECT_EQ(bytes[bytes.size() - 1], 0xFE);
+
+    drive.sim().ClearRequests();
+    page->OnBackup();  // no file chosen
+    EXPECT_EQ(page->TakeProgressHistory().back(), 0);
+    int reads = 0;
+    for (const auto& r : drive.Requests()) {
+        reads += r.function == 3 ? 1 : 0;
+    }
+    EXPECT_EQ(reads, 2 + 1 + 1 + 1 + 1);
+
+    drive.Disconnect();
+    prompts.Clear();
+    page->OnBackup();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T68"));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("通讯异常"));
+}
+
+TEST_F(ParamsPage, LoadChecksLengthThenCountsAndFillsTheFileColumn) {
+    const auto bad = drive.Dir() / "bad.dat";
+    const std::array<int, 5> counts = app.paramCount;
+    ParameterGroupValues wrongP2;
+    for (std::size_t g = 0; g < 5; ++g) {
+        wrongP2[g].resize(static_cast<std::size_t>(counts[g]) + (g == 2 ? 1 : 0));
+    }
+    ASSERT_TRUE(WriteParameterFile(bad, wrongP2));
+    prompts.fileReplies.push_back(QString::fromStdString(bad.string()));
+    page->OnLoadFile();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("文件中P2表的长度与当前表格P2长度不一致"));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Error"));
+    EXPECT_FALSE(page->ParameterFileLoaded());
+
+    auto bytes = FileBytes(bad);
+    bytes[0] = static_cast<std::uint8_t>(bytes[0] + 1);
+    std::ofstream(bad, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    prompts.Clear();
+    prompts.fileReplies.push_back(QString::fromStdString(bad.string()));
+    page->OnLoadFile();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T58"));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("ERROR"));
+
+    ParameterGroupValues good;
+    for (std::size_t g = 0; g < 5; ++g) {
+        good[g].assign(static_cast<std::size_t>(counts[g]), static_cast<std::int16_t>(-7 - g));
+    }
+    const auto path = drive.Dir() / "good.dat";
+    ASSERT_TRUE(WriteParameterFile(path, good));
+    prompts.Clear();
+    prompts.fileReplies.push_back(QString::fromStdString(path.string()));
+    drive.Disconnect();  // loading needs no drive
+    page->TakeProgressHistory();
+    page->OnLoadFile();
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(page->TakeProgressHistory(), (std::vector<int>{0, 10, 20, 40, 60, 80, 90, 100}));
+    EXPECT_TRUE(page->ParameterFileLoaded());
+    EXPECT_EQ(Grid(0)->CellText(1, 3), QStringLiteral("-7"));
+    EXPECT_EQ(Group(4)->FileValues(), (std::vector<std::int16_t>{-11, -11}));
+}
+
+TEST_F(ParamsPage, ImportWritesEveryGroupSkippingReadOnlyRows) {
+    prompts.Clear();
+    page->OnImport();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T95"));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Warning"));
+    EXPECT_EQ(prompts.messages[0].icon, PromptIcon::Information);
+    EXPECT_TRUE(drive.Requests().empty());
+
+    ParameterGroupValues values;
+    for (std::size_t g = 0; g < 5; ++g) {
+        values[g].assign(static_cast<std::size_t>(app.paramCount[g]),
+                         static_cast<std::int16_t>(g + 1));
+    }
+    const auto path = drive.Dir() / "import.dat";
+    ASSERT_TRUE(WriteParameterFile(path, values));
+    prompts.Clear();
+    prompts.fileReplies.push_back(QString::fromStdString(path.string()));
+    page->OnLoadFile();
+    drive.sim().ClearRequests();
+    page->TakeProgressHistory();
+    page->OnImport();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T99"));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Success"));
+    EXPECT_EQ(page->TakeProgressHistory(), (std::vector<int>{10, 20, 40, 60, 80, 100}));
+    const auto writes = drive.WriteAddresses();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), 3), 0);    // P0 row 3 is read-only
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), 102), 0);  // P1 row 2 too
+    EXPECT_EQ(writes.size(), 24u + 11u + 5u + 3u + 2u);
+    EXPECT_EQ(writes.front(), 24);
+    EXPECT_EQ(drive.sim().Holding(401), 5);
+    EXPECT_EQ(app.paramImage[401], 5);  // read back
+
+    // A refused register stops the import with the comma-led explanation.
+    drive.sim().ExceptionForRegister(201, 9);
+    prompts.Clear();
+    page->OnImport();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text,
+              QStringLiteral("T97,地址201写入失败，失败代码:9, 代码解析:参数值超限"));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Fail"));
+    EXPECT_EQ(app.commError, 1);
+}
+
+void ExpectUsualTimeouts(modbus_t* ctx) {
+    uint32_t sec = 9;
+    uint32_t usec = 9;
+    modbus_get_response_timeout(ctx, &sec, &usec);
+    EXPECT_EQ(sec * 1000000 + usec, 100000u);
+    modbus_get_byte_timeout(ctx, &sec, &usec);
+    EXPECT_EQ(sec * 1000000 + usec, 500000u);
+}
+
+TEST_F(ParamsPage, FactoryResetAndStorageReportAndRestoreTheTimeouts) {
+    drive.sim().ExceptionForRegister(65534, 4);
+    page->OnRestoreFactory();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text,
+              QStringLiteral("T101地址65534写入失败，失败代码:4, 代码解析:无效地址"));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Fail"));
+    EXPECT_EQ(prompts.messages[0].icon, PromptIcon::Error);
+    EXPECT_EQ(app.commError, 1);
+    ExpectUsualTimeouts(app.modbusCtx);
+
+    drive.sim().ClearFaults();
+    prompts.Clear();
+    page->TakeProgressHistory();
+    page->OnRestoreFactory();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T103"));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Success"));
+    EXPECT_EQ(page->TakeProgressHistory(), (std::vector<int>{10, 50, 80, 100}));
+    ExpectUsualTimeouts(app.modbusCtx);
+
+    prompts.Clear();
+    page->OnStorePermanently();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T108"));
+    EXPECT_EQ(app.commError, 0);
+    ExpectUsualTimeouts(app.modbusCtx);
+    const auto writes = drive.WriteAddresses();
+    EXPECT_EQ(writes.back(), 65535);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParamsPage, MainWindowDestroysTheClosedReport) {
+    page.reset();
+    CKelvaraDlg window;
+    auto* params = qobject_cast<CDlg2*>(window.Page(CKelvaraDlg::kParamTab));
+    ASSERT_NE(params, nullptr);
+    drive.sim().SetHolding(5, 150);
+    params->EnterPage();
+    CDataError* report = params->OutOfRangeDialog();
+    ASSERT_NE(report, nullptr);
+    report->reject();  // Escape or the close box
+    EXPECT_NE(params->OutOfRangeDialog(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return params->OutOfRangeDialog() == nullptr; }, 10000));
+    params->LeavePage();
+}
+
+}  // namespace
