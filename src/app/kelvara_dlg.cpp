@@ -84,7 +84,11 @@ CKelvaraDlg::CKelvaraDlg(QWidget* parent) : ClxDialog(parent) {
     commPage_ = new CDlg6;
     pages_[kCommTab] = commPage_;
     pages_[kStatusTab] = new CDlg1;
-    pages_[kParamTab] = new CDlg2;
+    auto* paramPage = new CDlg2;
+    pages_[kParamTab] = paramPage;
+    // The out-of-range report asks this window to destroy it when closed.
+    connect(paramPage, &CDlg2::outOfRangeDialogCloseRequested, this,
+            [paramPage] { paramPage->DestroyOutOfRangeDialog(); });
     pages_[kWaveTab] = new CDlg3;
     pages_[kCamTab] = new CDlg4;
     pages_[kVibTab] = new CDlg5;
