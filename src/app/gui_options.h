@@ -1,0 +1,24 @@
+#pragma once
+// Command-line options of the GUI program.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct GuiOptions {
+    bool demo = false;                               // --demo
+    std::vector<std::pair<int, std::string>> ports;  // --port COMn=PATH
+    std::string exeDir;                              // --exe-dir DIR
+    std::string screenshot;                          // --screenshot FILE
+    int screenshotTab = 0;                           // --tab N (0..6)
+    bool connect = false;                            // --connect
+    bool exitWhenShown = false;                      // --exit-when-shown
+    bool help = false;                               // --help
+};
+
+// Parses the arguments after the program name. Unknown options and bad
+// values give nullopt and a message in `error`.
+std::optional<GuiOptions> ParseGuiOptions(const std::vector<std::string>& args, std::string& error);
+
+extern const char* const kGuiUsage;

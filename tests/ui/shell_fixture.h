@@ -1,0 +1,80 @@
+#pragma once
+// A fresh application state for main-window tests: a temporary executable
+// folder (with or without the shipped Define.cfg), a recording prompter,
+// and the window built on top.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <filesystem>
+#include <memory>
+
+#include "app/kelvara_app.h"
+#include "app/kelvara_dlg.h"
+#include "comm/modbus_link.h"
+#include "comm/port_names.h"
+#include "support/temp_dir.h"
+#include "widgets/recording_prompter.h"
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetApp(); }
+
+    void TearDown() override {
+        window.reset();
+        ResetApp();
+        ResetPortDevices();
+    }
+
+    static void ResetApp() {
+        CKelvaraApp& a = theApp();
+        if (a.modbusCtx != nullptr) {
+            CloseLink(a.modbusCtx);
+        }
+        a.connected = 0;
+        a.commError = 0;
+        a.portIndex = a.baudIndex = a.stationIndex = 0;
+        a.comPort = a.baudRate = a.station = 0;
+        a.cfg = CReadCfgFile{};
+        a.paramCount = {};
+        a.exeDir.clear();
+    }
+
+    static std::filesystem::path ShippedConfig() {
+        return std::filesystem::path(KELVARA_SOURCE_DIR) / "data" / "Language" / "Define.cfg";
+    }
+
+    // Starts the application in the temporary folder, as the program does.
+    void StartApp(bool withConfig) {
+        if (withConfig && std::filesystem::exists(ShippedConfig())) {
+            std::filesystem::create_directories(temp.path() / "Language");
+            std::filesystem::copy_file(ShippedConfig(), temp.path() / "Language" / "Define.cfg");
+        }
+        theApp().exeDir = temp.path();
+        theApp().StartUp();
+    }
+
+    CKelvaraDlg& OpenWindow() {
+        window = std::make_unique<CKelvaraDlg>();
+        window->show();
+        return *window;
+    }
+
+    template <class T>
+    T* Find(const char* id) const {
+        return window->findChild<T*>(QString::fromLatin1(id));
+    }
+    QComboBox* List(const char* id) const { return Find<QComboBox>(id); }
+    QPushButton* ConnectButton() const { return Find<QPushButton>("1107"); }
+    bool Checked(int command) const { return window->Action(command)->isChecked(); }
+
+    static QString ScreenText(int n) {
+        return QString::fromStdU16String(theApp().cfg.GetShowScreenText(n));
+    }
+
+    TempDir temp;
+    RecordingPrompter prompts;
+    std::unique_ptr<CKelvaraDlg> window;
+};
