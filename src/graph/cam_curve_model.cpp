@@ -45,6 +45,11 @@ void CamCurveModel::SetCurve(std::span<const FunSamplePt> samples) {
     }
 }
 
+void CamCurveModel::SetCurve(const std::list<FunSamplePt>& samples) {
+    const std::vector<FunSamplePt> copy(samples.begin(), samples.end());
+    SetCurve(std::span<const FunSamplePt>(copy));
+}
+
 void CamCurveModel::Layout(int width, int height) {
     const double w = width;
     const double h = height;

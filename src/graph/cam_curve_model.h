@@ -3,6 +3,7 @@
 // sample over one master revolution (0 to 360 degrees).
 
 #include <cstdint>
+#include <list>
 #include <span>
 #include <vector>
 
@@ -41,6 +42,7 @@ public:
     void ClearCurves();
     // Appends the position curve and the speed curve derived from it.
     void SetCurve(std::span<const FunSamplePt> samples);
+    void SetCurve(const std::list<FunSamplePt>& samples);
 
     // Plot rectangle and grid steps of a client area of width x height.
     void Layout(int width, int height);

@@ -79,10 +79,10 @@ void PushGraphModel::FollowLatest() {
         line->viewMax = line->homeMax;
         line->viewMin = line->homeMin;
     }
-    HomeToNewest();
+    ShowNewestWindow();
 }
 
-void PushGraphModel::HomeToNewest() {
+void PushGraphModel::ShowNewestWindow() {
     const double m = static_cast<double>(LargestPointCount());
     const double start = (m - windowPoints) * xStep;
     if (start < 0.0) {

@@ -106,7 +106,7 @@ public:
     // whose pixel column is within `tolerance` pixels of px; -1 when none.
     long FindPointAtColumn(const PushGraphLine& line, int px, int tolerance) const;
 
-protected:
-    // Home x window ending at the newest point (or starting at 0 when too few).
-    void HomeToNewest();
+    // Home and view x window ending at the newest point (or starting at 0 when
+    // there are too few points for a window).
+    void ShowNewestWindow();
 };

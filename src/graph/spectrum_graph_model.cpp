@@ -3,6 +3,11 @@
 #include <algorithm>
 
 void SpectrumGraphModel::AutoScale() {
+    AutoScaleLines(*this);
+}
+
+void AutoScaleLines(PushGraphModel& graph) {
+    auto& lines = graph.lines;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         PushGraphLine& atPosition = *lines[i];
         // 0 always takes part so the baseline of the spectrum stays in view.
@@ -15,7 +20,7 @@ void SpectrumGraphModel::AutoScale() {
         }
         const double d = (hi - lo) / 9.0;
         const double margin = d > 0.001 ? d : 0.001;
-        if (PushGraphLine* byId = FindLine(static_cast<std::int32_t>(i))) {
+        if (PushGraphLine* byId = graph.FindLine(static_cast<std::int32_t>(i))) {
             byId->homeMax = hi + margin;
             byId->homeMin = lo - margin;
             byId->viewMax = byId->homeMax;
@@ -24,5 +29,5 @@ void SpectrumGraphModel::AutoScale() {
         atPosition.viewMax = atPosition.homeMax;
         atPosition.viewMin = atPosition.homeMin;
     }
-    HomeToNewest();
+    graph.ShowNewestWindow();
 }

@@ -15,3 +15,7 @@ public:
     // Fits every line's y range around its data and 0, and shows the newest window.
     void AutoScale();
 };
+
+// The spectrum graph's scaling, for any push graph: each line's y range around
+// its data and 0, then the newest x window.
+void AutoScaleLines(PushGraphModel& graph);

@@ -1,0 +1,338 @@
+// Drawing of C2DPushGraph: one frame into an off-screen image, then one copy.
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "graph/graph_paint_util.h"
+#include "graph/push_graph.h"
+#include "math/rounding.h"
+
+namespace {
+
+constexpr int kAxisFontPixels = 15;
+constexpr QRgb kReadoutBlend = qRgba(255, 255, 255, 64);
+
+QPen SolidPen(const QColor& c, int width = 1) {
+    QPen pen(c, width, Qt::SolidLine);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+QPen DashedWhitePen() {
+    QPen pen(Qt::white, 1, Qt::DashLine);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+int TruncToInt(double v) {
+    if (!(v == v)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(v, double(std::numeric_limits<int>::min()),
+                                       double(std::numeric_limits<int>::max())));
+}
+
+}  // namespace
+
+QImage C2DPushGraph::RenderToImage() {
+    Render(buffer_);
+    return buffer_.copy();
+}
+
+void C2DPushGraph::paintEvent(QPaintEvent* /*event*/) {
+    Render(buffer_);
+    QPainter screen(this);
+    if (frameWidth_ > 0) {
+        DrawSizingFrame(screen);
+    }
+    screen.drawImage(ClientRect().topLeft(), buffer_);
+}
+
+void C2DPushGraph::DrawSizingFrame(QPainter& p) {
+    const QRect r = rect();
+    const QPalette& pal = palette();
+    p.fillRect(QRect(0, 0, r.width(), frameWidth_), pal.button());
+    p.fillRect(QRect(0, r.height() - frameWidth_, r.width(), frameWidth_), pal.button());
+    p.fillRect(QRect(0, 0, frameWidth_, r.height()), pal.button());
+    p.fillRect(QRect(r.width() - frameWidth_, 0, frameWidth_, r.height()), pal.button());
+    p.setPen(pal.light().color());
+    p.drawLine(0, 0, r.width() - 1, 0);
+    p.drawLine(0, 0, 0, r.height() - 1);
+    p.setPen(pal.dark().color());
+    p.drawLine(0, r.height() - 1, r.width() - 1, r.height() - 1);
+    p.drawLine(r.width() - 1, 0, r.width() - 1, r.height() - 1);
+}
+
+void C2DPushGraph::Render(QImage& target) {
+    const QRect client = ClientRect();
+    const QSize size(std::max(1, client.width()), std::max(1, client.height()));
+    if (target.size() != size) {
+        target = QImage(size, QImage::Format_RGB32);
+    }
+    UpdatePlotRect();
+    QPainter p(&target);
+    p.setClipRect(QRect(QPoint(0, 0), size));
+    p.setBackgroundMode(Qt::TransparentMode);
+    p.fillRect(QRect(QPoint(0, 0), size), ToQColor(backColor));
+    DrawFrameAndGrid(p);
+    if (!interactionLocked) {
+        if (zooming_) {
+            DrawZoomBox(p);
+        } else if (!AnyRulerGrabbed()) {
+            DrawReadout(p);
+        }
+    }
+    DrawLines(p);
+    if (showAxes) {
+        DrawAxisLabels(p);
+    }
+    DrawRulers(p);
+    p.end();
+    if (captureRequested) {
+        capturedBitmap = target.copy();
+        captureRequested = false;
+    }
+}
+
+void C2DPushGraph::DrawFrameAndGrid(QPainter& p) {
+    const QColor grid = ToQColor(gridColor);
+    p.setPen(SolidPen(grid));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(QPoint(plot.left, plot.top), QPoint(plot.right - 1, plot.bottom - 1)));
+    QPen dotted(grid, 1, Qt::DotLine);
+    dotted.setCosmetic(true);
+    p.setPen(dotted);
+    if (xDivisions > 0) {
+        const double dx = double(plot.right - plot.left) / xDivisions;
+        for (int a = 1; a < xDivisions; ++a) {
+            const int x = RoundHalfToZero(plot.left + dx * a);
+            p.drawLine(x, plot.top, x, plot.bottom);
+        }
+    }
+    if (yDivisions > 0) {
+        const double dy = double(plot.bottom - plot.top) / yDivisions;
+        for (int b = 1; b < yDivisions; ++b) {
+            const int y = RoundHalfToZero(plot.top + dy * b);
+            p.drawLine(plot.left, y, plot.right, y);
+        }
+    }
+}
+
+void C2DPushGraph::DrawZoomBox(QPainter& p) {
+    p.setPen(DashedWhitePen());
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(zoomStart_, zoomEnd_).normalized());
+}
+
+std::vector<C2DPushGraph::ReadoutHit> C2DPushGraph::DrawReadoutDots(QPainter& p, int tolerance) {
+    std::vector<ReadoutHit> hits;
+    if (!plot.Contains(cursor_.x(), cursor_.y())) {
+        return hits;
+    }
+    p.setPen(DashedWhitePen());
+    for (const auto& owned : lines) {
+        const PushGraphLine& line = *owned;
+        if (!line.visible || line.points.empty()) {
+            continue;
+        }
+        const long j = FindPointAtColumn(line, cursor_.x(), tolerance);
+        if (j < 0) {
+            continue;
+        }
+        const double value = line.points[static_cast<std::size_t>(j)];
+        const double x = PointX(static_cast<std::size_t>(j));
+        hits.push_back({&line, x, value});
+        if (!YRangeUsable(line)) {
+            continue;
+        }
+        const int px = XToPixel(x);
+        const int py = YToPixel(line, value);
+        if (py >= plot.top && py <= plot.bottom) {
+            p.setBrush(ToQColor(line.color));
+            p.drawEllipse(QRect(QPoint(px - 4, py - 4), QPoint(px + 3, py + 3)));
+        }
+    }
+    p.setBrush(Qt::NoBrush);
+    if (!hits.empty()) {
+        p.drawLine(cursor_.x(), plot.top, cursor_.x(), plot.bottom);
+    }
+    return hits;
+}
+
+void C2DPushGraph::DrawReadout(QPainter& p) {
+    const std::vector<ReadoutHit> hits = DrawReadoutDots(p, 0);
+    if (hits.empty()) {
+        return;
+    }
+    struct Row {
+        QString label;
+        QString value;
+        QColor color;
+    };
+    std::vector<Row> rows;
+    for (int id = 0; id < 4; ++id) {
+        const PushGraphLine* line = FindLine(id);
+        if (line == nullptr || !line->visible) {
+            continue;
+        }
+        // A visible line without a point under the cursor keeps its row, empty.
+        QString value;
+        for (const ReadoutHit& h : hits) {
+            if (h.line == line) {
+                value = QString::asprintf("%d", TruncToInt(h.value));
+            }
+        }
+        rows.push_back({QStringLiteral("Y%1:").arg(id + 1), value, ToQColor(line->color)});
+    }
+    p.setFont(GraphFont(kTenPointPixels));
+    const int h = p.fontMetrics().height();
+    const int blockHeight = (1 + static_cast<int>(rows.size())) * h;
+    const int mx = cursor_.x();
+    const int my = cursor_.y();
+    const int x0 = mx + 110 < plot.right ? mx + 10 : plot.right - 100;
+    const int y0 = my + blockHeight < plot.bottom ? my : plot.bottom - blockHeight;
+    p.setPen(Qt::white);
+    DrawTextTopLeft(p, x0 + 5, y0, QStringLiteral("Time:"));
+    DrawTextTopLeft(p, x0 + 60, y0, QString::asprintf("%3.f", hits.back().x));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int y = y0 + h * static_cast<int>(r + 1);
+        p.setPen(rows[r].color);
+        DrawTextTopLeft(p, x0 + 5, y, rows[r].label);
+        DrawTextTopLeft(p, x0 + 60, y, rows[r].value);
+    }
+    p.fillRect(QRect(x0, y0, 100, blockHeight), QColor::fromRgba(kReadoutBlend));
+}
+
+void C2DPushGraph::DrawLines(QPainter& p) {
+    for (const auto& owned : lines) {
+        const PushGraphLine& line = *owned;
+        if (!line.visible || line.points.empty()) {
+            continue;
+        }
+        p.setPen(SolidPen(ToQColor(line.color)));
+        if (literalDrawing_) {
+            BuildLiteralSegments(*this, line, segments_);
+            for (const Segment& s : segments_) {
+                p.drawLine(s.x0, s.y0, s.x1, s.y1);
+            }
+            continue;
+        }
+        BuildLineSegments(*this, line, segments_);
+        qlines_.clear();
+        qlines_.reserve(segments_.size());
+        for (const Segment& s : segments_) {
+            qlines_.emplace_back(s.x0, s.y0, s.x1, s.y1);
+        }
+        p.drawLines(qlines_.data(), static_cast<int>(qlines_.size()));
+    }
+}
+
+void C2DPushGraph::DrawAxisLabels(QPainter& p) {
+    p.setFont(GraphFont(kAxisFontPixels, true));
+    const QFontMetrics fm = p.fontMetrics();
+    const int h = fm.height();
+    if (DrawsChannelMarkers()) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const PushGraphLine& line = *lines[i];
+            const double span = line.viewMax - line.homeMin;
+            if (span == 0.0 || !std::isfinite(span)) {
+                continue;
+            }
+            const QString text = QStringLiteral("L%1->").arg(i + 1);
+            const int y0 =
+                RoundHalfToZero(plot.top + (plot.bottom - plot.top) * line.viewMax / span);
+            p.setPen(ToQColor(line.color));
+            DrawTextTopLeft(p, plot.left - fm.horizontalAdvance(text) - 5, y0 - h / 2, text);
+        }
+    }
+    p.setPen(Qt::black);
+    if (xDivisions > 0) {
+        const int step = xDivisions > 10 ? 2 : 1;
+        for (int g = 0; g <= xDivisions; g += step) {
+            const double value = viewXMin + g * (viewXMax - viewXMin) / xDivisions;
+            const QString text = QString::asprintf("%.2f", value);
+            const int x =
+                RoundHalfToZero(plot.left + g * double(plot.right - plot.left) / xDivisions);
+            DrawTextTopLeft(p, x - fm.horizontalAdvance(text) / 2, plot.bottom + 5, text);
+        }
+    }
+    const QString unit = UnitText();
+    DrawTextTopLeft(p, plot.right - fm.horizontalAdvance(unit) / 2, plot.bottom + h + 5, unit);
+}
+
+void C2DPushGraph::DrawRulers(QPainter& p) {
+    p.setFont(GraphFont(kTenPointPixels));
+    if (xRulersShown) {
+        DrawXRulers(p);
+    }
+    if (channelRuler >= 1 && channelRuler <= 4) {
+        DrawChannelRulers(p);
+    }
+}
+
+void C2DPushGraph::DrawXRulers(QPainter& p) {
+    xRuler1 = plot.ClampX(xRuler1);
+    xRuler2 = plot.ClampX(xRuler2);
+    const QColor red(255, 0, 0);
+    p.setPen(SolidPen(red, 2));
+    p.drawLine(xRuler1, plot.top, xRuler1, plot.bottom);
+    p.drawLine(xRuler2, plot.top, xRuler2, plot.bottom);
+    if (plot.right == plot.left) {
+        return;
+    }
+    const QFontMetrics fm = p.fontMetrics();
+    const int h = fm.height();
+    const double t1 = PixelToX(xRuler1);
+    const double t2 = PixelToX(xRuler2);
+    const int n = CountStepsBetween(t1, t2);
+    p.setPen(red);
+    const QString text1 = QString::asprintf("%.4f", t1);
+    int x = xRuler1 - fm.horizontalAdvance(text1) - 2;
+    if (x < plot.left) {
+        x = xRuler1 + 2;
+    }
+    DrawTextTopLeft(p, x, plot.bottom - h, text1);
+    const QString text2 = QString::asprintf("%.4f", t2);
+    const QString delta = QStringLiteral("增幅:") + QString::asprintf("%.4f", t2 - t1);
+    const QString count = QStringLiteral("点个数") + QString::asprintf("%d", n);
+    const int w = std::max(fm.horizontalAdvance(delta), fm.horizontalAdvance(count));
+    const int x2 = xRuler2 + w + 2 < plot.right ? xRuler2 + 2 : xRuler2 - w - 2;
+    DrawTextTopLeft(p, x2, plot.bottom - h, text2);
+    DrawTextTopLeft(p, x2, plot.bottom - 2 * h, delta);
+    DrawTextTopLeft(p, x2, plot.bottom - 3 * h, count);
+}
+
+void C2DPushGraph::DrawChannelRulers(QPainter& p) {
+    const PushGraphLine* line = FindLine(channelRuler - 1);
+    if (line == nullptr) {
+        return;
+    }
+    yRuler1 = plot.ClampY(yRuler1);
+    yRuler2 = plot.ClampY(yRuler2);
+    const QColor color = ToQColor(line->color);
+    p.setPen(SolidPen(color, 2));
+    p.drawLine(plot.left, yRuler1, plot.right, yRuler1);
+    p.drawLine(plot.left, yRuler2, plot.right, yRuler2);
+    if (plot.bottom == plot.top) {
+        return;
+    }
+    const int h = p.fontMetrics().height();
+    const double ya = PixelToY(*line, yRuler1);
+    const double yb = PixelToY(*line, yRuler2);
+    p.setPen(color);
+    const QString textA = QString::asprintf("%.2f", ya);
+    const QString delta = QStringLiteral("增幅:") + QString::asprintf("%.2f", ya - yb);
+    if (yRuler1 - 2 * h < plot.top) {
+        DrawTextTopLeft(p, plot.left, yRuler1, textA);
+        DrawTextTopLeft(p, plot.left, yRuler1 + h, delta);
+    } else {
+        DrawTextTopLeft(p, plot.left, yRuler1 - h, textA);
+        DrawTextTopLeft(p, plot.left, yRuler1 - 2 * h, delta);
+    }
+    const int yb0 = yRuler2 + h < plot.bottom ? yRuler2 : yRuler2 - h;
+    DrawTextTopLeft(p, plot.left, yb0, QString::asprintf("%.2f", yb));
+}
