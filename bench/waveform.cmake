@@ -3,5 +3,5 @@
 if(KELVARA_BUILD_UI AND TARGET kelvara_test_support)
     add_executable(waveform_bench ${CMAKE_CURRENT_LIST_DIR}/waveform_bench.cpp)
     target_link_libraries(waveform_bench PRIVATE kelvara_ui kelvara_test_support
-                          benchmark::benchmark kelvara_warnings)
+                          Qt6::Test benchmark::benchmark kelvara_warnings)
 endif()
