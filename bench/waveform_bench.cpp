@@ -188,6 +188,8 @@ void BM_WaveformSustainedSampling(benchmark::State& state) {
             shown = std::max(shown, count);
         }
 
+        const std::size_t samples = counter.points.size();
+
         // Memory with every line at the graph's limit.
         for (int k = 0; k < 4; ++k) {
             while (graph->FindLine(k)->points.size() < kMaxLinePoints) {
@@ -198,7 +200,7 @@ void BM_WaveformSustainedSampling(benchmark::State& state) {
         const long rssAtLimit = RssKb();
 
         state.counters["seconds"] = Seconds(end - start);
-        state.counters["samples"] = static_cast<double>(counter.points.size());
+        state.counters["samples"] = static_cast<double>(samples);
         state.counters["expected"] = expected;
         state.counters["lost"] = static_cast<double>(lost);
         state.counters["reordered"] = static_cast<double>(reordered);
