@@ -8,3 +8,7 @@ target_sources(kelvara_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/vibration_page.cpp $
 target_sources(kelvara_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/spectrum_page.cpp ${CMAKE_CURRENT_LIST_DIR}/spectrum_page.h)
 target_sources(kelvara_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/my_grid_ctrl.cpp ${CMAKE_CURRENT_LIST_DIR}/my_grid_ctrl.h)
 target_sources(kelvara_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/data_error_dialog.cpp ${CMAKE_CURRENT_LIST_DIR}/data_error_dialog.h)
+target_sources(kelvara_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/waveform_page_jog.cpp)
+target_sources(kelvara_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/waveform_page_file.cpp)
+target_sources(kelvara_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/waveform_color_button.cpp ${CMAKE_CURRENT_LIST_DIR}/waveform_color_button.h)
+target_sources(kelvara_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/sampling_thread.cpp ${CMAKE_CURRENT_LIST_DIR}/sampling_thread.h)

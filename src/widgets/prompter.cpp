@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace {
 
@@ -92,6 +93,49 @@ QString QtPrompter::SaveFile(const QString& caption, const QString& dir, const Q
         return {};
     }
     return dialog.selectedFiles().constFirst();
+}
+
+QString QtPrompter::SaveFileWithType(const QString& caption, const QString& dir,
+                                     const QString& filter, int* chosenFilter) {
+    QFileDialog dialog(BoxParent(), caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    if (chosenFilter != nullptr) {
+        *chosenFilter = static_cast<int>(
+            filter.split(QStringLiteral(";;")).indexOf(dialog.selectedNameFilter()));
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+QString Prompter::SaveFileWithType(const QString& caption, const QString& dir,
+                                   const QString& filter, int* chosenFilter) {
+    const QString name = SaveFile(caption, dir, filter, QString());
+    const QString fileName = QFileInfo(name).fileName();
+    const QStringList entries = filter.split(QStringLiteral(";;"));
+    if (chosenFilter != nullptr) {
+        *chosenFilter = static_cast<int>(entries.size()) - 1;
+        for (int i = 0; i < entries.size(); ++i) {
+            const QString& e = entries[i];
+            const auto open = e.indexOf(u'(');
+            const auto close = e.lastIndexOf(u')');
+            const QStringList patterns =
+                e.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts);
+            bool matched = false;
+            for (const QString& pattern : patterns) {
+                matched = matched ||
+                          (pattern != QStringLiteral("*.*") &&
+                           QRegularExpression::fromWildcard(pattern).match(fileName).hasMatch());
+            }
+            if (matched) {
+                *chosenFilter = i;
+                break;
+            }
+        }
+    }
+    return name;
 }
 
 std::optional<QColor> QtPrompter::ChooseColor(const QColor& initial) {

@@ -34,6 +34,11 @@ public:
                              const QString& defaultSuffix) = 0;
     // The colour chosen, or nullopt when cancelled.
     virtual std::optional<QColor> ChooseColor(const QColor& initial) = 0;
+    // As SaveFile (no suffix added), and sets *chosenFilter to the position
+    // (from 0) of the filter entry the user chose. The default asks SaveFile and
+    // takes the first entry whose pattern matches the name, else the last entry.
+    virtual QString SaveFileWithType(const QString& caption, const QString& dir,
+                                     const QString& filter, int* chosenFilter);
 };
 
 // Modal Qt boxes parented to the active window.
@@ -45,6 +50,8 @@ public:
     QString SaveFile(const QString& caption, const QString& dir, const QString& filter,
                      const QString& defaultSuffix) override;
     std::optional<QColor> ChooseColor(const QColor& initial) override;
+    QString SaveFileWithType(const QString& caption, const QString& dir, const QString& filter,
+                             int* chosenFilter) override;
 };
 
 // The prompter in use (a QtPrompter unless one was installed).

@@ -1,0 +1,7 @@
+# Sustained sampling through the waveform page against the simulated drive
+# with wire-time emulation; needs the UI and the test helpers.
+if(KELVARA_BUILD_UI AND TARGET kelvara_test_support)
+    add_executable(waveform_bench ${CMAKE_CURRENT_LIST_DIR}/waveform_bench.cpp)
+    target_link_libraries(waveform_bench PRIVATE kelvara_ui kelvara_test_support
+                          Qt6::Test benchmark::benchmark kelvara_warnings)
+endif()

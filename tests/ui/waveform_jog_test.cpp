@@ -1,0 +1,157 @@
+// The JOG group of the waveform page against the simulated drive.
+#include <QTest>
+
+#include "app/text_util.h"
+#include "waveform_test_util.h"
+#include "widgets/my_button.h"
+
+namespace waveform_test {
+namespace {
+
+using WaveformJogTest = WaveformPageTest;
+
+void Press(CMybutton* b) {
+    QTest::mousePress(b, Qt::LeftButton);
+}
+void Release(CMybutton* b) {
+    QTest::mouseRelease(b, Qt::LeftButton);
+}
+
+TEST_F(WaveformJogTest, LoadShowsImageValuesUnsignedAndEnablesTheGroup) {
+    for (int id : {CDlg3::kJogSpeedId, CDlg3::kJogOkId, CDlg3::kJogPlusId, CDlg3::kJogMinusId}) {
+        EXPECT_FALSE(Enabled(id)) << id;
+    }
+    drive().SetHolding(5, static_cast<std::uint16_t>(65536 - 200));
+    drive().SetHolding(6, 300);
+    drive().SetHolding(7, 400);
+    Click(CDlg3::kJogLoadId);
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.LastText().toStdString();
+    EXPECT_EQ(Text(CDlg3::kJogSpeedId), QStringLiteral("65336"));
+    EXPECT_EQ(Text(CDlg3::kJogAccelId), QStringLiteral("300"));
+    EXPECT_EQ(Text(CDlg3::kJogDecelId), QStringLiteral("400"));
+    for (int id : {CDlg3::kJogSpeedId, CDlg3::kJogOkId, CDlg3::kJogPlusId, CDlg3::kJogMinusId}) {
+        EXPECT_TRUE(Enabled(id)) << id;
+    }
+    page().EnterPage();
+    EXPECT_FALSE(Enabled(CDlg3::kJogPlusId)) << "showing the page disables the group";
+}
+
+TEST_F(WaveformJogTest, RefusalsWhenDisconnectedOrMisconfigured) {
+    theApp().connected = 0;
+    Click(CDlg3::kJogLoadId);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, QStringLiteral("伺服未连接!"));
+    EXPECT_EQ(prompts_.messages[0].caption, QStringLiteral("通讯异常"));
+    theApp().connected = 1;
+    for (const char16_t* bad : {u"500", u"-1"}) {
+        theApp().cfg.jogParameters[1].columns[0] = bad;
+        prompts_.Clear();
+        Click(CDlg3::kJogLoadId);
+        EXPECT_EQ(prompts_.LastText(),
+                  QStringLiteral("配置文件中JOG模式存在参数的地址不在有效驱动参数地址范围内!"));
+        EXPECT_EQ(prompts_.messages.back().caption, QStringLiteral("Error"));
+        EXPECT_FALSE(Enabled(CDlg3::kJogOkId));
+    }
+}
+
+TEST_F(WaveformJogTest, OkChecksInOrderThenWritesAllThree) {
+    Click(CDlg3::kJogLoadId);
+    const struct {
+        const char* speed;
+        const char* accel;
+        const char* decel;
+        QString message;
+    } refusals[] = {
+        {"3001", "100", "100", QStringLiteral("运行速度参数要大于0且要小于3000!")},
+        {"3000", "10001", "5", QStringLiteral("加速时间参数要大于0且要小于10000!")},
+        // Deceleration: its own limits, the acceleration wording.
+        {"3000", "10000", "9001", QStringLiteral("加速时间参数要大于10且要小于9000!")},
+    };
+    for (const auto& r : refusals) {
+        Type(CDlg3::kJogSpeedId, QString::fromLatin1(r.speed));
+        Type(CDlg3::kJogAccelId, QString::fromLatin1(r.accel));
+        Type(CDlg3::kJogDecelId, QString::fromLatin1(r.decel));
+        prompts_.Clear();
+        drive().ClearRequests();
+        Click(CDlg3::kJogOkId);
+        EXPECT_EQ(prompts_.LastText(), r.message);
+        EXPECT_EQ(prompts_.messages.back().caption, QStringLiteral("数据超出范围"));
+        EXPECT_TRUE(Requests(0x06).empty());
+    }
+    Type(CDlg3::kJogSpeedId, QStringLiteral("3000"));
+    Type(CDlg3::kJogAccelId, QStringLiteral("250"));
+    Type(CDlg3::kJogDecelId, QStringLiteral("350"));
+    prompts_.Clear();
+    Click(CDlg3::kJogOkId);
+    EXPECT_EQ(prompts_.LastText(), QStringLiteral("JOG参数设置成功!"));
+    EXPECT_EQ(prompts_.messages.back().caption, QStringLiteral("Success"));
+    EXPECT_EQ(drive().Holding(5), 3000);
+    EXPECT_EQ(drive().Holding(6), 250);
+    EXPECT_EQ(drive().Holding(7), 350);
+}
+
+TEST_F(WaveformJogTest, FailedWriteStopsTheRestAndDisablesTheGroup) {
+    Click(CDlg3::kJogLoadId);
+    Type(CDlg3::kJogSpeedId, QStringLiteral("100"));
+    Type(CDlg3::kJogAccelId, QStringLiteral("200"));
+    Type(CDlg3::kJogDecelId, QStringLiteral("300"));
+    drive().ExceptionForRegister(6, 9);
+    drive().ClearRequests();
+    Click(CDlg3::kJogOkId);
+    EXPECT_EQ(prompts_.LastText(), QStringLiteral("地址6写入失败，失败代码:9, 代码解析:") +
+                                       QString::fromStdU16String(ExceptionCodeText(9)));
+    EXPECT_EQ(prompts_.messages.back().caption, QStringLiteral("通讯异常"));
+    EXPECT_EQ(theApp().commError, 1);
+    EXPECT_FALSE(Enabled(CDlg3::kJogOkId));
+    EXPECT_EQ(drive().Holding(5), 100);
+    EXPECT_NE(drive().Holding(7), 300) << "the deceleration is not written";
+    // Four attempts at register 6, none at 7.
+    int at6 = 0;
+    for (const auto& w : Requests(0x06)) {
+        at6 += (w[2] << 8 | w[3]) == 6;
+        EXPECT_NE(w[2] << 8 | w[3], 7);
+    }
+    EXPECT_EQ(at6, 4);
+}
+
+TEST_F(WaveformJogTest, HoldingRunsTheMotorAndReleaseAlwaysStopsIt) {
+    Click(CDlg3::kJogLoadId);
+    auto* plus = page().ControlAs<CMybutton>(CDlg3::kJogPlusId);
+    auto* minus = page().ControlAs<CMybutton>(CDlg3::kJogMinusId);
+    Press(plus);
+    EXPECT_EQ(drive().Holding(61165), 1);
+    Release(plus);
+    EXPECT_EQ(drive().Holding(61165), 0);
+    Press(minus);
+    EXPECT_EQ(drive().Holding(61165), 0xFFFF);
+    Release(minus);
+    EXPECT_EQ(drive().Holding(61165), 0);
+    EXPECT_TRUE(prompts_.messages.empty());
+
+    // A press whose write fails four times: the message, and the stop still goes out.
+    drive().DropReplies(4);
+    drive().ClearRequests();
+    Press(plus);
+    Release(plus);
+    EXPECT_TRUE(prompts_.LastText().startsWith(QStringLiteral("地址61165写入失败，失败代码:")))
+        << prompts_.LastText().toStdString();
+    bool zeroWritten = false;
+    for (const auto& w : Requests(0x06)) {
+        zeroWritten |= w[4] == 0 && w[5] == 0;
+    }
+    EXPECT_TRUE(zeroWritten);
+    EXPECT_EQ(drive().Holding(61165), 0);
+}
+
+TEST_F(WaveformJogTest, SamplingDisablesJog) {
+    Click(CDlg3::kJogLoadId);
+    ASSERT_TRUE(Enabled(CDlg3::kJogPlusId));
+    Click(CDlg3::kStartId);
+    EXPECT_FALSE(Enabled(CDlg3::kJogPlusId));
+    EXPECT_FALSE(Enabled(CDlg3::kJogMinusId));
+    EXPECT_FALSE(Enabled(CDlg3::kJogLoadId));
+    Click(CDlg3::kStopId);
+}
+
+}  // namespace
+}  // namespace waveform_test
