@@ -128,7 +128,7 @@ TEST(SimDrive, NotchOnTheResonanceLowersThePeak) {
 
     ExpectWritten(f, 155, 1);
     ExpectWritten(f, 156, 600);
-    ExpectWritten(f, 157, 40);
+    ExpectWritten(f, 157, 1);  // 1 % left at the centre
     const std::vector<double> after = Spectrum(f);
     ASSERT_EQ(after.size(), 256U);
     EXPECT_LT(after[149], before[149] / 10);
@@ -137,7 +137,7 @@ TEST(SimDrive, NotchOnTheResonanceLowersThePeak) {
     // The second notch on the second resonance (900 Hz, k = 224).
     ExpectWritten(f, 158, 1);
     ExpectWritten(f, 159, 900);
-    ExpectWritten(f, 160, 40);
+    ExpectWritten(f, 160, 1);
     EXPECT_LT(Spectrum(f)[224], after[224] / 10);
 }
 

@@ -78,10 +78,14 @@ TEST(SimSampler, CounterWrapsAndFullBufferCounts) {
 }
 
 TEST(SimSpectrum, NotchCutsOnlyAroundItsFrequency) {
-    sim::NotchSetting notch{true, 600.0, 40.0};
+    sim::NotchSetting notch{true, 600.0, 1.0};
     EXPECT_NEAR(sim::NotchGain(notch, 600.0), 0.01, 0.001);
     EXPECT_GT(sim::NotchGain(notch, 100.0), 0.95);
     EXPECT_GT(sim::NotchGain(notch, 1000.0), 0.8);
+    notch.depthPercent = 100.0;
+    EXPECT_NEAR(sim::NotchGain(notch, 600.0), 1.0, 1e-9);
+    notch.depthPercent = 0.0;
+    EXPECT_LT(sim::NotchGain(notch, 600.0), 1e-6);
     notch.on = false;
     EXPECT_EQ(sim::NotchGain(notch, 600.0), 1.0);
     EXPECT_EQ(sim::SpectrumFrequency(0), 4.0);
