@@ -155,17 +155,24 @@ TEST(SimSampling, FullBufferCountsTheLostSamples) {
         std::this_thread::sleep_for(milliseconds(20));
     }
     ASSERT_GT(f.sim().SampleOverflows(), 0U);
-    // The buffer kept its first 600 samples; the counter shows the gap after them.
+    // The buffer kept its first 600 samples; what came after them was lost until
+    // a fetch made room, so the counter jumps behind the 600th.
     Words all = Fetch(f);
-    const Words second = Fetch(f);
-    all.insert(all.end(), second.begin(), second.end());
-    ASSERT_EQ(all.size(), 600U);
-    for (std::size_t i = 1; i < all.size(); ++i) {
+    ASSERT_EQ(all.size(), 540U);
+    std::vector<Words> replies;
+    FetchUntil(f, replies, [&] {
+        std::size_t total = all.size();
+        for (const auto& r : replies)
+            total += r.size();
+        return total > 600;
+    });
+    for (const auto& r : replies) {
+        all.insert(all.end(), r.begin(), r.end());
+    }
+    for (std::size_t i = 1; i < 600; ++i) {
         ASSERT_EQ(all[i], static_cast<std::uint16_t>(all[i - 1] + 1));
     }
-    std::vector<Words> replies;
-    FetchUntil(f, replies, [&] { return !replies.empty() && !replies.back().empty(); });
-    EXPECT_NE(replies.back().front(), static_cast<std::uint16_t>(all.back() + 1));
+    EXPECT_NE(all[600], static_cast<std::uint16_t>(all[599] + 1));
 }
 
 TEST(SimSampling, WritingZeroStops) {
