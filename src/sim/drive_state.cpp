@@ -107,6 +107,22 @@ double DriveState::Quantity(StateQuantity quantity, Time at) const {
             return motor_.Voltage(at);
         case StateQuantity::Temperature:
             return motor_.Temperature(at);
+        case StateQuantity::SingleTurn: {
+            const double counts = std::fmod(motor_.Position(at), MotorModel::kCountsPerRev);
+            return counts < 0.0 ? counts + MotorModel::kCountsPerRev : counts;
+        }
+        case StateQuantity::Turns:
+            return std::floor(motor_.Position(at) / MotorModel::kCountsPerRev);
+        case StateQuantity::InputBits:
+        case StateQuantity::OutputBits: {
+            int bits = 0;
+            for (int i = 0; i < 16; ++i) {
+                const bool on =
+                    quantity == StateQuantity::InputBits ? DiscreteInput(i, at) : Coil(i, at);
+                bits |= on ? 1 << i : 0;
+            }
+            return bits;
+        }
         case StateQuantity::Held:
             break;
     }
@@ -126,7 +142,12 @@ std::uint16_t DriveState::StateWord(int address, Time at) const {
         if (!low && !high) {
             continue;
         }
-        const long long raw = std::llround(Quantity(value.quantity, at) / value.scale);
+        double physical = Quantity(value.quantity, at);
+        if (!value.isSigned && value.quantity != StateQuantity::InputBits &&
+            value.quantity != StateQuantity::OutputBits) {
+            physical = std::fabs(physical);  // an unsigned value shows a magnitude (an RMS current)
+        }
+        const long long raw = std::llround(physical / value.scale);
         const auto word32 = static_cast<std::uint32_t>(static_cast<std::int64_t>(raw));
         return static_cast<std::uint16_t>(high ? word32 >> 16 : word32 & 0xFFFF);
     }
@@ -244,7 +265,7 @@ NotchSetting DriveState::Notch(int which) const {
     NotchSetting notch;
     notch.on = params_[base] != 0;
     notch.frequencyHz = params_[base + 1];
-    notch.depthDb = params_[base + 2];
+    notch.depthPercent = params_[base + 2];
     return notch;
 }
 

@@ -38,7 +38,9 @@ ParameterWords FactoryValues(const SimConfig& config) {
         const ParameterRule& rule = config.parameters[static_cast<std::size_t>(address)];
         // A drive leaves the factory able to jog: a modest speed and ramps.
         int value = 0;
-        if (address == config.jogSpeedAddress) {
+        if (rule.hasFactory) {
+            value = rule.factory;
+        } else if (address == config.jogSpeedAddress) {
             value = 100;
         } else if (address == config.jogAccelAddress || address == config.jogDecelAddress) {
             value = 200;

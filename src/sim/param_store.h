@@ -13,9 +13,9 @@ namespace sim {
 
 using ParameterWords = std::array<std::uint16_t, kParameterCount>;
 
-// Factory value of every parameter: 0 (JOG speed 100 rpm, JOG ramps 200 ms)
-// moved into the row's limits (the lower limit when the limits are crossed);
-// rows without a table entry are 0.
+// Factory value of every parameter: the one its table row names, else 0 (JOG
+// speed 100 rpm, JOG ramps 200 ms), moved into the row's limits (the lower limit when the limits
+// are crossed); rows without a table entry are 0.
 ParameterWords FactoryValues(const SimConfig& config);
 
 // Writes the words to `path` through a temporary file and a rename, so a failed

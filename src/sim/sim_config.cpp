@@ -19,6 +19,23 @@ std::u16string Lower(std::u16string text) {
     return text;
 }
 
+// The fourth remark line of a parameter row (column 8) is its factory value when
+// the configuration labels that line so.
+bool FactoryColumnPresent(const CReadCfgFile& cfg) {
+    const std::u16string label = Lower(cfg.GetShowScreenText(86));
+    return Contains(label, u"出厂") || Contains(label, u"默认") || Contains(label, u"default") ||
+           Contains(label, u"factory");
+}
+
+bool HasDigits(const std::u16string& text) {
+    for (char16_t c : text) {
+        if (c >= u'0' && c <= u'9') {
+            return true;
+        }
+    }
+    return false;
+}
+
 int JogAddress(const CReadCfgFile& cfg, std::size_t row) {
     if (row >= cfg.jogParameters.size()) {
         return -1;
@@ -35,6 +52,21 @@ StateQuantity QuantityFromName(const std::u16string& rawName) {
                        Contains(name, u"speed") || Contains(name, u"rpm");
     const bool command = Contains(name, u"指令") || Contains(name, u"给定") ||
                          Contains(name, u"command") || Contains(name, u"ref");
+    if (Contains(name, u"单圈") || Contains(name, u"single")) {
+        return StateQuantity::SingleTurn;
+    }
+    if (Contains(name, u"多圈") || Contains(name, u"turns")) {
+        return StateQuantity::Turns;
+    }
+    if (Contains(name, u"di") && (Contains(name, u"状态") || Contains(name, u"state"))) {
+        return StateQuantity::InputBits;
+    }
+    if (Contains(name, u"do") && (Contains(name, u"状态") || Contains(name, u"state"))) {
+        return StateQuantity::OutputBits;
+    }
+    if (Contains(name, u"惯量") || Contains(name, u"inertia")) {
+        return StateQuantity::Held;
+    }
     if (speed) {
         return command ? StateQuantity::SpeedCommand : StateQuantity::Speed;
     }
@@ -62,6 +94,7 @@ StateQuantity QuantityFromName(const std::u16string& rawName) {
 
 SimConfig SimConfigFrom(const CReadCfgFile& cfg) {
     SimConfig out;
+    const bool factoryColumn = FactoryColumnPresent(cfg);
     for (int group = 0; group < 5; ++group) {
         const auto& table = cfg.parameterTables[static_cast<std::size_t>(group)];
         const int rows =
@@ -73,6 +106,10 @@ SimConfig SimConfigFrom(const CReadCfgFile& cfg) {
             rule.readOnly = columns[0] == u"R";
             rule.minimum = CfgToInt(columns[6]);
             rule.maximum = CfgToInt(columns[7]);
+            if (factoryColumn && HasDigits(columns[8])) {
+                rule.hasFactory = true;
+                rule.factory = CfgToInt(columns[8]);
+            }
         }
     }
     for (const auto& row : cfg.servoStates) {

@@ -17,6 +17,8 @@ struct ParameterRule {
     bool readOnly = false;
     int minimum = 0;
     int maximum = 0;
+    bool hasFactory = false;  // the table names a factory value
+    int factory = 0;
 };
 
 // What the motor model puts into a state value.
@@ -30,6 +32,10 @@ enum class StateQuantity {
     Torque,
     Voltage,
     Temperature,
+    SingleTurn,  // position within one revolution
+    Turns,       // whole revolutions
+    InputBits,   // discrete inputs 0..15 as a bit field
+    OutputBits,  // coils 0..15 as a bit field
 };
 
 struct StateValue {

@@ -103,6 +103,8 @@ void SimDrive::Impl::ServiceControl() {
         line.Write(toSend, options.wireBaud, Clock::now(), wake[0]);
     }
     if (close) {
+        // Under the lock: LineBaud may be asking the descriptor from another thread.
+        std::lock_guard lock(mutex);
         line.RemoveLink();
         line.Close();
     }
@@ -184,6 +186,7 @@ void SimDrive::Impl::Serve() {
             received.clear();
             if (!line.ReadAvailable(received)) {
                 // The line broke under us: behave like an unplugged adapter.
+                std::lock_guard lock(mutex);
                 line.RemoveLink();
                 line.Close();
             }
@@ -277,6 +280,7 @@ std::string SimDrive::SlavePath() const {
 }
 
 int SimDrive::LineBaud() const {
+    std::lock_guard lock(impl_->mutex);
     return impl_->line.Baud();
 }
 

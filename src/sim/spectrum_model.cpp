@@ -28,12 +28,11 @@ double PlantMagnitude(double f) {
 }
 
 double NotchGain(const NotchSetting& notch, double f) {
-    if (!notch.on || notch.frequencyHz <= 0.0 || notch.depthDb <= 0.0) {
+    if (!notch.on || notch.frequencyHz <= 0.0) {
         return 1.0;
     }
     constexpr double kWidthDamping = 0.3;
-    const double depth = std::min(notch.depthDb, 60.0);
-    const double zetaDepth = kWidthDamping * std::pow(10.0, -depth / 20.0);
+    const double zetaDepth = kWidthDamping * std::clamp(notch.depthPercent, 0.0, 100.0) / 100.0;
     const double w0 = notch.frequencyHz;
     const std::complex<double> s(0.0, f);
     const std::complex<double> num = s * s + 2.0 * zetaDepth * w0 * s + w0 * w0;

@@ -8,8 +8,9 @@
 // and 900 Hz (k = 224).
 //
 // Notch registers: 155 / 158 switch notch 1 / 2 on (non-zero), 156 / 159 are the
-// centre frequencies in Hz, 157 / 160 the depths: attenuation at the centre in
-// dB (0..60). The width is fixed by the filter (a damping of 0.3).
+// centre frequencies in Hz, 157 / 160 the depths in percent: the gain left at
+// the centre, so 0 is the deepest notch and 100 none. The width is fixed by the
+// filter (a damping of 0.3).
 
 #include <cstdint>
 #include <vector>
@@ -19,7 +20,7 @@ namespace sim {
 struct NotchSetting {
     bool on = false;
     double frequencyHz = 0.0;
-    double depthDb = 0.0;
+    double depthPercent = 0.0;
 };
 
 inline constexpr int kSpectrumValues = 256;
