@@ -1,0 +1,184 @@
+// The spectrum and notch filter page against the simulated drive.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+#include "graph/fft_push_graph.h"
+#include "pages/spectrum_page.h"
+#include "support/status_sim_rig.h"
+#include "widgets/recording_prompter.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kTimeoutMs = 10000;
+
+class SpectrumPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig_ = std::make_unique<StatusSimRig>();
+        ASSERT_TRUE(rig_->Connect());
+        page_ = std::make_unique<CDlg7>();
+        page_->resize(876, 560);
+        page_->show();
+    }
+    void TearDown() override {
+        page_.reset();
+        rig_.reset();
+    }
+    sim::SimDrive& drive() { return rig_->drive(); }
+    QLineEdit* Edit(int id) { return page_->ControlAs<QLineEdit>(id); }
+    void Enter(int id, const QString& text) {
+        Edit(id)->setText(text);
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(Edit(id), &leave);
+    }
+    // Clicks "FFT采集" and waits for the answer; false when none came.
+    bool Fetch(bool* ok) {
+        QSignalSpy shown(page_.get(), &CDlg7::spectrumShown);
+        page_->ControlAs<QPushButton>(1401)->click();
+        if (!shown.wait(kTimeoutMs)) {
+            return false;
+        }
+        *ok = shown.at(0).at(0).toBool();
+        return true;
+    }
+    const PushGraphLine& Line() { return *page_->graph()->FindLine(0); }
+    double Value(std::size_t k) { return Line().points[k]; }
+    bool AnySpectrumRequest() {
+        const auto requests = drive().Requests();
+        return std::any_of(requests.begin(), requests.end(), [](const sim::SimRequest& r) {
+            return r.bytes.size() > 1 && r.bytes[1] == 0x66;
+        });
+    }
+
+    RecordingPrompter prompts_;
+    std::unique_ptr<StatusSimRig> rig_;
+    std::unique_ptr<CDlg7> page_;
+};
+
+TEST_F(SpectrumPageTest, NotchValuesAreWrittenAsRawWordsAndReadBackWhenShown) {
+    page_->EnterPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->readTimerRunning(); }, kTimeoutMs));
+    Enter(1452, u"70000"_s);
+    EXPECT_EQ(drive().Holding(156), 4464);
+    Enter(1453, u"-1"_s);
+    EXPECT_EQ(drive().Holding(157), 65535);
+    EXPECT_TRUE(prompts_.messages.empty());
+
+    page_->ReadAllNotches();
+    EXPECT_EQ(Edit(1452)->text(), u"4464"_s);
+    EXPECT_EQ(Edit(1453)->text(), u"65535"_s);
+    page_->LeavePage();
+}
+
+TEST_F(SpectrumPageTest, FailedNotchReadsAreCollectedInOneMessage) {
+    for (int r = 155; r <= 160; ++r) {
+        drive().ExceptionForRegister(r, 4);
+    }
+    page_->EnterPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts_.messages.empty(); }, kTimeoutMs));
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(
+        prompts_.messages[0].text,
+        u"陷波1开启参数读取失败，第一陷波滤波频率参数读取失败，第一陷波滤波深度参数读取失败，"
+        u"陷波2开启参数读取失败，第二陷波滤波频率参数读取失败，第二陷波滤波深度参数读取失败，"_s);
+    EXPECT_EQ(prompts_.messages[0].caption, u"通信异常"_s);
+    EXPECT_EQ(prompts_.messages[0].icon, PromptIcon::Error);
+    page_->LeavePage();
+}
+
+TEST_F(SpectrumPageTest, AMeasuredSpectrumIsDecodedAndScaled) {
+    page_->EnterPage();
+    bool ok = false;
+    ASSERT_TRUE(Fetch(&ok));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(theApp().commError, 0);
+    ASSERT_EQ(Line().points.size(), 256u);
+    double lo = 0;
+    double hi = 0;
+    for (std::size_t k = 0; k < 256; ++k) {
+        lo = std::min(lo, Value(k));
+        hi = std::max(hi, Value(k));
+    }
+    const double d = std::max((hi - lo) / 9, 0.001);
+    EXPECT_DOUBLE_EQ(Line().homeMin, lo - d);
+    EXPECT_DOUBLE_EQ(Line().homeMax, hi + d);
+    EXPECT_DOUBLE_EQ(page_->graph()->homeXMin, 0);
+    EXPECT_DOUBLE_EQ(page_->graph()->homeXMax, 1024);
+    EXPECT_FALSE(page_->spectrumRequested());
+    page_->LeavePage();
+}
+
+TEST_F(SpectrumPageTest, AFailedRequestLeavesTheGraphEmpty) {
+    page_->EnterPage();
+    bool ok = false;
+    ASSERT_TRUE(Fetch(&ok));
+    ASSERT_TRUE(ok);
+    drive().ExceptionForFunction(0x66, 4);
+    ASSERT_TRUE(Fetch(&ok));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Line().points.size(), 0u);
+    EXPECT_EQ(theApp().commError, 1);
+    EXPECT_TRUE(prompts_.messages.empty());
+    page_->LeavePage();
+}
+
+TEST_F(SpectrumPageTest, ARequestWaitsForTheLinkUnlessThePageIsHiddenFirst) {
+    rig_->Disconnect();
+    page_->EnterPage();
+    QSignalSpy shown(page_.get(), &CDlg7::spectrumShown);
+    page_->ControlAs<QPushButton>(1401)->click();
+    EXPECT_TRUE(page_->spectrumRequested());
+    ASSERT_TRUE(rig_->Connect());
+    ASSERT_TRUE(shown.wait(kTimeoutMs));
+    EXPECT_TRUE(shown.at(0).at(0).toBool());
+
+    rig_->Disconnect();
+    page_->ControlAs<QPushButton>(1401)->click();
+    page_->LeavePage();
+    EXPECT_FALSE(page_->spectrumRequested());
+    drive().ClearRequests();
+    ASSERT_TRUE(rig_->Connect());
+    page_->EnterPage();
+    QTest::qWait(300);
+    EXPECT_FALSE(AnySpectrumRequest());
+    page_->LeavePage();
+}
+
+TEST_F(SpectrumPageTest, LeavingThePageStopsItsTraffic) {
+    page_->EnterPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drive().Requests().size() > 3; }, kTimeoutMs));
+    page_->LeavePage();
+    drive().ClearRequests();
+    QTest::qWait(200);
+    EXPECT_TRUE(drive().Requests().empty());
+}
+
+TEST_F(SpectrumPageTest, ANotchOnTheResonanceLowersItsPeak) {
+    page_->EnterPage();
+    bool ok = false;
+    ASSERT_TRUE(Fetch(&ok));
+    ASSERT_TRUE(ok);
+    constexpr std::size_t k600Hz = 149;  // x = 4 × (k + 1)
+    const double before = Value(k600Hz);
+
+    Enter(1452, u"600"_s);
+    Enter(1453, u"30"_s);
+    Enter(1451, u"1"_s);
+    ASSERT_TRUE(prompts_.messages.empty()) << prompts_.LastText().toStdString();
+    ASSERT_TRUE(Fetch(&ok));
+    ASSERT_TRUE(ok);
+    EXPECT_LT(Value(k600Hz), before / 5);
+    page_->LeavePage();
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The vibration suppression page against the simulated drive.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "pages/vibration_page.h"
+#include "support/status_sim_rig.h"
+#include "widgets/recording_prompter.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kTimeoutMs = 10000;
+
+class VibrationPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig_ = std::make_unique<StatusSimRig>();
+        ASSERT_TRUE(rig_->Connect());
+        page_ = std::make_unique<CDlg5>();
+        page_->resize(800, 600);
+        page_->show();
+    }
+    void TearDown() override {
+        page_.reset();
+        rig_.reset();
+    }
+    sim::SimDrive& drive() { return rig_->drive(); }
+    QLineEdit* Edit(int id) { return page_->ControlAs<QLineEdit>(id); }
+    // The user types a value and moves on to the next field.
+    void Enter(int id, const QString& text) {
+        Edit(id)->setText(text);
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(Edit(id), &leave);
+    }
+    std::uint32_t FrequencyRaw(int high) {
+        return static_cast<std::uint32_t>(drive().Holding(high)) << 16 | drive().Holding(high + 1);
+    }
+
+    RecordingPrompter prompts_;
+    std::unique_ptr<StatusSimRig> rig_;
+    std::unique_ptr<CDlg5> page_;
+};
+
+TEST_F(VibrationPageTest, InitialTexts) {
+    EXPECT_EQ(Edit(1452)->text(), u"0"_s);
+    EXPECT_EQ(Edit(1453)->text(), u"5"_s);
+    EXPECT_EQ(Edit(1456)->text(), u"5"_s);
+    EXPECT_EQ(Edit(1457)->text(), u"0"_s);
+    EXPECT_EQ(page_->ControlAs<QComboBox>(1521)->currentIndex(), -1);
+}
+
+TEST_F(VibrationPageTest, FrequencyIsWrittenHighWordFirstAndOutOfRangeOnlyReadBack) {
+    Enter(1452, u"200"_s);
+    EXPECT_EQ(drive().Holding(166), 0x00C8);
+    EXPECT_EQ(drive().Holding(167), 0x0000);
+    EXPECT_EQ(Edit(1452)->text(), u"200"_s);
+
+    drive().ClearRequests();
+    for (const QString& typed : {u"200.01"_s, u"-1"_s}) {
+        Enter(1452, typed);
+        EXPECT_EQ(FrequencyRaw(166), 13107200u);
+        EXPECT_EQ(Edit(1452)->text(), u"200"_s) << typed.toStdString();
+    }
+    for (const auto& r : drive().Requests()) {
+        EXPECT_NE(r.bytes[1], 0x10) << "an out-of-range frequency was written";
+    }
+
+    Enter(1455, u"12.5"_s);
+    EXPECT_EQ(FrequencyRaw(169), 819200u);
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+TEST_F(VibrationPageTest, DampingRatioAndOscillationCounts) {
+    Enter(1454, u"0.4"_s);
+    EXPECT_EQ(drive().Holding(168), 26214);
+    EXPECT_EQ(Edit(1454)->text(), u"0.399994"_s);
+
+    Enter(1457, u"1"_s);  // does not fit the register: the largest ratio it holds
+    EXPECT_EQ(drive().Holding(171), 65535);
+
+    drive().ClearRequests();
+    for (const QString& count : {u"16"_s, u"0"_s}) {
+        Enter(1453, count);
+        EXPECT_EQ(Edit(1453)->text(), u"0"_s);
+    }
+    EXPECT_TRUE(drive().Requests().empty());
+
+    Enter(1456, u"4"_s);
+    EXPECT_EQ(drive().Holding(171), 9830);
+    EXPECT_EQ(Edit(1457)->text(), u"0.149994"_s);
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+TEST_F(VibrationPageTest, NotConnectedChangesNothingButTheCountField) {
+    rig_->Disconnect();
+    Enter(1452, u"100"_s);
+    Enter(1456, u"3"_s);
+    Enter(1453, u"99"_s);
+    EXPECT_EQ(Edit(1453)->text(), u"0"_s);
+    EXPECT_EQ(Edit(1456)->text(), u"3"_s);
+    EXPECT_EQ(drive().Holding(166), 0);
+    EXPECT_TRUE(drive().Requests().empty());
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+TEST_F(VibrationPageTest, ShowingThePageReadsEverySettingOnce) {
+    drive().SetHolding(165, 1);
+    drive().SetHolding(166, 0x0064);
+    drive().SetHolding(167, 0x8000);
+    drive().SetHolding(168, 32768);
+    drive().SetHolding(169, 0x0001);
+    drive().SetHolding(171, 6554);
+    page_->EnterPage();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Edit(1455)->text() == u"1"_s; }, kTimeoutMs));
+    EXPECT_EQ(page_->ControlAs<QComboBox>(1521)->currentIndex(), 1);
+    EXPECT_EQ(Edit(1452)->text(), u"100.5"_s);
+    EXPECT_EQ(Edit(1454)->text(), u"0.5"_s);
+    EXPECT_FALSE(page_->readTimerRunning());
+
+    drive().SetHolding(165, 2);  // not a switch value: the list stays
+    page_->ReadAllSettings();
+    EXPECT_EQ(page_->ControlAs<QComboBox>(1521)->currentIndex(), 1);
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+TEST_F(VibrationPageTest, FailedReadsAreCollectedInOneMessage) {
+    drive().DropReplies(5);
+    page_->EnterPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts_.messages.empty(); }, kTimeoutMs));
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text,
+              u"输入整形功能读取失败，第一振动频率读取失败，第一阻尼比读取失败，"
+              u"第二振动频率读取失败，第二阻尼比读取失败，"_s);
+    EXPECT_EQ(prompts_.messages[0].caption, u"通信异常"_s);
+    EXPECT_EQ(theApp().commError, 1);
+}
+
+TEST_F(VibrationPageTest, ShapingSwitchIsWrittenOnSelection) {
+    auto* list = page_->ControlAs<QComboBox>(1521);
+    list->setCurrentIndex(1);
+    emit list->activated(1);
+    EXPECT_EQ(drive().Holding(165), 1);
+    drive().ExceptionForRegister(165, 6);
+    list->setCurrentIndex(0);
+    emit list->activated(0);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, u"输入整形写入失败"_s);
+    EXPECT_EQ(theApp().commError, 1);
+}
+
+TEST_F(VibrationPageTest, StorePermanentlyWaitsForASlowDriveAndRestoresTheTimeouts) {
+    auto* store = page_->ControlAs<QPushButton>(1401);
+    drive().DelayReplies(1, 1500);  // far beyond the usual 100 ms
+    store->click();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, u"T108"_s);
+    EXPECT_EQ(prompts_.messages[0].caption, u"Success"_s);
+    std::uint32_t sec = 9, usec = 9;
+    modbus_get_response_timeout(theApp().modbusCtx, &sec, &usec);
+    EXPECT_EQ(sec * 1000000 + usec, 100000u);
+    modbus_get_byte_timeout(theApp().modbusCtx, &sec, &usec);
+    EXPECT_EQ(sec * 1000000 + usec, 500000u);
+
+    prompts_.Clear();
+    drive().ExceptionForRegister(65535, 8);
+    store->click();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text,
+              u"T106地址65535写入失败，失败代码:8, 代码解析:EEPROM正在存储中，存储错误"_s);
+    EXPECT_EQ(prompts_.messages[0].caption, u"Fail"_s);
+    EXPECT_EQ(prompts_.messages[0].icon, PromptIcon::Error);
+    EXPECT_EQ(theApp().commError, 1);
+
+    prompts_.Clear();
+    rig_->Disconnect();
+    store->click();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, u"请先连接伺服"_s);
+    EXPECT_EQ(prompts_.messages[0].caption, u"通讯异常"_s);
+}
+
+}  // namespace
