@@ -41,7 +41,7 @@ float DecodeRatio(std::uint16_t raw) {
 }
 
 bool RatioAccepted(float value) {
-    return value >= 0 && value < kMaxDampingRatio;
+    return value >= 0 && value <= kMaxDampingRatio;
 }
 
 const ShapingModeTexts& ShapingTexts(int mode) {

@@ -31,10 +31,9 @@ bool FrequencyAccepted(float value);
 // value × 65536 + 0.5, truncated, kept inside 0..65535.
 std::uint16_t EncodeRatio(float value);
 float DecodeRatio(std::uint16_t raw);
-// 0 <= value < 1. A ratio of exactly 1 would need 65536, which does not fit the
-// register (its low 16 bits would mean no damping at all), so it is refused like
-// any other out-of-range ratio: nothing is written and the drive's value is read
-// back.
+// 0 <= value <= 1. A ratio of exactly 1 would need 65536, which does not fit
+// the register; EncodeRatio sends 65535, the largest ratio it holds, rather than
+// letting it wrap to 0 (no damping).
 bool RatioAccepted(float value);
 
 // Message texts of one vibration mode (index 0: first mode, 1: second mode).

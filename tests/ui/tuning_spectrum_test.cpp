@@ -172,7 +172,7 @@ TEST_F(SpectrumPageTest, ANotchOnTheResonanceLowersItsPeak) {
     const double before = Value(k600Hz);
 
     Enter(1452, u"600"_s);
-    Enter(1453, u"30"_s);
+    Enter(1453, u"5"_s);  // depth: percent of the gain left at the centre
     Enter(1451, u"1"_s);
     ASSERT_TRUE(prompts_.messages.empty()) << prompts_.LastText().toStdString();
     ASSERT_TRUE(Fetch(&ok));

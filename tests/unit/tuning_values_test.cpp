@@ -42,7 +42,7 @@ TEST(TuningRatio, EncodesRoundingHalfUpAndRefusesOne) {
     EXPECT_STREQ(shown, "0.399994");
     EXPECT_TRUE(RatioAccepted(0.0f));
     EXPECT_TRUE(RatioAccepted(0.999f));
-    EXPECT_FALSE(RatioAccepted(1.0f));  // 65536 does not fit the register
+    EXPECT_TRUE(RatioAccepted(1.0f));  // sent as 65535, the largest ratio the register holds
     EXPECT_FALSE(RatioAccepted(1.0001f));
     EXPECT_FALSE(RatioAccepted(-0.1f));
 }
