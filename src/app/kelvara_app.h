@@ -45,6 +45,16 @@ public:
     bool WriteParameterGroup(int group, std::span<const std::int16_t> values, int readOnlyTable,
                              std::u16string& errorText);
 
+    // Register blocks (register_block.cpp), used for the cam block. Both return
+    // false at once, without a message, when no link is open. A write sends one
+    // word per request from the first on and stops at the first register that
+    // still fails after four attempts; a read goes in requests of 20 (four
+    // attempts each) and carries on past a failed one. `message` receives the
+    // (last) failure's text.
+    bool WriteRegisterBlock(int start, std::span<const std::uint16_t> words,
+                            std::u16string& message);
+    bool ReadRegisterBlock(std::span<std::uint16_t> words, int start, std::u16string& message);
+
     std::filesystem::path SettingsPath() const { return exeDir / "system.ini"; }
     std::filesystem::path ConfigPath() const { return exeDir / "Language" / "Define.cfg"; }
 };

@@ -1,0 +1,204 @@
+// kelvaractl cam: writes a cam table to the drive through its spline, and reads
+// the cam block back, exactly as the cam page does.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/kelvara_app.h"
+#include "app/text_util.h"
+#include "cli/cli_command.h"
+#include "cli/link_options.h"
+#include "comm/modbus_link.h"
+#include "pages/cam_csv.h"
+#include "pages/cam_table.h"
+#include "pages/cam_texts.h"
+#include "pages/cam_transfer.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr double kDefaultPulses = 100000.0;  // as the page starts
+
+void PrintLine(std::FILE* out, const std::u16string& text) {
+    std::fprintf(out, "%s\n", U16ToUtf8(text).c_str());
+}
+
+// Takes "--name VALUE" or "--name=VALUE" out of `args`: 0 absent, 1 taken,
+// -1 value missing.
+int TakeValue(std::vector<std::string>& args, const std::string& name, std::string& value) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == name) {
+            if (i + 1 >= args.size()) {
+                return -1;
+            }
+            value = args[i + 1];
+            args.erase(args.begin() + static_cast<long>(i),
+                       args.begin() + static_cast<long>(i) + 2);
+            return 1;
+        }
+        if (args[i].rfind(name + "=", 0) == 0) {
+            value = args[i].substr(name.size() + 1);
+            args.erase(args.begin() + static_cast<long>(i));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool TakeNumber(std::vector<std::string>& args, const std::string& name, double& value,
+                std::string& error) {
+    std::string text;
+    const int taken = TakeValue(args, name, text);
+    if (taken < 0 || (taken > 0 && !ParseCamNumber(Utf8ToU16(text), value))) {
+        error = name + " needs a number";
+        return false;
+    }
+    return true;
+}
+
+bool ReadTextFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+struct CamArgs {
+    std::string action;
+    std::string points;
+    std::string csv;
+    double masterPulses = kDefaultPulses;
+    double slavePulses = kDefaultPulses;
+};
+
+int Write(CKelvaraApp& app, const CamArgs& a) {
+    std::string text;
+    if (!ReadTextFile(a.points, text)) {
+        std::fprintf(stderr, "kelvaractl cam: cannot read %s\n", a.points.c_str());
+        return kExitFailure;
+    }
+    CamPoints points;
+    std::string error;
+    if (!ParseCamCsv(text, points, error)) {
+        std::fprintf(stderr, "kelvaractl cam: %s: %s\n", a.points.c_str(), error.c_str());
+        return kExitFailure;
+    }
+    CCubicSplineInterpolation spline;
+    if (!spline.Build(points)) {
+        std::fprintf(stderr, "kelvaractl cam: %s: no cam curve passes through these points\n",
+                     a.points.c_str());
+        return kExitFailure;
+    }
+    CamWriteInput input;
+    input.curveDrawn = true;
+    input.start = CamStartAddress(app.cfg);
+    input.masterPulses = a.masterPulses;
+    input.slavePulses = a.slavePulses;
+    CamMessage message;
+    CamBlockContent sent;
+    if (!WriteCam(app, input, spline, message, &sent)) {
+        PrintLine(stderr, message.text);
+        return kExitFailure;
+    }
+    for (std::size_t k = 0; k < sent.positions.size(); ++k) {
+        std::printf("%d\t%d\n", kCamBlockAngleStep * static_cast<int>(k), sent.positions[k]);
+    }
+    PrintLine(stdout, message.text);
+    return kExitOk;
+}
+
+int Read(CKelvaraApp& app, const CamArgs& a) {
+    CamBlockContent content;
+    CamMessage message;
+    if (!ReadCam(app, CamStartAddress(app.cfg), content, message)) {
+        PrintLine(stderr, message.text);
+        return kExitFailure;
+    }
+    std::printf("master pulses\t%d\nslave pulses\t%d\n", content.masterPulses, content.slavePulses);
+    for (std::size_t k = 0; k < content.positions.size(); ++k) {
+        std::printf("%d\t%d\n", kCamBlockAngleStep * static_cast<int>(k), content.positions[k]);
+    }
+    if (!a.csv.empty()) {
+        std::string error;
+        if (!WriteCamCsv(a.csv, CamPointsFromBlock(content), error)) {
+            std::fprintf(stderr, "kelvaractl cam: %s\n", error.c_str());
+            return kExitFailure;
+        }
+    }
+    return kExitOk;
+}
+
+bool ParseCamArgs(std::vector<std::string>& words, CamArgs& a, std::string& error) {
+    if (TakeValue(words, "--points", a.points) < 0 || TakeValue(words, "--csv", a.csv) < 0) {
+        error = "--points and --csv need a file";
+        return false;
+    }
+    if (!TakeNumber(words, "--master-pulses", a.masterPulses, error) ||
+        !TakeNumber(words, "--slave-pulses", a.slavePulses, error) ||
+        HasUnknownOption(words, error)) {
+        return false;
+    }
+    if (words.size() != 1 || (words[0] != "write" && words[0] != "read")) {
+        error = "give write or read";
+        return false;
+    }
+    a.action = words[0];
+    if (a.action == "write" && (a.points.empty() || !a.csv.empty())) {
+        error = "write needs --points FILE (and takes no --csv)";
+        return false;
+    }
+    if (a.action == "read" && !a.points.empty()) {
+        error = "read takes no --points";
+        return false;
+    }
+    return true;
+}
+
+int RunCam(const std::vector<std::string>& args) {
+    std::vector<std::string> words = args;
+    LinkOptions options;
+    CamArgs a;
+    std::string error;
+    if (!ParseLinkOptions(words, options, error) || !ParseCamArgs(words, a, error)) {
+        std::fprintf(stderr, "kelvaractl cam: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    CKelvaraApp& app = theApp();
+    const std::filesystem::path cfgPath = options.cfg.empty()
+                                              ? ExecutableDir() / "Language" / "Define.cfg"
+                                              : std::filesystem::path(options.cfg);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(cfgPath, ec)) {
+        std::fprintf(stderr, "kelvaractl cam: no configuration file %s\n",
+                     cfgPath.string().c_str());
+        return kExitFailure;
+    }
+    app.cfg.ReadConfigFile(cfgPath);
+    app.modbusCtx = OpenLinkOrSayWhy(options);
+    if (app.modbusCtx == nullptr) {
+        return kExitFailure;
+    }
+    app.connected = 1;
+    const int status = a.action == "write" ? Write(app, a) : Read(app, a);
+    app.connected = 0;
+    CloseLink(app.modbusCtx);
+    return status;
+}
+
+const CliCommandRegistration kCam({
+    "cam",
+    "  cam write --points FILE [--master-pulses N] [--slave-pulses N] | read [--csv FILE]\n"
+    "         [--device PATH | --port COMn] [--baud N] [--station N] [--cfg FILE]\n"
+    "         the cam block: a table of angle,position rows through its spline",
+    &RunCam,
+});
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "pages/cam_csv.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "app/text_util.h"
+#include "pages/cam_texts.h"
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    const std::size_t first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::string LineError(int line, const std::string& what) {
+    return "line " + std::to_string(line) + ": " + what;
+}
+
+}  // namespace
+
+bool ParseCamCsv(const std::string& text, CamPoints& points, std::string& error) {
+    CamPoints out;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        const std::string line = Trim(raw);
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        const std::size_t comma = line.find(',');
+        FunSamplePt p;
+        if (comma == std::string::npos || line.find(',', comma + 1) != std::string::npos ||
+            !ParseCamNumber(Utf8ToU16(line.substr(0, comma)), p.x) ||
+            !ParseCamNumber(Utf8ToU16(line.substr(comma + 1)), p.y)) {
+            error = LineError(lineNo, "expected angle,position but found '" + line + "'");
+            return false;
+        }
+        if (!out.empty() && !(p.x > out.back().x)) {
+            error = LineError(lineNo, "angles must rise from row to row");
+            return false;
+        }
+        out.push_back(p);
+    }
+    const int areas = static_cast<int>(out.size()) - 1;
+    if (!CamAreaCountValid(areas)) {
+        error = "a cam table has " + std::to_string(kCamMinAreas + 1) + " to " +
+                std::to_string(kCamMaxAreas + 1) + " rows, not " + std::to_string(out.size());
+        return false;
+    }
+    if (out.front().x != 0.0 || out.back().x != 360.0) {
+        error = "the angles must run from 0 to 360 degrees";
+        return false;
+    }
+    points = std::move(out);
+    return true;
+}
+
+std::string CamCsvText(const CamPoints& points) {
+    std::string text = "# angle,position\n";
+    for (const FunSamplePt& p : points) {
+        text += U16ToUtf8(FormatU16("%.15g,%.15g\n", p.x, p.y));
+    }
+    return text;
+}
+
+bool WriteCamCsv(const std::filesystem::path& path, const CamPoints& points, std::string& error) {
+    std::filesystem::path tmp = path;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << CamCsvText(points);
+        out.flush();
+        if (!out) {
+            error = "cannot write " + tmp.string();
+            std::error_code ignored;
+            std::filesystem::remove(tmp, ignored);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        error = "cannot write " + path.string() + ": " + ec.message();
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
