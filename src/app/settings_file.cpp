@@ -41,8 +41,7 @@ bool SaveSettings(const std::filesystem::path& path, const SerialSelections& s) 
     tmp += ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size()) ||
-            !out.flush()) {
+        if (!out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size()) || !out.flush()) {
             out.close();
             std::error_code ignored;
             std::filesystem::remove(tmp, ignored);

@@ -25,8 +25,7 @@ std::u16string Utf8ToU16(std::string_view utf8) {
             // An incomplete sequence becomes one replacement character.
             cp = b0 & (0x7F >> len);
             for (std::size_t k = 1; k < len; ++k) {
-                const auto b =
-                    i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0u;
+                const auto b = i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0u;
                 if ((b & 0xC0) != 0x80) {
                     cp = 0xFFFD;
                     len = k;

@@ -16,7 +16,5 @@ struct CliCommand {
 std::vector<CliCommand>& CliCommands();
 
 struct CliCommandRegistration {
-    explicit CliCommandRegistration(CliCommand command) {
-        CliCommands().push_back(command);
-    }
+    explicit CliCommandRegistration(CliCommand command) { CliCommands().push_back(command); }
 };

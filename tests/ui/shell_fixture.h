@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "app/kelvara_app.h"
-#include "comm/modbus_link.h"
 #include "app/kelvara_dlg.h"
 #include "comm/modbus_link.h"
 #include "comm/port_names.h"

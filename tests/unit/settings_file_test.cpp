@@ -25,8 +25,8 @@ TEST(SettingsFile, RoundTripIsTwelveLittleEndianBytes) {
     TempDir dir;
     const auto path = dir.path() / "system.ini";
     ASSERT_TRUE(SaveSettings(path, {2, 5, -1}));
-    EXPECT_EQ(ReadBytes(path), (std::vector<unsigned char>{2, 0, 0, 0, 5, 0, 0, 0, 0xFF, 0xFF,
-                                                           0xFF, 0xFF}));
+    EXPECT_EQ(ReadBytes(path),
+              (std::vector<unsigned char>{2, 0, 0, 0, 5, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
     const SerialSelections s = LoadSettings(path);
     EXPECT_EQ(s.portIndex, 2);
     EXPECT_EQ(s.baudIndex, 5);

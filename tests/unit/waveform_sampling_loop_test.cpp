@@ -66,7 +66,9 @@ protected:
     SamplingLoop MakeLoop(SamplingLoop::Timing timing) {
         return SamplingLoop(
             link, shared, connected, commError,
-            [this](std::uint64_t, std::vector<DecodedSample>&& batch) { batches.push_back(std::move(batch)); },
+            [this](std::uint64_t, std::vector<DecodedSample>&& batch) {
+                batches.push_back(std::move(batch));
+            },
             timing);
     }
 
