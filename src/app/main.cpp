@@ -20,9 +20,17 @@
 namespace {
 
 // The demo drive answers on a pseudo-terminal that COM1 is mapped to.
-std::unique_ptr<sim::SimDrive> StartDemoDrive(const CKelvaraApp&) {
-    std::fprintf(stderr, "kelvara: the simulated drive is not available in this build\n");
-    return nullptr;
+std::unique_ptr<sim::SimDrive> StartDemoDrive(const CKelvaraApp& app) {
+    sim::SimOptions options;
+    options.cfgPath = app.ConfigPath();
+    auto drive = std::make_unique<sim::SimDrive>(options);
+    std::string error;
+    if (!drive->Start(&error)) {
+        std::fprintf(stderr, "kelvara: the simulated drive did not start: %s\n", error.c_str());
+        return nullptr;
+    }
+    SetPortDevice(1, drive->SlavePath());
+    return drive;
 }
 
 // Some fonts are named by the texts as they were on their first system;
