@@ -69,7 +69,7 @@ public:
         openDocument_ = std::move(open);
     }
     // Lets every page finish its transfers before the link is closed.
-    void FinishLinkUse();
+    void FinishLinkUse() override;
 
 signals:
     // Every EnterPage (entered = true) and LeavePage the window calls, in order.

@@ -44,7 +44,7 @@ CDlg5::CDlg5(QWidget* parent) : ClxDialog(parent) {
 }
 
 void CDlg5::CreateControls() {
-    auto place = [this](QWidget* w, int id, int x, int y, int width, int height) {
+    auto place = [](QWidget* w, int id, int x, int y, int width, int height) {
         if (id != 0) {
             w->setObjectName(QString::number(id));
         }
