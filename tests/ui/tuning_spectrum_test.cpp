@@ -124,6 +124,8 @@ TEST_F(SpectrumPageTest, AFailedRequestLeavesTheGraphEmpty) {
     ASSERT_TRUE(Fetch(&ok));
     ASSERT_TRUE(ok);
     drive().ExceptionForFunction(0x66, 4);
+    // The idle link check that follows would otherwise clear the flag again.
+    drive().ExceptionForRegister(0, 4);
     ASSERT_TRUE(Fetch(&ok));
     EXPECT_FALSE(ok);
     EXPECT_EQ(Line().points.size(), 0u);
