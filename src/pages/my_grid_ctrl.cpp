@@ -186,24 +186,34 @@ CMyGridCtrl::CMyGridCtrl(QWidget* parent) : QTableWidget(parent) {
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     // Picking the header row leaves no focus cell, as in the grid kit.
-    connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int) {
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    verticalHeader()->setSectionsClickable(true);
+    verticalHeader()->setHighlightSections(false);
+    const auto pickFixed = [this](int) {
         setCurrentIndex(QModelIndex());
         emit focusCellChanged();
-    });
+    };
+    connect(horizontalHeader(), &QHeaderView::sectionPressed, this, pickFixed);
+    connect(verticalHeader(), &QHeaderView::sectionPressed, this, pickFixed);
     connect(this, &QTableWidget::currentCellChanged, this,
             [this](int, int, int, int) { emit focusCellChanged(); });
 }
 
-void CMyGridCtrl::SetGridShape(int rows, int columns, int fixedRows) {
+void CMyGridCtrl::SetGridShape(int rows, int columns, int fixedRows, int fixedColumns) {
     fixedRows_ = fixedRows > 0 ? 1 : 0;
-    setColumnCount(std::max(columns, 0));
+    fixedColumns_ = fixedColumns > 0 ? 1 : 0;
+    setColumnCount(std::max(columns - fixedColumns_, 0));
     setRowCount(std::max(rows - fixedRows_, 0));
     horizontalHeader()->setVisible(fixedRows_ == 1);
+    verticalHeader()->setVisible(fixedColumns_ == 1);
     for (int r = 0; r < rowCount(); ++r) {
         for (int c = 0; c < columnCount(); ++c) {
             if (item(r, c) == nullptr) {
                 setItem(r, c, new QTableWidgetItem);
             }
+        }
+        if (fixedColumns_ == 1 && verticalHeaderItem(r) == nullptr) {
+            setVerticalHeaderItem(r, new QTableWidgetItem);
         }
     }
     for (int c = 0; c < columnCount(); ++c) {
@@ -213,18 +223,38 @@ void CMyGridCtrl::SetGridShape(int rows, int columns, int fixedRows) {
     }
 }
 
+void CMyGridCtrl::SetGridColumnWidth(int column, int width) {
+    if (column < fixedColumns_) {
+        verticalHeader()->setFixedWidth(width);
+    } else {
+        setColumnWidth(column - fixedColumns_, width);
+    }
+}
+
+int CMyGridCtrl::GridColumnWidth(int column) const {
+    return column < fixedColumns_ ? verticalHeader()->width() : columnWidth(column - fixedColumns_);
+}
+
 void CMyGridCtrl::SetEditable(bool on) {
     editable_ = on;
 }
 
 QTableWidgetItem* CMyGridCtrl::ItemAt(int row, int column) const {
-    if (column < 0 || column >= columnCount() || row < 0) {
+    if (column < 0 || column >= GridColumnCount() || row < 0 || row >= GridRowCount()) {
         return nullptr;
     }
-    if (row < fixedRows_) {
-        return horizontalHeaderItem(column);
+    const bool fixedRow = row < fixedRows_;
+    const bool fixedColumn = column < fixedColumns_;
+    if (fixedRow && fixedColumn) {
+        return nullptr;  // the corner holds no text
     }
-    return row - fixedRows_ < rowCount() ? item(row - fixedRows_, column) : nullptr;
+    if (fixedRow) {
+        return horizontalHeaderItem(column - fixedColumns_);
+    }
+    if (fixedColumn) {
+        return verticalHeaderItem(row - fixedRows_);
+    }
+    return item(row - fixedRows_, column - fixedColumns_);
 }
 
 void CMyGridCtrl::SetCellText(int row, int column, const QString& text) {
@@ -246,7 +276,7 @@ QString CMyGridCtrl::CellText(int row, int column) const {
 
 void CMyGridCtrl::SetCellBackground(int row, int column, const QColor& color) {
     QTableWidgetItem* it = ItemAt(row, column);
-    if (it == nullptr || row < fixedRows_) {
+    if (it == nullptr || row < fixedRows_ || column < fixedColumns_) {
         return;
     }
     const QBrush brush = color.isValid() ? QBrush(color) : QBrush();
@@ -265,7 +295,7 @@ QColor CMyGridCtrl::CellBackground(int row, int column) const {
 
 void CMyGridCtrl::SetCellReadOnly(int row, int column, bool readOnly) {
     QTableWidgetItem* it = ItemAt(row, column);
-    if (it == nullptr || row < fixedRows_) {
+    if (it == nullptr || row < fixedRows_ || column < fixedColumns_) {
         return;
     }
     const Qt::ItemFlags flags =
@@ -277,7 +307,8 @@ void CMyGridCtrl::SetCellReadOnly(int row, int column, bool readOnly) {
 
 bool CMyGridCtrl::IsCellReadOnly(int row, int column) const {
     const QTableWidgetItem* it = ItemAt(row, column);
-    return it == nullptr || row < fixedRows_ || (it->flags() & Qt::ItemIsEditable) == 0;
+    return it == nullptr || row < fixedRows_ || column < fixedColumns_ ||
+           (it->flags() & Qt::ItemIsEditable) == 0;
 }
 
 int CMyGridCtrl::FocusRow() const {
@@ -287,16 +318,16 @@ int CMyGridCtrl::FocusRow() const {
 
 int CMyGridCtrl::FocusColumn() const {
     const QModelIndex i = currentIndex();
-    return i.isValid() ? i.column() : -1;
+    return i.isValid() ? i.column() + fixedColumns_ : -1;
 }
 
 void CMyGridCtrl::SetFocusCell(int row, int column) {
-    if (row < fixedRows_) {
+    if (row < fixedRows_ || column < fixedColumns_) {
         setCurrentIndex(QModelIndex());
         emit focusCellChanged();
         return;
     }
-    setCurrentCell(row - fixedRows_, column);
+    setCurrentCell(row - fixedRows_, column - fixedColumns_);
 }
 
 void CMyGridCtrl::EndEditing() {
@@ -307,14 +338,14 @@ void CMyGridCtrl::EndEditing() {
     }
 }
 
-void CMyGridCtrl::EditEnded(int tableRow, int column, QString& text) {
+void CMyGridCtrl::EditEnded(int tableRow, int tableColumn, QString& text) {
     // A message box shown by the hook takes the focus from the editor, which
     // would end the same edit a second time.
     if (inEditEnded_ || !editEnded_) {
         return;
     }
     inEditEnded_ = true;
-    editEnded_(tableRow + fixedRows_, column, text);
+    editEnded_(tableRow + fixedRows_, tableColumn + fixedColumns_, text);
     inEditEnded_ = false;
 }
 

@@ -2,9 +2,10 @@
 // CMyGridCtrl: the program's grid. Cells are addressed like the grid kit the
 // pages were designed on: with one fixed row, grid row 0 is the header (shown
 // as the table's horizontal header, so it stays in view) and grid row r >= 1 is
-// table row r - 1. On top of a plain table it adds the end-of-edit hook (the
-// owner sees, and may change, the typed text before it is stored) and a key
-// filter that lets only digits, minus signs and the editing control keys through.
+// table row r - 1. A fixed column works the same way through the vertical
+// header, so a transposed table keeps its row titles in view while it scrolls. On top of a plain
+// table it adds the end-of-edit hook (the owner sees, and may change, the typed text before it is
+// stored) and a key filter that lets only digits, minus signs and the editing control keys through.
 
 #include <QColor>
 #include <QPointer>
@@ -28,10 +29,15 @@ public:
 
     void SetEditEndedHandler(EditEndedHandler handler) { editEnded_ = std::move(handler); }
 
-    // Grid-kit style shape: rows include the fixed row when fixedRows is 1.
-    void SetGridShape(int rows, int columns, int fixedRows);
+    // Grid-kit style shape: rows and columns include the fixed row and column
+    // when fixedRows / fixedColumns is 1.
+    void SetGridShape(int rows, int columns, int fixedRows, int fixedColumns = 0);
     int GridRowCount() const { return rowCount() + fixedRows_; }
+    int GridColumnCount() const { return columnCount() + fixedColumns_; }
     int FixedRowCount() const { return fixedRows_; }
+    int FixedColumnCount() const { return fixedColumns_; }
+    void SetGridColumnWidth(int column, int width);
+    int GridColumnWidth(int column) const;
     void SetEditable(bool on);
     bool IsEditable() const { return editable_; }
 
@@ -51,7 +57,7 @@ public:
     void EndEditing();
 
     // Used by the delegate: runs the hook for a table cell, remembers the editor.
-    void EditEnded(int tableRow, int column, QString& text);
+    void EditEnded(int tableRow, int tableColumn, QString& text);
     void SetOpenEditor(QWidget* editor) { openEditor_ = editor; }
     // The in-place editor while an edit is open (tests type into it).
     QWidget* OpenEditor() const {
@@ -73,6 +79,7 @@ private:
     EditEndedHandler editEnded_;
     QPointer<QWidget> openEditor_;
     int fixedRows_ = 0;
+    int fixedColumns_ = 0;
     bool editable_ = true;
     bool inEditEnded_ = false;
 };
