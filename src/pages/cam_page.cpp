@@ -94,37 +94,37 @@ CDlg4::CDlg4(QWidget* parent) : ClxDialog(parent) {
 
 void CDlg4::CreateControls() {
     // Frames first, so the controls inside them lie on top.
-    AddControl(new QGroupBox(QStringLiteral("ECAM"), this), 1504, 2, 0, 172, 271);
-    AddControl(new QGroupBox(QStringLiteral("表格参数"), this), 1405, 7, 9, 162, 87);
-    AddControl(new QGroupBox(QStringLiteral("资讯"), this), 1407, 7, 99, 162, 168);
-    AddControl(new QGroupBox(QStringLiteral("ECAM表格"), this), 1505, 177, 0, 240, 84);
-    AddControl(new QGroupBox(QStringLiteral("曲线图"), this), 1506, 177, 86, 240, 185);
+    AddControl(new QGroupBox(QStringLiteral("ECAM"), this), 1504, 2, 0, 140, 271);
+    AddControl(new QGroupBox(QStringLiteral("表格参数"), this), 1405, 7, 9, 130, 87);
+    AddControl(new QGroupBox(QStringLiteral("资讯"), this), 1407, 7, 99, 130, 168);
+    AddControl(new QGroupBox(QStringLiteral("ECAM表格"), this), 1505, 145, 0, 272, 84);
+    AddControl(new QGroupBox(QStringLiteral("曲线图"), this), 1506, 145, 86, 272, 185);
     CreateTableControls();
     CreateInfoControls();
     CreateCursorControls();
 
     grid_ = new CMyGridCtrl(this);
-    AddControl(grid_, kGridId, 182, 11, 230, 69);
+    AddControl(grid_, kGridId, 150, 11, 262, 69);
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
     grid_->horizontalHeader()->setFixedHeight(grid_->fontMetrics().height() + 8);
     grid_->SetEditEndedHandler(
         [this](int row, int column, QString& text) { OnCellEdited(row, column, text); });
 
-    AddControl(new QWidget(this), kGraphId, 182, 97, 230, 170);
+    AddControl(new QWidget(this), kGraphId, 150, 97, 262, 170);
 }
 
 void CDlg4::CreateTableControls() {
     auto* startLabel = new QLabel(QStringLiteral("凸轮参数开始位置"), this);
-    AddControl(startLabel, 1422, 13, 22, 86, 11);
+    AddControl(startLabel, 1422, 13, 22, 50, 11);
     startEdit_ = new QLineEdit(this);
     startEdit_->setEnabled(false);
-    AddControl(startEdit_, 1426, 102, 20, 60, 12);
+    AddControl(startEdit_, 1426, 66, 20, 64, 12);
 
-    AddControl(new QLabel(QStringLiteral("凸轮区域数目"), this), 1403, 13, 37, 86, 11);
+    AddControl(new QLabel(QStringLiteral("凸轮区域数目"), this), 1403, 13, 37, 50, 11);
     areaEdit_ = new QLineEdit(this);
     areaEdit_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), areaEdit_));
-    AddControl(areaEdit_, 1404, 102, 35, 60, 12);
+    AddControl(areaEdit_, 1404, 66, 35, 64, 12);
 
     struct Button {
         const char* text;
@@ -135,13 +135,13 @@ void CDlg4::CreateTableControls() {
     };
     static constexpr Button kButtons[] = {
         {"建立表格", kBuildButton, 13, 53, &CDlg4::BuildTable},
-        {"画曲线图", kDrawButton, 89, 53, &CDlg4::DrawCurve},
+        {"画曲线图", kDrawButton, 73, 53, &CDlg4::DrawCurve},
         {"读取凸轮参数", kReadButton, 13, 73, &CDlg4::ReadCam},
-        {"写入凸轮参数", kWriteButton, 89, 73, &CDlg4::WriteCam},
+        {"写入凸轮参数", kWriteButton, 73, 73, &CDlg4::WriteCam},
     };
     for (const Button& b : kButtons) {
         auto* button = new QPushButton(QString::fromUtf8(b.text), this);
-        AddControl(button, b.id, b.x, b.y, 73, 16);
+        AddControl(button, b.id, b.x, b.y, 57, 16);
         connect(button, &QPushButton::clicked, this, b.handler);
     }
 }
@@ -154,32 +154,32 @@ void CDlg4::CreateInfoControls() {
     };
     auto edit = [this](int id, int y) {
         auto* e = new QLineEdit(this);
-        AddControl(e, id, 70, y, 56, 12);
+        AddControl(e, id, 64, y, 44, 12);
         return e;
     };
-    constexpr int kUnitX = 129;
-    constexpr int kUnitWidth = 38;
+    constexpr int kUnitX = 110;
+    constexpr int kUnitWidth = 26;
 
-    label("单位:", 1408, 13, 112, 56);
+    label("单位:", 1408, 13, 112, 50);
     unitEdit_ = edit(1412, 111);
     connect(unitEdit_, &QLineEdit::textChanged, this, &CDlg4::UpdateSpeedUnit);
 
-    label("从轴脉波数", 1409, 13, 126, 56);
+    label("从轴脉波数", 1409, 13, 126, 50);
     slaveEdit_ = edit(1413, 125);
     label("PUU", 1417, kUnitX, 126, kUnitWidth);
 
-    label("主轴脉波数", 1410, 13, 140, 56);
+    label("主轴脉波数", 1410, 13, 140, 50);
     masterEdit_ = edit(1414, 139);
     label("pulse", 1418, kUnitX, 140, kUnitWidth);
     connect(masterEdit_, &QLineEdit::textChanged, this, &CDlg4::UpdateMasterSpeed);
 
-    label("主轴模拟数据", 1411, 13, 154, 56);
+    label("主轴模拟数据", 1411, 13, 154, 50);
     rateEdit_ = edit(1415, 153);
     label("pulse/s", 1419, kUnitX, 154, kUnitWidth);
     connect(rateEdit_, &QLineEdit::textChanged, this, &CDlg4::UpdateMasterSpeed);
 
     speedShown_ = new QCheckBox(this);
-    AddControl(speedShown_, 1434, 55, 168, 13, 11);
+    AddControl(speedShown_, 1434, 50, 168, 13, 11);
     speedEdit_ = edit(1416, 167);
     speedEdit_->setEnabled(false);
     speedUnit_ = label("mm/s", 1420, kUnitX, 168, kUnitWidth);
@@ -191,7 +191,7 @@ void CDlg4::CreateCursorControls() {
     auto* header =
         new QLabel(QStringLiteral("--------------------从轴资讯---------------------"), this);
     header->setAlignment(Qt::AlignCenter);
-    AddControl(header, 1423, 10, 183, 156, 10);
+    AddControl(header, 1423, 9, 183, 126, 10);
 
     AddControl(new QLabel(QStringLiteral("X"), this), 1424, 13, 197, 10, 11);
     cursorAngle_ = new QLineEdit(this);
@@ -225,13 +225,13 @@ void CDlg4::CreateCursorControls() {
 
         auto* value = new QLineEdit(this);
         value->setEnabled(false);
-        AddControl(value, r.valueId, 13, r.y + 13, 62, 12);
-        AddControl(new QLabel(QString::fromUtf8(r.valueUnit), this), r.valueUnitId, 77, r.y + 14,
-                   27, 11);
+        AddControl(value, r.valueId, 13, r.y + 13, 46, 12);
+        AddControl(new QLabel(QString::fromUtf8(r.valueUnit), this), r.valueUnitId, 60, r.y + 14,
+                   22, 11);
         auto* units = new QLineEdit(this);
         units->setEnabled(false);
-        AddControl(units, r.unitsId, 105, r.y + 13, 40, 12);
-        AddControl(new QLabel(QString::fromUtf8(r.unitsUnit), this), r.unitsUnitId, 147, r.y + 14,
+        AddControl(units, r.unitsId, 83, r.y + 13, 32, 12);
+        AddControl(new QLabel(QString::fromUtf8(r.unitsUnit), this), r.unitsUnitId, 116, r.y + 14,
                    20, 11);
 
         (speed ? speedColorButton_ : positionColorButton_) = color;
