@@ -1,7 +1,6 @@
 // kelvaractl cam: writes a cam table to the drive through its spline, and reads
 // the cam block back, exactly as the cam page does.
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -29,32 +28,10 @@ void PrintLine(std::FILE* out, const std::u16string& text) {
     std::fprintf(out, "%s\n", U16ToUtf8(text).c_str());
 }
 
-// Takes "--name VALUE" or "--name=VALUE" out of `args`: 0 absent, 1 taken,
-// -1 value missing.
-int TakeValue(std::vector<std::string>& args, const std::string& name, std::string& value) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == name) {
-            if (i + 1 >= args.size()) {
-                return -1;
-            }
-            value = args[i + 1];
-            args.erase(args.begin() + static_cast<long>(i),
-                       args.begin() + static_cast<long>(i) + 2);
-            return 1;
-        }
-        if (args[i].rfind(name + "=", 0) == 0) {
-            value = args[i].substr(name.size() + 1);
-            args.erase(args.begin() + static_cast<long>(i));
-            return 1;
-        }
-    }
-    return 0;
-}
-
 bool TakeNumber(std::vector<std::string>& args, const std::string& name, double& value,
                 std::string& error) {
     std::string text;
-    const int taken = TakeValue(args, name, text);
+    const int taken = TakeOption(args, name, text);
     if (taken < 0 || (taken > 0 && !ParseCamNumber(Utf8ToU16(text), value))) {
         error = name + " needs a number";
         return false;
@@ -137,7 +114,7 @@ int Read(CKelvaraApp& app, const CamArgs& a) {
 }
 
 bool ParseCamArgs(std::vector<std::string>& words, CamArgs& a, std::string& error) {
-    if (TakeValue(words, "--points", a.points) < 0 || TakeValue(words, "--csv", a.csv) < 0) {
+    if (TakeOption(words, "--points", a.points) < 0 || TakeOption(words, "--csv", a.csv) < 0) {
         error = "--points and --csv need a file";
         return false;
     }
@@ -172,24 +149,11 @@ int RunCam(const std::vector<std::string>& args) {
         return kExitUsage;
     }
     CKelvaraApp& app = theApp();
-    const std::filesystem::path cfgPath = options.cfg.empty()
-                                              ? ExecutableDir() / "Language" / "Define.cfg"
-                                              : std::filesystem::path(options.cfg);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(cfgPath, ec)) {
-        std::fprintf(stderr, "kelvaractl cam: no configuration file %s\n",
-                     cfgPath.string().c_str());
+    if (!LoadAppConfig(options, "cam", app) || !OpenAppLink(options, app)) {
         return kExitFailure;
     }
-    app.cfg.ReadConfigFile(cfgPath);
-    app.modbusCtx = OpenLinkOrSayWhy(options);
-    if (app.modbusCtx == nullptr) {
-        return kExitFailure;
-    }
-    app.connected = 1;
     const int status = a.action == "write" ? Write(app, a) : Read(app, a);
-    app.connected = 0;
-    CloseLink(app.modbusCtx);
+    CloseAppLink(app);
     return status;
 }
 

@@ -1,7 +1,6 @@
 // kelvaractl params: back up, show, compare, import, factory reset and
 // permanent storage of the drive's parameters, as the parameter page does them.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -183,17 +182,9 @@ int RunParams(const std::vector<std::string>& args) {
         return kExitUsage;
     }
     CKelvaraApp& app = theApp();
-    // Without --cfg, the configuration the program itself would use.
-    const std::filesystem::path cfgPath = options.cfg.empty()
-                                              ? ExecutableDir() / "Language" / "Define.cfg"
-                                              : std::filesystem::path(options.cfg);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(cfgPath, ec)) {
-        std::fprintf(stderr, "kelvaractl params: no configuration file %s\n",
-                     cfgPath.string().c_str());
+    if (!LoadAppConfig(options, "params", app)) {
         return kExitFailure;
     }
-    app.cfg.ReadConfigFile(cfgPath);
     for (int g = 0; g < kParameterGroups; ++g) {
         app.paramCount[static_cast<std::size_t>(g)] =
             static_cast<int>(app.cfg.parameterTables[static_cast<std::size_t>(g)].size());
@@ -201,11 +192,9 @@ int RunParams(const std::vector<std::string>& args) {
     if (action == "show") {
         return Show(app, words[1]);
     }
-    app.modbusCtx = OpenLinkOrSayWhy(options);
-    if (app.modbusCtx == nullptr) {
+    if (!OpenAppLink(options, app)) {
         return kExitFailure;
     }
-    app.connected = 1;
     int status = kExitFailure;
     if (action == "backup") {
         status = Backup(app, words[1]);
@@ -218,8 +207,7 @@ int RunParams(const std::vector<std::string>& args) {
     } else {
         status = DriveCommand(app, kStorePermanentlyRegister, kStoreFailedText, kStoreDoneText);
     }
-    app.connected = 0;
-    CloseLink(app.modbusCtx);
+    CloseAppLink(app);
     return status;
 }
 

@@ -3,14 +3,24 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/kelvara_app.h"
 #include "comm/port_names.h"
 
 namespace {
 
-// Finds "--name VALUE" or "--name=VALUE"; removes it and gives the value.
-// Returns 0 when absent, 1 when taken, -1 when the value is missing.
+bool IsSupportedBaud(long long baud) {
+    for (long long b : {4800, 9600, 19200, 38400, 57600, 115200}) {
+        if (b == baud) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == name) {
@@ -30,17 +40,6 @@ int TakeOption(std::vector<std::string>& args, const std::string& name, std::str
     }
     return 0;
 }
-
-bool IsSupportedBaud(long long baud) {
-    for (long long b : {4800, 9600, 19200, 38400, 57600, 115200}) {
-        if (b == baud) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
 
 bool ParseInteger(const std::string& text, long long min, long long max, long long& value) {
     if (text.empty() || text.size() > 20) {
@@ -184,4 +183,29 @@ modbus_t* OpenLinkOrSayWhy(const LinkOptions& options) {
         SetLinkTimeouts(ctx, options.responseTimeoutMs, 500);
     }
     return ctx;
+}
+
+bool LoadAppConfig(const LinkOptions& options, const char* command, CKelvaraApp& app) {
+    const std::filesystem::path cfgPath = options.cfg.empty()
+                                              ? ExecutableDir() / "Language" / "Define.cfg"
+                                              : std::filesystem::path(options.cfg);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(cfgPath, ec)) {
+        std::fprintf(stderr, "kelvaractl %s: no configuration file %s\n", command,
+                     cfgPath.string().c_str());
+        return false;
+    }
+    app.cfg.ReadConfigFile(cfgPath);
+    return true;
+}
+
+bool OpenAppLink(const LinkOptions& options, CKelvaraApp& app) {
+    app.modbusCtx = OpenLinkOrSayWhy(options);
+    app.connected = app.modbusCtx != nullptr ? 1 : 0;
+    return app.modbusCtx != nullptr;
+}
+
+void CloseAppLink(CKelvaraApp& app) {
+    app.connected = 0;
+    CloseLink(app.modbusCtx);
 }

@@ -27,6 +27,10 @@ struct LinkOptions {
 // their order. False (with `error` set) on a malformed or missing option.
 bool ParseLinkOptions(std::vector<std::string>& args, LinkOptions& options, std::string& error);
 
+// Takes "--name VALUE" or "--name=VALUE" out of `args`: 0 when absent, 1 when
+// taken (its value in `value`), -1 when the value is missing.
+int TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value);
+
 // Takes "--name VALUE" out of `args` when present; false (with `error`) when
 // its value is missing or not an integer in [min, max].
 bool TakeIntOption(std::vector<std::string>& args, const std::string& name, long long min,
@@ -44,3 +48,12 @@ const char* LinkOpenErrorText(LinkOpenError error);
 // Opens the line for the options; on failure prints why on stderr and returns
 // nullptr.
 modbus_t* OpenLinkOrSayWhy(const LinkOptions& options);
+
+class CKelvaraApp;
+// Reads the configuration of --cfg, or without it the one the program itself
+// would use, into the application; false after saying why on stderr.
+bool LoadAppConfig(const LinkOptions& options, const char* command, CKelvaraApp& app);
+// Opens the line into the application and marks it connected; false after
+// saying why on stderr. CloseAppLink undoes it.
+bool OpenAppLink(const LinkOptions& options, CKelvaraApp& app);
+void CloseAppLink(CKelvaraApp& app);
