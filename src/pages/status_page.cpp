@@ -87,6 +87,10 @@ void CDlg1::CreateControls() {
     grid_->setSelectionMode(QAbstractItemView::NoSelection);
     grid_->setWordWrap(false);
     grid_->setTextElideMode(Qt::ElideRight);
+    // The three columns fill the grid's width less a few pixels, so with the
+    // vertical scroll bar they overhang by a sliver; a scroll bar for that
+    // sliver would only take a row's room.
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     AddControl(grid_, kGrid, 10, 13, 252, 131);
 
     group(kAlarmGroup, QStringLiteral("报警信息"), 272, 3, 147, 145);
