@@ -17,18 +17,25 @@ bool IsDigit(char16_t unit) {
     return unit >= u'0' && unit <= u'9';
 }
 
-}  // namespace
-
-int CfgToInt(const std::u16string& text) {
+// Where the number proper starts: after leading blanks and one sign.
+std::size_t SkipBlanksAndSign(const std::u16string& text, bool& negative) {
     std::size_t i = 0;
     while (i < text.size() && IsBlank(text[i])) {
         ++i;
     }
-    bool negative = false;
+    negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
         negative = text[i] == u'-';
         ++i;
     }
+    return i;
+}
+
+}  // namespace
+
+int CfgToInt(const std::u16string& text) {
+    bool negative = false;
+    std::size_t i = SkipBlanksAndSign(text, negative);
     // Saturates instead of overflowing: a huge limit reads as the largest int.
     long long value = 0;
     const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
@@ -81,15 +88,8 @@ bool TooLarge(const std::string& number) {
 }  // namespace
 
 double CfgToDouble(const std::u16string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) {
-        ++i;
-    }
     bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
+    std::size_t i = SkipBlanksAndSign(text, negative);
     // std::from_chars reads the longest number at the start and, unlike strtod,
     // does not depend on the C locale (the user interface may set one with a
     // decimal comma).

@@ -29,6 +29,27 @@ struct TextEntry {
     }
 };
 
+enum class EntryStep { kIncomplete, kComplete, kDropped };
+
+// Adds a line to an opened entry. Once a line has closed it, the entry is
+// emptied again: kComplete with its text in `text`, or kDropped when no "]"
+// stands after its "[".
+EntryStep AddEntryLine(TextEntry& entry, std::u16string_view line, std::u16string& text) {
+    entry.joined += line;
+    if (!entry.closed) {
+        entry.joined += kCrLf;
+        return EntryStep::kIncomplete;
+    }
+    const std::size_t first = entry.joined.find(u'[');
+    const std::size_t last = entry.joined.rfind(u']');
+    const bool found = last != std::u16string::npos && last > first;
+    if (found) {
+        text = entry.joined.substr(first + 1, last - first - 1);
+    }
+    entry.Reset();
+    return found ? EntryStep::kComplete : EntryStep::kDropped;
+}
+
 enum class ColumnsResult { kComplete, kTooFewColumns, kMissingBracket };
 
 // Takes the successive bracketed texts of one record line. In lenient sections a
@@ -223,19 +244,13 @@ void CfgFileReader::ReadTextSection() {
         if (!entry.opened) {
             continue;
         }
-        entry.joined += line_;
-        if (!entry.closed) {
-            entry.joined += kCrLf;
-            continue;
-        }
-        const std::size_t first = entry.joined.find(u'[');
-        const std::size_t last = entry.joined.rfind(u']');
-        if (last != std::u16string::npos && last > first) {
-            cfg_.showScreenTexts.push_back(entry.joined.substr(first + 1, last - first - 1));
-        } else {
+        std::u16string text;
+        const EntryStep step = AddEntryLine(entry, line_, text);
+        if (step == EntryStep::kComplete) {
+            cfg_.showScreenTexts.push_back(std::move(text));
+        } else if (step == EntryStep::kDropped) {
             Report(lineNo_, "text dropped: no \"]\" after its \"[\"");
         }
-        entry.Reset();
     }
     if (entry.opened) {
         Report(entry.firstLine, "text dropped: its \"]\" never comes before the section ends");
@@ -274,19 +289,16 @@ void CfgFileReader::ReadKeyedSection() {
         if (!entry.opened) {
             continue;
         }
-        entry.joined += line_;
-        if (!entry.closed) {
-            entry.joined += kCrLf;
+        std::u16string text;
+        const EntryStep step = AddEntryLine(entry, line_, text);
+        if (step == EntryStep::kIncomplete) {
             continue;
         }
-        const std::size_t first = entry.joined.find(u'[');
-        const std::size_t last = entry.joined.rfind(u']');
-        if (last != std::u16string::npos && last > first) {
-            target->push_back(entry.joined.substr(first + 1, last - first - 1));
+        if (step == EntryStep::kComplete) {
+            target->push_back(std::move(text));
         } else {
             Report(lineNo_, "keyed entry dropped: no \"]\" after its \"[\"");
         }
-        entry.Reset();
         target = nullptr;
     }
     if (target != nullptr) {
