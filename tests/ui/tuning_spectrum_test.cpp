@@ -12,8 +12,7 @@
 
 #include "graph/fft_push_graph.h"
 #include "pages/spectrum_page.h"
-#include "support/status_sim_rig.h"
-#include "widgets/recording_prompter.h"
+#include "tuning_page_rig.h"
 
 using namespace Qt::StringLiterals;
 
@@ -21,26 +20,9 @@ namespace {
 
 constexpr int kTimeoutMs = 10000;
 
-class SpectrumPageTest : public ::testing::Test {
+class SpectrumPageTest : public TuningPageTest<CDlg7> {
 protected:
-    void SetUp() override {
-        rig_ = std::make_unique<StatusSimRig>();
-        ASSERT_TRUE(rig_->Connect());
-        page_ = std::make_unique<CDlg7>();
-        page_->resize(876, 560);
-        page_->show();
-    }
-    void TearDown() override {
-        page_.reset();
-        rig_.reset();
-    }
-    sim::SimDrive& drive() { return rig_->drive(); }
-    QLineEdit* Edit(int id) { return page_->ControlAs<QLineEdit>(id); }
-    void Enter(int id, const QString& text) {
-        Edit(id)->setText(text);
-        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(Edit(id), &leave);
-    }
+    SpectrumPageTest() : TuningPageTest(QSize(876, 560)) {}
     // Clicks "FFT采集" and waits for the answer; false when none came.
     bool Fetch(bool* ok) {
         QSignalSpy shown(page_.get(), &CDlg7::spectrumShown);
@@ -59,10 +41,6 @@ protected:
             return r.bytes.size() > 1 && r.bytes[1] == 0x66;
         });
     }
-
-    RecordingPrompter prompts_;
-    std::unique_ptr<StatusSimRig> rig_;
-    std::unique_ptr<CDlg7> page_;
 };
 
 TEST_F(SpectrumPageTest, NotchValuesAreWrittenAsRawWordsAndReadBackWhenShown) {

@@ -10,8 +10,7 @@
 #include <memory>
 
 #include "pages/vibration_page.h"
-#include "support/status_sim_rig.h"
-#include "widgets/recording_prompter.h"
+#include "tuning_page_rig.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,34 +18,12 @@ namespace {
 
 constexpr int kTimeoutMs = 10000;
 
-class VibrationPageTest : public ::testing::Test {
+class VibrationPageTest : public TuningPageTest<CDlg5> {
 protected:
-    void SetUp() override {
-        rig_ = std::make_unique<StatusSimRig>();
-        ASSERT_TRUE(rig_->Connect());
-        page_ = std::make_unique<CDlg5>();
-        page_->resize(800, 600);
-        page_->show();
-    }
-    void TearDown() override {
-        page_.reset();
-        rig_.reset();
-    }
-    sim::SimDrive& drive() { return rig_->drive(); }
-    QLineEdit* Edit(int id) { return page_->ControlAs<QLineEdit>(id); }
-    // The user types a value and moves on to the next field.
-    void Enter(int id, const QString& text) {
-        Edit(id)->setText(text);
-        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(Edit(id), &leave);
-    }
+    VibrationPageTest() : TuningPageTest(QSize(800, 600)) {}
     std::uint32_t FrequencyRaw(int high) {
         return static_cast<std::uint32_t>(drive().Holding(high)) << 16 | drive().Holding(high + 1);
     }
-
-    RecordingPrompter prompts_;
-    std::unique_ptr<StatusSimRig> rig_;
-    std::unique_ptr<CDlg5> page_;
 };
 
 TEST_F(VibrationPageTest, InitialTexts) {
