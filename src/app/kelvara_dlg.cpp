@@ -145,7 +145,15 @@ void CKelvaraDlg::CreateMenu() {
         QAction* a = menu->addAction(text);
         a->setObjectName(QString::number(id));
         a->setCheckable(checkable);
-        connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        connect(a, &QAction::triggered, this, [this, a, id] {
+            // Choosing a checkable item flips its mark before we see it; the
+            // marks show the link and only the connect commands set them (a
+            // refused disconnect must leave them as they were).
+            if (a->isCheckable()) {
+                a->setChecked(!a->isChecked());
+            }
+            RunCommand(id);
+        });
     };
     QMenu* file = menuBar_->addMenu(QStringLiteral("文件"));
     add(file, kCmdConnect, QStringLiteral("连接伺服"), true);

@@ -170,6 +170,23 @@ TEST_F(ShellLinkTest, MenuConnectWhileConnectedOnlySaysSo) {
     ExpectConnectedState();
 }
 
+TEST_F(ShellLinkTest, MenuDisconnectOnTheWaveformAndSpectrumTabsLeavesTheLinkOpen) {
+    QTest::mouseClick(ConnectButton(), Qt::LeftButton);
+    ASSERT_EQ(theApp().connected, 1);
+    modbus_t* const ctx = theApp().modbusCtx;
+    for (const int command : {Dlg::kCmdWave, Dlg::kCmdSpectrum}) {
+        window->RunCommand(command);
+        prompts.Clear();
+        window->Action(Dlg::kCmdDisconnect)->trigger();
+        ASSERT_EQ(prompts.messages.size(), 1U);
+        EXPECT_EQ(prompts.messages[0].text, QStringLiteral("当前页面不支持此菜单项"));
+        EXPECT_EQ(prompts.messages[0].caption, AppCaption());
+        EXPECT_EQ(theApp().modbusCtx, ctx);
+        // Triggering a checkable item flips its mark; the refusal puts it back.
+        ExpectConnectedState();
+    }
+}
+
 TEST_F(ShellLinkTest, MenuConnectTellsTheCurrentPage) {
     // Pages that read from the drive when shown are shown again once the
     // link is up; the others are left alone.
