@@ -20,7 +20,7 @@ bool CMy2DPushGraph::AttachToPlaceholder(QWidget* parent, int controlId) {
 
 QImage CMy2DPushGraph::RenderToImage() {
     Render(buffer_);
-    return buffer_.copy();
+    return buffer_;  // shared; the next render detaches if the caller still holds it
 }
 
 void CMy2DPushGraph::paintEvent(QPaintEvent* /*event*/) {

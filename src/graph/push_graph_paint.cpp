@@ -40,7 +40,7 @@ int TruncToInt(double v) {
 
 QImage C2DPushGraph::RenderToImage() {
     Render(buffer_);
-    return buffer_.copy();
+    return buffer_;  // shared; the next render detaches if the caller still holds it
 }
 
 void C2DPushGraph::paintEvent(QPaintEvent* /*event*/) {
