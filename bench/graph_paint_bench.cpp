@@ -1,0 +1,73 @@
+// One paint of a 1600 x 900 push graph with four noisy lines, per-column
+// (as shipped) against per-segment (the plain description) drawing.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "graph/push_graph.h"
+
+namespace {
+
+std::unique_ptr<C2DPushGraph> MakeGraph(int pointsInView) {
+    auto g = std::make_unique<C2DPushGraph>();
+    g->resize(1600, 900);
+    g->showAxes = true;
+    g->ClearPoints();
+    const std::uint32_t colors[] = {MakeColorRef(255, 0, 0), MakeColorRef(0, 255, 0),
+                                    MakeColorRef(0, 0, 255), MakeColorRef(255, 128, 255)};
+    std::uint32_t seed = 2024;
+    for (int id = 0; id < 4; ++id) {
+        g->AddLine(id, colors[id]);
+        PushGraphLine& l = *g->FindLine(id);
+        l.homeMin = l.viewMin = -100000;
+        l.homeMax = l.viewMax = 100000;
+        for (std::size_t i = 0; i < kMaxLinePoints; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const double noise = double(seed >> 8) / double(1u << 24) - 0.5;
+            g->PushPoint(id, 60000 * std::sin(double(i) * 0.0004 * (id + 1)) + 20000 * noise);
+        }
+    }
+    // The newest pointsInView points fill the x range.
+    g->viewXMax = double(kMaxLinePoints);
+    g->viewXMin = g->viewXMax - pointsInView;
+    return g;
+}
+
+void Paint(benchmark::State& state, bool literal) {
+    auto g = MakeGraph(static_cast<int>(state.range(0)));
+    g->SetLiteralDrawing(literal);
+    for (auto _ : state) {
+        QImage img = g->RenderToImage();
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+
+void BM_PushGraphPaint(benchmark::State& state) {
+    Paint(state, false);
+}
+void BM_PushGraphPaintLiteral(benchmark::State& state) {
+    Paint(state, true);
+}
+
+BENCHMARK(BM_PushGraphPaint)->Arg(100000)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushGraphPaintLiteral)->Arg(100000)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
