@@ -37,9 +37,40 @@ std::unique_ptr<C2DPushGraph> MakeGraph(int pointsInView) {
     return g;
 }
 
+// Columns of the image that hold at least one pixel of the colour.
+int ColumnsWithColor(const QImage& img, QRgb color) {
+    int columns = 0;
+    for (int x = 0; x < img.width(); ++x) {
+        for (int y = 0; y < img.height(); ++y) {
+            if ((img.pixel(x, y) & 0xFFFFFFu) == (color & 0xFFFFFFu)) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+bool EveryLineDrawn(C2DPushGraph& g) {
+    const QImage img = g.RenderToImage();
+    for (const auto& line : g.lines) {
+        const QRgb c = qRgb(ColorRed(line->color), ColorGreen(line->color), ColorBlue(line->color));
+        if (ColumnsWithColor(img, c) < (g.plot.right - g.plot.left) * 9 / 10) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void Paint(benchmark::State& state, bool literal) {
     auto g = MakeGraph(static_cast<int>(state.range(0)));
     g->SetLiteralDrawing(literal);
+    // A figure for an empty or half-drawn picture would mean nothing: every
+    // line must reach across most of the plot before anything is timed.
+    if (!EveryLineDrawn(*g)) {
+        state.SkipWithError("a line is missing from the picture");
+        return;
+    }
     for (auto _ : state) {
         QImage img = g->RenderToImage();
         benchmark::DoNotOptimize(img.constBits());

@@ -139,3 +139,16 @@ TEST_F(CamGraph, CursorReportsAnglesAndMovesTheMarker) {
     img = g.RenderToImage();
     EXPECT_TRUE(Is(img, p.x - 3, p.y + 3, kYellow));
 }
+
+TEST_F(CamGraph, AFrameHandedOutKeepsItsPixelsWhenTheGraphPaintsAgain) {
+    g.hasCurve = true;
+    g.showPosition = true;
+    Move(&g, QPoint(255, 100));
+    const QImage frame = g.RenderToImage();
+    const QImage expected = frame.copy();
+    Move(&g, QPoint(105, 100));
+    g.showSpeed = true;
+    const QImage next = g.RenderToImage();
+    EXPECT_NE(next, expected);
+    EXPECT_EQ(frame, expected);
+}

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "graph/graph_paint_util.h"
 #include "graph/push_graph.h"
@@ -153,6 +155,34 @@ TEST_F(PushGraphPaint, CaptureCopiesTheNextPicture) {
     const QImage img = g.RenderToImage();
     EXPECT_FALSE(g.captureRequested);
     EXPECT_EQ(g.capturedBitmap, img);
+}
+
+TEST_F(PushGraphPaint, AFrameHandedOutKeepsItsPixelsWhileTheGraphPaintsOn) {
+    for (int i = 0; i < 1000; ++i) {
+        g.PushPoint(0, i - 300.0);
+    }
+    const QImage frame = g.RenderToImage();
+    const QImage expected = frame.copy();
+    // Another thread holds the frame and reads it while this one keeps painting
+    // new pictures of a changing line.
+    std::atomic<bool> painting{true};
+    std::atomic<bool> changed{false};
+    std::thread reader([frame, expected, &painting, &changed] {
+        do {
+            if (frame != expected) {
+                changed = true;
+            }
+        } while (painting);
+    });
+    for (int k = 1; k <= 20; ++k) {
+        g.FindLine(0)->viewMax = 392 + 10 * k;
+        const QImage next = g.RenderToImage();
+        EXPECT_NE(next, expected) << k;
+    }
+    painting = false;
+    reader.join();
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(frame, expected);
 }
 
 TEST_F(PushGraphPaint, ChannelMarkersAndXLabels) {

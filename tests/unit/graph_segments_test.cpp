@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "graph/line_segments.h"
@@ -74,7 +75,20 @@ std::vector<Extent> Columns(const std::vector<Segment>& segs, int width) {
     return cols;
 }
 
-PushGraphModel& NoisyGraph(PushGraphModel& g, int points, std::uint32_t seed) {
+// Samples that are not plain numbers, placed now and then when asked for.
+double Special(int i) {
+    switch (i / 4999 % 3) {
+        case 0:
+            return std::numeric_limits<double>::quiet_NaN();
+        case 1:
+            return std::numeric_limits<double>::infinity();
+        default:
+            return -std::numeric_limits<double>::infinity();
+    }
+}
+
+PushGraphModel& NoisyGraph(PushGraphModel& g, int points, std::uint32_t seed,
+                           bool specials = false) {
     g.plot = {64, 45, 1520, 828};
     g.xStep = 1;
     g.AddLine(0, 0);
@@ -89,7 +103,8 @@ PushGraphModel& NoisyGraph(PushGraphModel& g, int points, std::uint32_t seed) {
         level *= 0.999;
         // Occasional spikes beyond the range exercise the top and bottom cuts.
         const double spike = (seed % 997 == 0) ? 5000.0 : 0.0;
-        g.PushPoint(0, 900 * std::sin(i * 0.0007) + level + noise * 300 + spike);
+        const double v = 900 * std::sin(i * 0.0007) + level + noise * 300 + spike;
+        g.PushPoint(0, specials && i % 4999 == 0 ? Special(i) : v);
     }
     return g;
 }
@@ -98,21 +113,39 @@ PushGraphModel& NoisyGraph(PushGraphModel& g, int points, std::uint32_t seed) {
 
 TEST(GraphSegments, PerColumnDrawingCoversWhatPerSampleDrawingCovers) {
     const struct {
+        const char* name;
         int points;
         double viewMin, viewMax;
+        int xStep = 1;
+        bool upsideDown = false;  // a y range with its top below its bottom
+        bool specials = false;    // NaN and infinite samples among the numbers
     } views[] = {
-        {100000, 0, 100000},       // everything in view, ~68 samples per column
-        {100000, 31337.3, 52000},  // a zoomed piece, edges inside the data
-        {20000, -500, 30000},      // view wider than the data
-        {100000, 0, 2950},         // about two per column
-        {3000, 0, 1000},           // fewer than one per column
+        {"all in view, ~68 per column", 100000, 0, 100000},
+        {"a zoomed piece", 100000, 31337.3, 52000},
+        {"view wider than the data", 20000, -500, 30000},
+        {"about two per column", 100000, 0, 2950},
+        {"fewer than one per column", 3000, 0, 1000},
+        // Past the limit the oldest samples are overwritten in place, so runs
+        // cross the point where the held values wrap around.
+        {"oldest samples dropped", 163457, 0, 100000},
+        {"dropped, zoomed across the wrap", 136000, 60000, 70000},
+        {"x step of 3", 100000, 1000, 250000, 3},
+        {"upside-down y range", 100000, 0, 100000, 1, true},
+        {"NaN and infinite samples", 100000, 0, 100000, 1, false, true},
+        // Points at negative x, shown from 0 leftwards: columns still grow with
+        // the index, through arithmetic of the other sign.
+        {"x step of -1, x range reversed", 100000, 0, -100000, -1},
     };
     for (const auto& v : views) {
-        SCOPED_TRACE(v.viewMax);
+        SCOPED_TRACE(v.name);
         PushGraphModel g;
-        NoisyGraph(g, v.points, 12345u);
+        NoisyGraph(g, v.points, 12345u, v.specials);
+        g.xStep = v.xStep;
         g.viewXMin = v.viewMin;
         g.viewXMax = v.viewMax;
+        if (v.upsideDown) {
+            std::swap(g.lines[0]->viewMin, g.lines[0]->viewMax);
+        }
         std::vector<Segment> literal;
         std::vector<Segment> reduced;
         BuildLiteralSegments(g, *g.lines[0], literal);
