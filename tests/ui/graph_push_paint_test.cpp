@@ -5,8 +5,11 @@
 #include <QFontMetrics>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <thread>
 
+#include "graph/fft_push_graph.h"
 #include "graph/graph_paint_util.h"
 #include "graph/push_graph.h"
 #include "graph_test_util.h"
@@ -218,6 +221,46 @@ TEST_F(PushGraphPaint, ChannelMarkersAndXLabels) {
     }
     // The unit below the labels, centred on the right edge.
     EXPECT_GT(CountInRect(img, QRect(1520 - 12, 828 + h + 5, 24, h), Qt::black), 10);
+}
+
+TEST(GraphAxes, UnitTextAndChannelMarkersOfEachGraph) {
+    const QFont font = GraphFont(15, true);
+    const QFontMetrics fm(font);
+    const int h = fm.height();
+    const struct {
+        const char* unit;
+        bool markers;
+        std::function<std::unique_ptr<C2DPushGraph>()> make;
+    } graphs[] = {
+        {"ms", true, [] { return std::make_unique<C2DPushGraph>(); }},
+        {"Hz", false, [] { return std::make_unique<CFFT2DPushGraph>(); }},
+    };
+    for (const auto& c : graphs) {
+        SCOPED_TRACE(c.unit);
+        const auto g = c.make();
+        g->resize(1600, 900);
+        g->showAxes = true;
+        g->AddLine(0, MakeColorRef(255, 0, 0));
+        auto& l = *g->FindLine(0);
+        l.homeMin = l.viewMin = -100;
+        l.homeMax = l.viewMax = 100;
+        g->viewXMin = 0;
+        g->viewXMax = 1000;
+        const QImage img = g->RenderToImage();
+        ASSERT_EQ(g->plot, (PlotRect{64, 45, 1520, 828}));
+        EXPECT_EQ(CountInRect(img, QRect(0, 0, 64, 900), kRed) > 0, c.markers);
+        // The unit under the right end of the x labels, pixel for pixel.
+        const QString unit = QString::fromLatin1(c.unit);
+        QImage want(img.size(), QImage::Format_RGB32);
+        want.fill(kBack);
+        QPainter p(&want);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        DrawTextTopLeft(p, 1520 - fm.horizontalAdvance(unit) / 2, 828 + h + 5, unit);
+        p.end();
+        const QRect unitArea(1520 - 40, 828 + h + 5, 80, h);
+        EXPECT_EQ(img.copy(unitArea), want.copy(unitArea));
+    }
 }
 
 TEST(PushGraphDecimation, MatchesTheLiteralDrawingOnANoisySignal) {
