@@ -19,6 +19,7 @@ QString ScreenText(int n) {
 
 CDlg6::CDlg6(QWidget* parent) : ClxDialog(parent), resolve_(&PortDevice) {
     SetDesignSize(424, 292);
+    SetFullScreenStart(false);
 
     auto* group = new QGroupBox(QStringLiteral("通讯管理"), this);
     AddControl(group, 1100, 112, 46, 200, 150);
