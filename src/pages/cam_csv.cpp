@@ -1,5 +1,7 @@
 #include "pages/cam_csv.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -64,10 +66,22 @@ bool ParseCamCsv(const std::string& text, CamPoints& points, std::string& error)
     return true;
 }
 
+namespace {
+
+// The shortest text that reads back as the same double: a table written out
+// and read in again is the same table, even for angles closer than 15 digits.
+std::string ExactNumber(double v) {
+    std::array<char, 32> buffer{};
+    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
+    return ec == std::errc() ? std::string(buffer.data(), end) : std::string("0");
+}
+
+}  // namespace
+
 std::string CamCsvText(const CamPoints& points) {
     std::string text = "# angle,position\n";
     for (const FunSamplePt& p : points) {
-        text += U16ToUtf8(FormatU16("%.15g,%.15g\n", p.x, p.y));
+        text += ExactNumber(p.x) + "," + ExactNumber(p.y) + "\n";
     }
     return text;
 }

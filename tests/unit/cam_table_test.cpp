@@ -299,11 +299,17 @@ TEST(CamCsv, ReadsRowsAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(Xs(points), (std::vector<double>{0, 72, 144, 216, 288, 360}));
     EXPECT_EQ(Ys(points), (std::vector<double>{1, 2, 3, 4, 5, -6}));
 
-    // The written form reads back as the same table.
+    // The written form reads back as the same table, to the last bit: two
+    // angles that differ only in the 17th digit stay two rising angles.
+    points[1].x = 0.1;
+    points[2].x = 144.00000000000003;
+    points[3].x = 144.00000000000006;
+    points[4].y = -1e-300;
     CamPoints again;
     ASSERT_TRUE(ParseCamCsv(CamCsvText(points), again, error)) << error;
     EXPECT_EQ(Xs(again), Xs(points));
     EXPECT_EQ(Ys(again), Ys(points));
+    EXPECT_NE(CamCsvText(points).find("\n0.1,"), std::string::npos);
 }
 
 TEST(CamCsv, RefusesTablesThePageCouldNotHold) {
