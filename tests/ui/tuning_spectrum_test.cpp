@@ -98,6 +98,9 @@ TEST_F(SpectrumPageTest, AMeasuredSpectrumIsDecodedAndScaled) {
 
 TEST_F(SpectrumPageTest, AFailedRequestLeavesTheGraphEmpty) {
     page_->EnterPage();
+    // The notch read that showing the page starts succeeds and clears the
+    // error flag; it must be over before the failure is looked at.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->readTimerRunning(); }, kTimeoutMs));
     bool ok = false;
     ASSERT_TRUE(Fetch(&ok));
     ASSERT_TRUE(ok);
