@@ -12,6 +12,9 @@
 inline QColor ToQColor(std::uint32_t colorRef) {
     return QColor(ColorRed(colorRef), ColorGreen(colorRef), ColorBlue(colorRef));
 }
+inline std::uint32_t ToColorRef(const QColor& c) {
+    return MakeColorRef(c.red(), c.green(), c.blue());
+}
 
 // The graphs' texts use the face "宋体"; fontconfig substitutes the installed CJK
 // face. Sizes are in pixels so a picture is the same on screen and in an image

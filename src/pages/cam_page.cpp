@@ -12,12 +12,13 @@
 #include "app/kelvara_app.h"
 #include "app/text_util.h"
 #include "graph/cam_curve_graph.h"
-#include "graph/graph_color.h"
+#include "graph/graph_paint_util.h"
 #include "pages/cam_texts.h"
 #include "pages/cam_transfer.h"
 #include "pages/my_grid_ctrl.h"
 #include "pages/waveform_color_button.h"
 #include "widgets/prompter.h"
+#include "widgets/qt_text.h"
 
 namespace {
 
@@ -37,24 +38,12 @@ constexpr int kPointColumnWidth = 60;
 
 const QColor kGraphBackground(255, 255, 224);
 
-QString Q(const std::u16string& s) {
-    return QString::fromStdU16String(s);
-}
-
-std::u16string U(const QString& s) {
-    return s.toStdU16String();
-}
-
-std::uint32_t ColorRefOf(const QColor& c) {
-    return MakeColorRef(c.red(), c.green(), c.blue());
-}
-
 PromptIcon IconOf(const CamMessage& m) {
     return m.error ? PromptIcon::Error : PromptIcon::None;
 }
 
 void Tell(const CamMessage& m) {
-    ThePrompter().Message(Q(m.text), Q(m.caption), IconOf(m));
+    ThePrompter().Message(ToQString(m.text), ToQString(m.caption), IconOf(m));
 }
 
 // A plain decimal integer, nothing else around it.
@@ -70,12 +59,12 @@ bool ParseInt(const QString& text, int& value) {
 }
 
 bool ParseNumber(const QLineEdit* edit, double& value) {
-    return ParseCamNumber(U(edit->text()), value);
+    return ParseCamNumber(edit->text().toStdU16String(), value);
 }
 
 // Numbers as an engineer typed them: 100000, not 1e+05 or 100000.000000.
 QString NumberText(double v) {
-    return Q(FormatU16("%.15g", v));
+    return ToQString(FormatU16("%.15g", v));
 }
 
 }  // namespace
@@ -246,9 +235,9 @@ void CDlg4::SetUpGraph() {
     graph_->AttachToPlaceholder(this, kGraphId);
     graph_->showPosition = true;
     graph_->showSpeed = true;
-    graph_->backgroundColor = ColorRefOf(kGraphBackground);
-    graph_->positionColor = ColorRefOf(positionColor_);
-    graph_->speedColor = ColorRefOf(speedColor_);
+    graph_->backgroundColor = ToColorRef(kGraphBackground);
+    graph_->positionColor = ToColorRef(positionColor_);
+    graph_->speedColor = ToColorRef(speedColor_);
     connect(graph_, &CMy2DPushGraph::cursorAngleChanged, this, &CDlg4::OnCursorAngle);
 }
 
@@ -314,9 +303,9 @@ void CDlg4::RebuildGrid() {
     for (int c = 1; c <= pointCount; ++c) {
         const FunSamplePt& pt = points_[static_cast<std::size_t>(c - 1)];
         grid_->SetGridColumnWidth(c, kPointColumnWidth);
-        grid_->SetCellText(0, c, Q(CamIndexText(c - 1)));
-        grid_->SetCellText(kAngleRow, c, Q(CamAngleText(pt.x)));
-        grid_->SetCellText(kPositionRow, c, Q(CamPositionText(pt.y)));
+        grid_->SetCellText(0, c, ToQString(CamIndexText(c - 1)));
+        grid_->SetCellText(kAngleRow, c, ToQString(CamAngleText(pt.x)));
+        grid_->SetCellText(kPositionRow, c, ToQString(CamPositionText(pt.y)));
         for (int row = kPositionRow + 1; row < kGridRows; ++row) {
             grid_->SetCellText(row, c, QString());
         }
@@ -360,8 +349,8 @@ void CDlg4::OnCellEdited(int /*row*/, int column, QString& text) {
     // Only the position row is editable. The cell shows the whole number that
     // was stored, so the table never claims a value the drive will not get;
     // the spline keeps the curve as last drawn until the user draws again.
-    if (StoreCamCell(points_, column, U(text))) {
-        text = Q(CamPositionText(points_[static_cast<std::size_t>(column - 1)].y));
+    if (StoreCamCell(points_, column, text.toStdU16String())) {
+        text = ToQString(CamPositionText(points_[static_cast<std::size_t>(column - 1)].y));
     }
 }
 
@@ -371,11 +360,11 @@ void CDlg4::OnCursorAngle(double angle, double nextAngle) {
         slavePulses_ = slave;
     }
     const CamCursorTexts t = CamCursorReadout(spline_, angle, nextAngle, slavePulses_);
-    cursorAngle_->setText(Q(t.angle));
-    position_->setText(Q(t.position));
-    positionUnits_->setText(Q(t.positionUnits));
-    speed_->setText(Q(t.speed));
-    speedUnits_->setText(Q(t.speedUnits));
+    cursorAngle_->setText(ToQString(t.angle));
+    position_->setText(ToQString(t.position));
+    positionUnits_->setText(ToQString(t.positionUnits));
+    speed_->setText(ToQString(t.speed));
+    speedUnits_->setText(ToQString(t.speedUnits));
 }
 
 void CDlg4::UpdateMasterSpeed() {
@@ -388,12 +377,12 @@ void CDlg4::UpdateMasterSpeed() {
     }
     masterPulses_ = master;
     masterRate_ = rate;
-    speedEdit_->setText(Q(MasterSpeedText(masterRate_, masterPulses_)));
+    speedEdit_->setText(ToQString(MasterSpeedText(masterRate_, masterPulses_)));
 }
 
 void CDlg4::UpdateSpeedUnit() {
     unitText_ = unitEdit_->text();
-    speedUnit_->setText(Q(CamSpeedUnitText(U(unitText_))));
+    speedUnit_->setText(ToQString(CamSpeedUnitText(unitText_.toStdU16String())));
 }
 
 void CDlg4::ShowMasterSpeed(bool shown) {
@@ -409,7 +398,7 @@ void CDlg4::ChooseCurveColor(bool speed) {
     }
     current = *chosen;
     (speed ? speedColorButton_ : positionColorButton_)->SetColor(current);
-    (speed ? graph_->speedColor : graph_->positionColor) = ColorRefOf(current);
+    (speed ? graph_->speedColor : graph_->positionColor) = ToColorRef(current);
     graph_->update();
 }
 

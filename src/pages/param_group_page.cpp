@@ -9,6 +9,7 @@
 #include "pages/my_grid_ctrl.h"
 #include "pages/param_rules.h"
 #include "widgets/prompter.h"
+#include "widgets/qt_text.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ constexpr int kNotConnectedText = 14;  // shown instead of drive values
 constexpr int kNoLinkText = 68;
 const QColor kReadOnlyColor(192, 192, 192);
 const QColor kDecadeColor(164, 218, 183);
-
-QString Q(const std::u16string& s) {
-    return QString::fromStdU16String(s);
-}
 
 }  // namespace
 
@@ -78,7 +75,7 @@ void ParameterGroupPage::RefreshGroupGrid() {
     outOfRangeList_.clear();
     grid_->setUpdatesEnabled(false);
     for (int c = 0; c < kColumns; ++c) {
-        grid_->SetCellText(0, c, Q(cfg.GetShowScreenText(kHeaderText + c)));
+        grid_->SetCellText(0, c, ToQString(cfg.GetShowScreenText(kHeaderText + c)));
     }
     for (int i = 0; i < rows; ++i) {
         const int r = i + 1;
@@ -92,8 +89,8 @@ void ParameterGroupPage::RefreshGroupGrid() {
             grid_->SetCellReadOnly(
                 r, c, kind == ParameterRowKind::ReadOnly || !valueColumn || !connected);
         }
-        grid_->SetCellText(r, 0, Q(cfg.GetParameterField(group_, i, kParamNumber)));
-        grid_->SetCellText(r, 1, Q(cfg.GetParameterField(group_, i, kParamName)));
+        grid_->SetCellText(r, 0, ToQString(cfg.GetParameterField(group_, i, kParamNumber)));
+        grid_->SetCellText(r, 1, ToQString(cfg.GetParameterField(group_, i, kParamName)));
         if (connected) {
             const std::int16_t v =
                 app.paramImage[static_cast<std::size_t>(kParameterGroupStride * group_ + i)];
@@ -102,7 +99,8 @@ void ParameterGroupPage::RefreshGroupGrid() {
                 outOfRangeList_.push_back(std::move(m));
             }
         } else {
-            grid_->SetCellText(r, kDriveColumn, Q(cfg.GetShowScreenText(kNotConnectedText)));
+            grid_->SetCellText(r, kDriveColumn,
+                               ToQString(cfg.GetShowScreenText(kNotConnectedText)));
         }
         grid_->SetCellText(r, kFileColumn,
                            fileLoaded_ && static_cast<std::size_t>(i) < fileValues_.size()
@@ -126,11 +124,13 @@ void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
     switch (CheckParameterRange(v, GetParameterLimits(app.cfg, group_, i))) {
         case RangeVerdict::BelowMinimum:
             text = DriveValueText(i);
-            ThePrompter().Message(Q(kBelowMinimumText), Q(kRangeErrorCaption), PromptIcon::Error);
+            ThePrompter().Message(ToQString(kBelowMinimumText), ToQString(kRangeErrorCaption),
+                                  PromptIcon::Error);
             return;
         case RangeVerdict::AboveMaximum:
             text = DriveValueText(i);
-            ThePrompter().Message(Q(kAboveMaximumText), Q(kRangeErrorCaption), PromptIcon::Error);
+            ThePrompter().Message(ToQString(kAboveMaximumText), ToQString(kRangeErrorCaption),
+                                  PromptIcon::Error);
             return;
         case RangeVerdict::InRange:
             break;
@@ -138,8 +138,8 @@ void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
     if (column == kDriveColumn) {
         if (app.connected == 0) {
             // The link went away after the last refresh: nothing may be sent.
-            text = Q(app.cfg.GetShowScreenText(kNotConnectedText));
-            ThePrompter().Message(Q(app.cfg.GetShowScreenText(kNoLinkText)),
+            text = ToQString(app.cfg.GetShowScreenText(kNotConnectedText));
+            ThePrompter().Message(ToQString(app.cfg.GetShowScreenText(kNoLinkText)),
                                   QStringLiteral("通讯异常"), PromptIcon::Error);
             return;
         }
@@ -154,8 +154,8 @@ void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
             text = grid_->CellText(row, column);
         } else {
             ThePrompter().Message(
-                Q(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
-                  ExceptionCodeText(code)),
+                ToQString(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
+                          ExceptionCodeText(code)),
                 QStringLiteral("写入数据失败"), PromptIcon::Error);
             app.commError = 1;
         }

@@ -12,12 +12,9 @@
 #include "app/kelvara_app.h"
 #include "pages/status_poll.h"
 #include "widgets/prompter.h"
+#include "widgets/qt_text.h"
 
 namespace {
-
-QString Q(const std::u16string& text) {
-    return QString::fromStdU16String(text);
-}
 
 // Control ids of the page.
 constexpr int kGridGroup = 1108;
@@ -189,12 +186,12 @@ void CDlg1::FillGrid() {
         }
     };
     for (int c = 0; c < 3; ++c) {
-        set(0, c, Q(cfg.GetShowScreenText(11 + c)));
+        set(0, c, ToQString(cfg.GetShowScreenText(11 + c)));
     }
     for (int r = 1; r < grid_->rowCount(); ++r) {
-        set(r, 0, Q(cfg.GetServoStateField(r - 1, kStateName)));
-        set(r, 1, Q(StateValueText(cfg, r - 1, connected, app.stateImage)));
-        set(r, 2, Q(cfg.GetServoStateField(r - 1, kStateUnit)));
+        set(r, 0, ToQString(cfg.GetServoStateField(r - 1, kStateName)));
+        set(r, 1, ToQString(StateValueText(cfg, r - 1, connected, app.stateImage)));
+        set(r, 2, ToQString(cfg.GetServoStateField(r - 1, kStateUnit)));
     }
 }
 
@@ -207,7 +204,7 @@ void CDlg1::RefreshGridIfChanged() {
 void CDlg1::RefreshAlarmText() {
     const CKelvaraApp& app = theApp();
     if (auto text = alarm_.Update(app.cfg, AlarmCode(app.stateImage))) {
-        alarmEdit_->setPlainText(Q(*text));
+        alarmEdit_->setPlainText(ToQString(*text));
     }
 }
 
@@ -217,7 +214,7 @@ void CDlg1::SetUpIoLists() {
         const bool in = side == IoSide::Input;
         QStringList items;
         for (const auto& item : IoFunctionItems(cfg, side)) {
-            items << Q(item);
+            items << ToQString(item);
         }
         const int shown = IoShownRows(cfg, side);
         for (int k = 0; k < shown; ++k) {
@@ -306,7 +303,8 @@ void CDlg1::AssignIoFunctions() {
         }
     }
     if (!assignment.error.empty()) {
-        ThePrompter().Message(Q(assignment.error), QStringLiteral("Error"), PromptIcon::Error);
+        ThePrompter().Message(ToQString(assignment.error), QStringLiteral("Error"),
+                              PromptIcon::Error);
     }
 }
 
@@ -322,7 +320,7 @@ void CDlg1::OnFunctionChosen(IoSide side, int row, int item) {
     const std::u16string duplicate = IoDuplicateMessage(side, row, item, selections);
     if (!duplicate.empty()) {
         list->setCurrentIndex(0);
-        ThePrompter().Message(Q(duplicate), QStringLiteral("Error"), PromptIcon::Error);
+        ThePrompter().Message(ToQString(duplicate), QStringLiteral("Error"), PromptIcon::Error);
         return;
     }
     CKelvaraApp& app = theApp();
@@ -339,6 +337,6 @@ void CDlg1::OnFunctionChosen(IoSide side, int row, int item) {
         return;
     }
     app.commError = 1;
-    ThePrompter().Message(Q(IoWriteFailureMessage(side, address, code)), QStringLiteral("Error"),
-                          PromptIcon::Error);
+    ThePrompter().Message(ToQString(IoWriteFailureMessage(side, address, code)),
+                          QStringLiteral("Error"), PromptIcon::Error);
 }

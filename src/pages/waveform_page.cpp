@@ -10,12 +10,14 @@
 #include "app/text_util.h"
 #include "comm/modbus_link.h"
 #include "graph/graph_color.h"
+#include "graph/graph_paint_util.h"
 #include "graph/push_graph.h"
 #include "pages/waveform_color_button.h"
 #include "pages/waveform_rules.h"
 #include "widgets/my_button.h"
 #include "widgets/num_edit.h"
 #include "widgets/prompter.h"
+#include "widgets/qt_text.h"
 
 namespace {
 
@@ -25,14 +27,6 @@ constexpr int kNameColumn = 2;
 constexpr int kRefreshMs = 500;
 // 10 x this many points make one window; the graph keeps 100 000 points.
 constexpr int kMaxXPointsPerDivision = 10000;
-
-QString Q(const std::u16string& text) {
-    return QString::fromStdU16String(text);
-}
-
-std::uint32_t ColorRef(const QColor& c) {
-    return MakeColorRef(c.red(), c.green(), c.blue());
-}
 
 }  // namespace
 
@@ -177,7 +171,7 @@ void CDlg3::SetUpGraph() {
     graph_->viewXMin = graph_->homeXMin;
     graph_->viewXMax = graph_->homeXMax;
     for (int k = 0; k < 4; ++k) {
-        graph_->AddLine(k, ColorRef(channelColor_[k]));
+        graph_->AddLine(k, ToColorRef(channelColor_[k]));
         PushGraphLine* line = graph_->FindLine(k);
         line->homeMax = line->viewMax = 5.0 * unitsPerDivision_[k];
         line->homeMin = line->viewMin = -5.0 * unitsPerDivision_[k];
@@ -193,7 +187,7 @@ void CDlg3::FillChannelLists() {
     const int rows = static_cast<int>(cfg.waveformVariables.size());
     for (QComboBox* combo : combos_) {
         for (int r = 0; r < rows; ++r) {
-            combo->addItem(Q(cfg.GetWaveformField(r, kNameColumn)));
+            combo->addItem(ToQString(cfg.GetWaveformField(r, kNameColumn)));
         }
         combo->setCurrentIndex(rows > 0 ? 0 : -1);
     }
@@ -277,7 +271,7 @@ void CDlg3::SetChannelControlsEnabled(bool on) {
 void CDlg3::OnStart() {
     CKelvaraApp& app = theApp();
     if (const auto refusal = DataRateRefusal(app.baudRate, samplePeriod_, channels_)) {
-        ThePrompter().Message(Q(*refusal), QStringLiteral("采样"), PromptIcon::Error);
+        ThePrompter().Message(ToQString(*refusal), QStringLiteral("采样"), PromptIcon::Error);
         return;
     }
     if (app.connected == 0) {
@@ -296,11 +290,12 @@ void CDlg3::OnStart() {
         }
     }
     if (written != 8) {
-        ThePrompter().Message(Q(app.cfg.GetShowScreenText(68) +
-                                FormatU16("起始地址%d写入8个数据失败，失败代码:%d, 代码解析:",
-                                          kSampleSetupRegister, code) +
-                                ExceptionCodeText(code)),
-                              QStringLiteral("通讯异常"), PromptIcon::Error);
+        ThePrompter().Message(
+            ToQString(app.cfg.GetShowScreenText(68) +
+                      FormatU16("起始地址%d写入8个数据失败，失败代码:%d, 代码解析:",
+                                kSampleSetupRegister, code) +
+                      ExceptionCodeText(code)),
+            QStringLiteral("通讯异常"), PromptIcon::Error);
         app.commError = 1;
         return;
     }
@@ -336,8 +331,8 @@ bool CDlg3::StopOnDrive() {
         return true;
     }
     ThePrompter().Message(
-        Q(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kSampleSetupRegister, code) +
-          ExceptionCodeText(code)),
+        ToQString(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kSampleSetupRegister, code) +
+                  ExceptionCodeText(code)),
         QStringLiteral("通讯异常"), PromptIcon::Error);
     app.commError = 1;
     return false;
@@ -437,7 +432,7 @@ void CDlg3::ApplyColor(int k, const QColor& color) {
     channelColor_[k] = color;
     colorButtons_[k]->SetColor(color);
     if (PushGraphLine* line = graph_->FindLine(k)) {
-        line->color = ColorRef(color);
+        line->color = ToColorRef(color);
     }
     graph_->update();
 }

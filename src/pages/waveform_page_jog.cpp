@@ -7,14 +7,11 @@
 #include "widgets/my_button.h"
 #include "widgets/num_edit.h"
 #include "widgets/prompter.h"
+#include "widgets/qt_text.h"
 
 namespace {
 
 constexpr int kAttempts = 4;
-
-QString Q(const std::u16string& text) {
-    return QString::fromStdU16String(text);
-}
 
 }  // namespace
 
@@ -33,7 +30,7 @@ bool CDlg3::RequireConnected() {
     if (theApp().connected != 0) {
         return true;
     }
-    ThePrompter().Message(Q(theApp().cfg.GetShowScreenText(68)), QStringLiteral("通讯异常"),
+    ThePrompter().Message(ToQString(theApp().cfg.GetShowScreenText(68)), QStringLiteral("通讯异常"),
                           PromptIcon::Error);
     return false;
 }
@@ -78,9 +75,10 @@ bool CDlg3::WriteJogRegister(int address, int value) {
         }
     }
     SetJogControlsEnabled(false);
-    ThePrompter().Message(Q(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
-                            ExceptionCodeText(code)),
-                          QStringLiteral("通讯异常"), PromptIcon::Error);
+    ThePrompter().Message(
+        ToQString(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
+                  ExceptionCodeText(code)),
+        QStringLiteral("通讯异常"), PromptIcon::Error);
     app.commError = 1;
     return false;
 }
@@ -92,7 +90,8 @@ void CDlg3::OnJogOk() {
     ReadEdits();
     CKelvaraApp& app = theApp();
     if (const auto refusal = JogRangeRefusal(app.cfg, jog_)) {
-        ThePrompter().Message(Q(*refusal), QStringLiteral("数据超出范围"), PromptIcon::Error);
+        ThePrompter().Message(ToQString(*refusal), QStringLiteral("数据超出范围"),
+                              PromptIcon::Error);
         return;
     }
     const auto addresses = JogAddresses(app.cfg);

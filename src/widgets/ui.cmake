@@ -8,6 +8,7 @@ target_sources(kelvara_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/num_edit.h
     ${CMAKE_CURRENT_LIST_DIR}/prompter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/prompter.h
+    ${CMAKE_CURRENT_LIST_DIR}/qt_text.h
     ${CMAKE_CURRENT_LIST_DIR}/recording_prompter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/recording_prompter.h
 )
