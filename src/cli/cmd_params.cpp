@@ -19,15 +19,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-// Show Screen texts of the results.
-constexpr int kFileLengthWrongText = 58;
-constexpr int kImportFailedText = 97;
-constexpr int kImportDoneText = 99;
-constexpr int kFactoryFailedText = 101;
-constexpr int kFactoryDoneText = 103;
-constexpr int kStoreFailedText = 106;
-constexpr int kStoreDoneText = 108;
-
 void PrintLine(std::FILE* out, const std::u16string& text) {
     std::fprintf(out, "%s\n", U16ToUtf8(text).c_str());
 }

@@ -12,6 +12,16 @@
 inline constexpr int kRestoreFactoryRegister = 65534;
 inline constexpr int kStorePermanentlyRegister = 65535;
 
+// Show Screen texts of the commands' results, the same on the page and the
+// command line.
+inline constexpr int kFileLengthWrongText = 58;
+inline constexpr int kImportFailedText = 97;
+inline constexpr int kImportDoneText = 99;
+inline constexpr int kFactoryFailedText = 101;
+inline constexpr int kFactoryDoneText = 103;
+inline constexpr int kStoreFailedText = 106;
+inline constexpr int kStoreDoneText = 108;
+
 // Reads P0..P4 in turn; failed reads leave older image words. `progress` is
 // told 15, 20, 25, 30, 35 after each group. Returns whether every read worked.
 bool ReadAllParameterGroups(CKelvaraApp& app, const std::function<void(int)>& progress = nullptr);

@@ -20,16 +20,9 @@
 
 namespace {
 
-// Show Screen texts of the page's messages.
-constexpr int kFileLengthWrongText = 58;
+// Show Screen texts of the page's own messages.
 constexpr int kNoLinkText = 68;
 constexpr int kNoFileLoadedText = 95;
-constexpr int kImportFailedText = 97;
-constexpr int kImportDoneText = 99;
-constexpr int kFactoryFailedText = 101;
-constexpr int kFactoryDoneText = 103;
-constexpr int kStoreFailedText = 106;
-constexpr int kStoreDoneText = 108;
 
 const QString kFileFilter = QStringLiteral("(*.dat)");
 const QString kFileSuffix = QStringLiteral("dat");

@@ -11,16 +11,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "link_cli_run.h"
 #include "support/status_sim_rig.h"
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -37,22 +33,11 @@ protected:
         return std::string(KELVARACTL_PATH) + " status --device " + rig_->drive().SlavePath() +
                " --cfg '" + rig_->cfgPath().string() + "' " + extra;
     }
-    CliRun Status(const std::string& extra = "") {
-        CliRun run;
-        const auto errPath = dir_.path() / "stderr.txt";
-        FILE* pipe = popen((Command(extra) + " 2>'" + errPath.string() + "'").c_str(), "r");
-        if (pipe == nullptr) {
-            return run;
-        }
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            run.out.append(buffer, n);
-        }
-        const int raw = pclose(pipe);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.err = ReadFile(errPath);
-        return run;
+    CliRun Status(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = {"status", "--device", rig_->drive().SlavePath(), "--cfg",
+                                         rig_->cfgPath().string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunKelvaractl(args);
     }
     sim::SimDrive& drive() { return rig_->drive(); }
 
@@ -104,10 +89,13 @@ TEST_F(StatusCliTest, FailedBlockReadExitsWithTheMessage) {
 }
 
 TEST_F(StatusCliTest, BadOptionsAreUsageErrors) {
-    for (const char* extra : {"--watch 0", "--watch x", "--csv", "--bogus 1", "stray"}) {
+    const std::vector<std::string> cases[] = {
+        {"--watch", "0"}, {"--watch", "x"}, {"--csv"}, {"--bogus", "1"}, {"stray"}};
+    for (const auto& extra : cases) {
         const CliRun run = Status(extra);
-        EXPECT_EQ(run.status, 2) << extra;
-        EXPECT_NE(run.err.find("kelvaractl status:"), std::string::npos) << extra;
+        EXPECT_EQ(run.status, 2) << ::testing::PrintToString(extra);
+        EXPECT_NE(run.err.find("kelvaractl status:"), std::string::npos)
+            << ::testing::PrintToString(extra);
     }
 }
 
