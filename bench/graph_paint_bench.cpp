@@ -12,8 +12,8 @@
 
 namespace {
 
-std::unique_ptr<C2DPushGraph> MakeGraph(int pointsInView) {
-    auto g = std::make_unique<C2DPushGraph>();
+std::unique_ptr<PushGraph> MakeGraph(int pointsInView) {
+    auto g = std::make_unique<PushGraph>();
     g->resize(1600, 900);
     g->showAxes = true;
     g->ClearPoints();
@@ -51,7 +51,7 @@ int ColumnsWithColor(const QImage& img, QRgb color) {
     return columns;
 }
 
-bool EveryLineDrawn(C2DPushGraph& g) {
+bool EveryLineDrawn(PushGraph& g) {
     const QImage img = g.RenderToImage();
     for (const auto& line : g.lines) {
         const QRgb c = qRgb(ColorRed(line->color), ColorGreen(line->color), ColorBlue(line->color));

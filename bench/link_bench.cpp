@@ -7,9 +7,9 @@
 #include <chrono>
 #include <string>
 
-#include "comm/modbus_link.h"
-#include "comm/register_map.h"
-#include "comm/rtu_transaction.h"
+#include "link/modbus_link.h"
+#include "base/register_map.h"
+#include "link/rtu_transaction.h"
 #include "sim/sim_drive.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "app/kelvara_app.h"
-#include "comm/modbus_link.h"
-#include "pages/param_commands.h"
-#include "pages/param_group_page.h"
-#include "pages/param_rules.h"
-#include "pages/parameter_file.h"
+#include "drive/app/kelvara_app.h"
+#include "link/modbus_link.h"
+#include "drive/params/param_commands.h"
+#include "ui/params/param_group_page.h"
+#include "drive/params/param_rules.h"
+#include "drive/params/parameter_file.h"
 #include "sim/sim_drive.h"
 
 namespace {
@@ -193,7 +193,7 @@ void BM_RefreshFullGroupGrid(benchmark::State& state) {
     }
     app.paramCount = {100, 0, 0, 0, 0};
     app.connected = 1;  // the refresh only reads the image
-    CGridDLG1 page;
+    ParameterGroupPage page(0);
     page.resize(900, 700);
     page.show();
     QApplication::processEvents();

@@ -5,7 +5,7 @@
 # median and the worst. Usage: bench/startup.sh [path/to/kelvara]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exe=${1:-build/src/app/kelvara}
+exe=${1:-build/src/ui/kelvara}
 runs=${RUNS:-15}
 
 if [ -z "${KELVARA_BENCH_INNER:-}" ]; then

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "app/kelvara_app.h"
-#include "comm/modbus_link.h"
+#include "drive/app/kelvara_app.h"
+#include "link/modbus_link.h"
 #include "graph/push_graph.h"
-#include "pages/waveform_page.h"
+#include "ui/waveform/waveform_page.h"
 #include "support/sim_fixture.h"
 
 namespace {
@@ -114,16 +114,16 @@ void BM_WaveformSustainedSampling(benchmark::State& state) {
         }
         app.connected = 1;
         app.baudRate = 115200;
-        auto page = std::make_unique<CDlg3>();
+        auto page = std::make_unique<WaveformPage>();
         page->resize(1280, 800);
         page->show();
         page->EnterPage();
         for (int k = 0; k < 4; ++k) {
-            auto* combo = page->ControlAs<QComboBox>(CDlg3::kComboIds[k]);
+            auto* combo = page->ControlAs<QComboBox>(WaveformPage::kComboIds[k]);
             combo->setCurrentIndex(k);
             emit combo->activated(k);
         }
-        C2DPushGraph* graph = page->Graph();
+        PushGraph* graph = page->Graph();
         PaintWatch watch;
         watch.line = graph->FindLine(0);
         graph->installEventFilter(&watch);
@@ -142,13 +142,13 @@ void BM_WaveformSustainedSampling(benchmark::State& state) {
         timespec gui0{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &gui0);
         const auto start = Clock::now();
-        page->ControlAs<QPushButton>(CDlg3::kStartId)->click();
+        page->ControlAs<QPushButton>(WaveformPage::kStartId)->click();
         const auto started = Clock::now();
         sinceTick.start();
         ticker.start(5);
         QTest::qWait(seconds * 1000);
         ticker.stop();
-        page->ControlAs<QPushButton>(CDlg3::kStopId)->click();
+        page->ControlAs<QPushButton>(WaveformPage::kStopId)->click();
         QTest::qWait(1200);  // trailing batches and refresh ticks
         const auto end = Clock::now();
         timespec gui1{};

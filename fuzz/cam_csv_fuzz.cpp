@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "pages/cam_block.h"
-#include "pages/cam_csv.h"
+#include "drive/cam/cam_block.h"
+#include "drive/cam/cam_csv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "comm/link_requests_ex.h"
-#include "comm/reply_receiver.h"
-#include "comm/rtu_frame.h"
-#include "comm/rtu_transaction.h"
+#include "link/link_requests_ex.h"
+#include "link/reply_receiver.h"
+#include "link/rtu_frame.h"
+#include "link/rtu_transaction.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "pages/parameter_file.h"
+#include "drive/params/parameter_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "graph/waveform_file.h"
-#include "pages/waveform_rules.h"
+#include "drive/waveform/waveform_file.h"
+#include "drive/waveform/waveform_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     WaveformFile file;

@@ -7,13 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/text_util.h"
+#include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
-#include "comm/link_requests_ex.h"
-#include "comm/modbus_link.h"
-#include "comm/register_map.h"
-#include "comm/rtu_frame.h"
+#include "link/link_requests_ex.h"
+#include "link/modbus_link.h"
+#include "base/register_map.h"
+#include "link/rtu_frame.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/text_util.h"
+#include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
-#include "comm/modbus_link.h"
+#include "link/modbus_link.h"
 #include "config/read_cfg_file.h"
-#include "graph/waveform_file.h"
-#include "pages/sampling_loop.h"
-#include "pages/sampling_session.h"
+#include "drive/waveform/waveform_file.h"
+#include "drive/waveform/sampling_loop.h"
+#include "drive/waveform/sampling_session.h"
 
 namespace {
 

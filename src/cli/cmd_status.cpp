@@ -13,16 +13,16 @@
 #include <thread>
 #include <vector>
 
-#include "app/kelvara_app.h"
-#include "app/text_util.h"
+#include "drive/app/kelvara_app.h"
+#include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
-#include "comm/modbus_link.h"
+#include "link/modbus_link.h"
 #include "config/read_cfg_file.h"
-#include "pages/status_alarm.h"
-#include "pages/status_io.h"
-#include "pages/status_poll.h"
-#include "pages/status_values.h"
+#include "drive/status/status_alarm.h"
+#include "drive/status/status_io.h"
+#include "drive/status/status_poll.h"
+#include "drive/status/status_values.h"
 
 namespace {
 

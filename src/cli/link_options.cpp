@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/kelvara_app.h"
-#include "comm/port_names.h"
+#include "drive/app/kelvara_app.h"
+#include "link/port_names.h"
 
 namespace {
 

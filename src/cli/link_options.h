@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/modbus_link.h"
+#include "link/modbus_link.h"
 
 struct LinkOptions {
     std::string device;  // the device path the line opens

@@ -7,34 +7,34 @@
 
 #include "graph/graph_paint_util.h"
 
-CMy2DPushGraph::CMy2DPushGraph(QWidget* parent) : QWidget(parent) {
+CamCurveGraph::CamCurveGraph(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     Layout(width(), height());
 }
 
-bool CMy2DPushGraph::AttachToPlaceholder(QWidget* parent, int controlId) {
+bool CamCurveGraph::AttachToPlaceholder(QWidget* parent, int controlId) {
     return ReplacePlaceholder(this, parent, controlId);
 }
 
-QImage CMy2DPushGraph::RenderToImage() {
+QImage CamCurveGraph::RenderToImage() {
     Render(buffer_);
     return buffer_;  // shared; the next render detaches if the caller still holds it
 }
 
-void CMy2DPushGraph::paintEvent(QPaintEvent* /*event*/) {
+void CamCurveGraph::paintEvent(QPaintEvent* /*event*/) {
     Render(buffer_);
     QPainter screen(this);
     screen.drawImage(0, 0, buffer_);
 }
 
-void CMy2DPushGraph::resizeEvent(QResizeEvent* event) {
+void CamCurveGraph::resizeEvent(QResizeEvent* event) {
     Layout(width(), height());
     QWidget::resizeEvent(event);
 }
 
-void CMy2DPushGraph::Render(QImage& target) {
+void CamCurveGraph::Render(QImage& target) {
     const QSize size(std::max(1, width()), std::max(1, height()));
     if (target.size() != size) {
         target = QImage(size, QImage::Format_RGB32);
@@ -60,7 +60,7 @@ void CMy2DPushGraph::Render(QImage& target) {
     }
 }
 
-void CMy2DPushGraph::DrawGrid(QPainter& p) {
+void CamCurveGraph::DrawGrid(QPainter& p) {
     const QColor grid = ToQColor(gridColor);
     QPen solid(grid, 1, Qt::SolidLine);
     solid.setCosmetic(true);
@@ -80,7 +80,7 @@ void CMy2DPushGraph::DrawGrid(QPainter& p) {
     }
 }
 
-void CMy2DPushGraph::DrawAngleLabels(QPainter& p) {
+void CamCurveGraph::DrawAngleLabels(QPainter& p) {
     p.setFont(GraphFont(kTenPointPixels));
     const QFontMetrics fm = p.fontMetrics();
     p.setPen(ToQColor(axisTextColor));
@@ -92,7 +92,7 @@ void CMy2DPushGraph::DrawAngleLabels(QPainter& p) {
     }
 }
 
-void CMy2DPushGraph::DrawCurve(QPainter& p, bool speed) {
+void CamCurveGraph::DrawCurve(QPainter& p, bool speed) {
     const double hi = speed ? speedMax : positionMax;
     const double lo = speed ? speedMin : positionMin;
     const QColor color = ToQColor(speed ? speedColor : positionColor);
@@ -123,7 +123,7 @@ void CMy2DPushGraph::DrawCurve(QPainter& p, bool speed) {
     p.drawPolyline(poly);
 }
 
-void CMy2DPushGraph::DrawMarkers(QImage& target) {
+void CamCurveGraph::DrawMarkers(QImage& target) {
     QPainter p(&target);
     // Exclusive-or with the background colour: black on the background, and a
     // second drawing restores what was there.
@@ -145,7 +145,7 @@ void CMy2DPushGraph::DrawMarkers(QImage& target) {
     }
 }
 
-void CMy2DPushGraph::mouseMoveEvent(QMouseEvent* event) {
+void CamCurveGraph::mouseMoveEvent(QMouseEvent* event) {
     const QPoint m = event->position().toPoint();
     if (hasCurve && plot.Contains(m.x(), m.y())) {
         cursorAngle = AngleAtColumn(m.x());

@@ -7,11 +7,11 @@
 
 #include "graph/cam_curve_model.h"
 
-class CMy2DPushGraph : public QWidget, public CamCurveModel {
+class CamCurveGraph : public QWidget, public CamCurveModel {
     Q_OBJECT
 
 public:
-    explicit CMy2DPushGraph(QWidget* parent = nullptr);
+    explicit CamCurveGraph(QWidget* parent = nullptr);
 
     // Takes the place of the parent's placeholder child named after controlId.
     bool AttachToPlaceholder(QWidget* parent, int controlId);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "math/rounding.h"
+#include "base/rounding.h"
 
 void CamCurveModel::ClearCurves() {
     positionCurve.clear();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "math/rounding.h"
+#include "base/rounding.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "graph/plot_rect.h"
 
-#include "math/rounding.h"
+#include "base/rounding.h"
 
 PlotRect ComputePlotRect(int width, int height, bool showAxes) {
     const double w = width;

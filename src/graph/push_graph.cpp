@@ -26,9 +26,9 @@ constexpr ShowCommand kShowCommands[] = {{graph_cmd::kShowChannel1, 0},
 
 }  // namespace
 
-C2DPushGraph::C2DPushGraph(QWidget* parent) : C2DPushGraph(parent, true) {}
+PushGraph::PushGraph(QWidget* parent) : PushGraph(parent, true) {}
 
-C2DPushGraph::C2DPushGraph(QWidget* parent, bool withMenu) : QWidget(parent) {
+PushGraph::PushGraph(QWidget* parent, bool withMenu) : QWidget(parent) {
     // The paint covers every pixel, so there is nothing to erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -39,32 +39,32 @@ C2DPushGraph::C2DPushGraph(QWidget* parent, bool withMenu) : QWidget(parent) {
     UpdatePlotRect();
 }
 
-C2DPushGraph::~C2DPushGraph() = default;
+PushGraph::~PushGraph() = default;
 
-bool C2DPushGraph::AttachToPlaceholder(QWidget* parent, int controlId) {
+bool PushGraph::AttachToPlaceholder(QWidget* parent, int controlId) {
     return ReplacePlaceholder(this, parent, controlId);
 }
 
-void C2DPushGraph::SetSizingFrame(bool on) {
+void PushGraph::SetSizingFrame(bool on) {
     frameWidth_ = on ? kSizingFrameWidth : 0;
     UpdatePlotRect();
     update();
 }
 
-QRect C2DPushGraph::ClientRect() const {
+QRect PushGraph::ClientRect() const {
     return rect().adjusted(frameWidth_, frameWidth_, -frameWidth_, -frameWidth_);
 }
 
-QPoint C2DPushGraph::ToClient(QPoint widgetPos) const {
+QPoint PushGraph::ToClient(QPoint widgetPos) const {
     return widgetPos - QPoint(frameWidth_, frameWidth_);
 }
 
-void C2DPushGraph::UpdatePlotRect() {
+void PushGraph::UpdatePlotRect() {
     const QRect client = ClientRect();
     plot = ComputePlotRect(std::max(0, client.width()), std::max(0, client.height()), showAxes);
 }
 
-void C2DPushGraph::BuildMenu() {
+void PushGraph::BuildMenu() {
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("149"));
     auto add = [this](QMenu* into, int id, const QString& text, bool checkable, bool checked) {
@@ -93,25 +93,25 @@ void C2DPushGraph::BuildMenu() {
     add(menu_, graph_cmd::kSaveAs, QStringLiteral("另存为"), false, false);
 }
 
-QAction* C2DPushGraph::FindAction(int commandId) const {
+QAction* PushGraph::FindAction(int commandId) const {
     if (menu_ == nullptr) {
         return nullptr;
     }
     return menu_->findChild<QAction*>(QString::number(commandId));
 }
 
-void C2DPushGraph::SetMenuCheck(int commandId, bool checked) {
+void PushGraph::SetMenuCheck(int commandId, bool checked) {
     if (QAction* a = FindAction(commandId)) {
         a->setChecked(checked);
     }
 }
 
-bool C2DPushGraph::IsMenuChecked(int commandId) const {
+bool PushGraph::IsMenuChecked(int commandId) const {
     const QAction* a = FindAction(commandId);
     return a != nullptr && a->isChecked();
 }
 
-void C2DPushGraph::OnCommand(int commandId) {
+void PushGraph::OnCommand(int commandId) {
     // Commands change state only; the next repaint shows it.
     if (commandId == graph_cmd::kXRulers) {
         xRulersShown = !xRulersShown;
@@ -149,7 +149,7 @@ void C2DPushGraph::OnCommand(int commandId) {
     }
 }
 
-int C2DPushGraph::FrameEdgesAt(QPoint widgetPos) const {
+int PushGraph::FrameEdgesAt(QPoint widgetPos) const {
     if (frameWidth_ == 0 || ClientRect().contains(widgetPos)) {
         return 0;
     }
@@ -167,12 +167,12 @@ int C2DPushGraph::FrameEdgesAt(QPoint widgetPos) const {
     return edges;
 }
 
-void C2DPushGraph::resizeEvent(QResizeEvent* event) {
+void PushGraph::resizeEvent(QResizeEvent* event) {
     UpdatePlotRect();
     QWidget::resizeEvent(event);
 }
 
-void C2DPushGraph::mousePressEvent(QMouseEvent* event) {
+void PushGraph::mousePressEvent(QMouseEvent* event) {
     const QPoint wp = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
         if (const int edges = FrameEdgesAt(wp)) {
@@ -211,7 +211,7 @@ void C2DPushGraph::mousePressEvent(QMouseEvent* event) {
     }
 }
 
-void C2DPushGraph::UpdatePointerShape(QPoint p) {
+void PushGraph::UpdatePointerShape(QPoint p) {
     Qt::CursorShape shape = Qt::ArrowCursor;
     if (xRulersShown && (std::abs(p.x() - xRuler1) <= kRulerGrabDistance ||
                          std::abs(p.x() - xRuler2) <= kRulerGrabDistance)) {
@@ -223,7 +223,7 @@ void C2DPushGraph::UpdatePointerShape(QPoint p) {
     setCursor(shape);
 }
 
-void C2DPushGraph::mouseMoveEvent(QMouseEvent* event) {
+void PushGraph::mouseMoveEvent(QMouseEvent* event) {
     const QPoint wp = event->position().toPoint();
     if (resizeEdges_ != 0) {
         const QPoint d = event->globalPosition().toPoint() - resizeStartGlobal_;
@@ -277,7 +277,7 @@ void C2DPushGraph::mouseMoveEvent(QMouseEvent* event) {
     update();
 }
 
-void C2DPushGraph::mouseReleaseEvent(QMouseEvent* event) {
+void PushGraph::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
@@ -298,7 +298,7 @@ void C2DPushGraph::mouseReleaseEvent(QMouseEvent* event) {
     update();
 }
 
-void C2DPushGraph::mouseDoubleClickEvent(QMouseEvent* event) {
+void PushGraph::mouseDoubleClickEvent(QMouseEvent* event) {
     if (interactionLocked || event->button() != Qt::LeftButton) {
         return;
     }

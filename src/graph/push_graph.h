@@ -28,12 +28,12 @@ inline constexpr int kXRulers = 32826;
 inline constexpr int kShowChannel4 = 32828;
 }  // namespace graph_cmd
 
-class C2DPushGraph : public QWidget, public PushGraphModel {
+class PushGraph : public QWidget, public PushGraphModel {
     Q_OBJECT
 
 public:
-    explicit C2DPushGraph(QWidget* parent = nullptr);
-    ~C2DPushGraph() override;
+    explicit PushGraph(QWidget* parent = nullptr);
+    ~PushGraph() override;
 
     // Takes the place of the parent's placeholder child named after controlId.
     bool AttachToPlaceholder(QWidget* parent, int controlId);
@@ -72,7 +72,7 @@ signals:
     void saveAsRequested();
 
 protected:
-    C2DPushGraph(QWidget* parent, bool withMenu);
+    PushGraph(QWidget* parent, bool withMenu);
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

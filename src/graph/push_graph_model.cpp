@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "math/rounding.h"
+#include "base/rounding.h"
 
 bool PushGraphModel::AddLine(std::int32_t lineId, std::uint32_t color) {
     auto line = std::make_unique<PushGraphLine>();

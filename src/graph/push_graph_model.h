@@ -10,7 +10,7 @@
 #include "graph/graph_color.h"
 #include "graph/plot_rect.h"
 #include "graph/sample_ring.h"
-#include "math/rounding.h"
+#include "base/rounding.h"
 
 inline constexpr std::size_t kMaxLinePoints = 100000;
 

@@ -1,4 +1,4 @@
-// Drawing of C2DPushGraph: one frame into an off-screen image, then one copy.
+// Drawing of PushGraph: one frame into an off-screen image, then one copy.
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -9,7 +9,7 @@
 
 #include "graph/graph_paint_util.h"
 #include "graph/push_graph.h"
-#include "math/rounding.h"
+#include "base/rounding.h"
 
 namespace {
 
@@ -38,12 +38,12 @@ int TruncToInt(double v) {
 
 }  // namespace
 
-QImage C2DPushGraph::RenderToImage() {
+QImage PushGraph::RenderToImage() {
     Render(buffer_);
     return buffer_;  // shared; the next render detaches if the caller still holds it
 }
 
-void C2DPushGraph::paintEvent(QPaintEvent* /*event*/) {
+void PushGraph::paintEvent(QPaintEvent* /*event*/) {
     Render(buffer_);
     QPainter screen(this);
     if (frameWidth_ > 0) {
@@ -52,7 +52,7 @@ void C2DPushGraph::paintEvent(QPaintEvent* /*event*/) {
     screen.drawImage(ClientRect().topLeft(), buffer_);
 }
 
-void C2DPushGraph::DrawSizingFrame(QPainter& p) {
+void PushGraph::DrawSizingFrame(QPainter& p) {
     const QRect r = rect();
     const QPalette& pal = palette();
     p.fillRect(QRect(0, 0, r.width(), frameWidth_), pal.button());
@@ -67,7 +67,7 @@ void C2DPushGraph::DrawSizingFrame(QPainter& p) {
     p.drawLine(r.width() - 1, 0, r.width() - 1, r.height() - 1);
 }
 
-void C2DPushGraph::Render(QImage& target) {
+void PushGraph::Render(QImage& target) {
     const QRect client = ClientRect();
     const QSize size(std::max(1, client.width()), std::max(1, client.height()));
     if (target.size() != size) {
@@ -98,7 +98,7 @@ void C2DPushGraph::Render(QImage& target) {
     }
 }
 
-void C2DPushGraph::DrawFrameAndGrid(QPainter& p) {
+void PushGraph::DrawFrameAndGrid(QPainter& p) {
     const QColor grid = ToQColor(gridColor);
     p.setPen(SolidPen(grid));
     p.setBrush(Qt::NoBrush);
@@ -122,13 +122,13 @@ void C2DPushGraph::DrawFrameAndGrid(QPainter& p) {
     }
 }
 
-void C2DPushGraph::DrawZoomBox(QPainter& p) {
+void PushGraph::DrawZoomBox(QPainter& p) {
     p.setPen(DashedWhitePen());
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(zoomStart_, zoomEnd_).normalized());
 }
 
-std::vector<C2DPushGraph::ReadoutHit> C2DPushGraph::DrawReadoutDots(QPainter& p, int tolerance) {
+std::vector<PushGraph::ReadoutHit> PushGraph::DrawReadoutDots(QPainter& p, int tolerance) {
     std::vector<ReadoutHit> hits;
     if (!plot.Contains(cursor_.x(), cursor_.y())) {
         return hits;
@@ -163,7 +163,7 @@ std::vector<C2DPushGraph::ReadoutHit> C2DPushGraph::DrawReadoutDots(QPainter& p,
     return hits;
 }
 
-void C2DPushGraph::DrawReadout(QPainter& p) {
+void PushGraph::DrawReadout(QPainter& p) {
     const std::vector<ReadoutHit> hits = DrawReadoutDots(p, 0);
     if (hits.empty()) {
         return;
@@ -207,7 +207,7 @@ void C2DPushGraph::DrawReadout(QPainter& p) {
     p.fillRect(QRect(x0, y0, 100, blockHeight), QColor::fromRgba(kReadoutBlend));
 }
 
-void C2DPushGraph::DrawLines(QPainter& p) {
+void PushGraph::DrawLines(QPainter& p) {
     for (const auto& owned : lines) {
         const PushGraphLine& line = *owned;
         if (!line.visible || line.points.empty()) {
@@ -231,7 +231,7 @@ void C2DPushGraph::DrawLines(QPainter& p) {
     }
 }
 
-void C2DPushGraph::DrawAxisLabels(QPainter& p) {
+void PushGraph::DrawAxisLabels(QPainter& p) {
     p.setFont(GraphFont(kAxisFontPixels, true));
     const QFontMetrics fm = p.fontMetrics();
     const int h = fm.height();
@@ -264,7 +264,7 @@ void C2DPushGraph::DrawAxisLabels(QPainter& p) {
     DrawTextTopLeft(p, plot.right - fm.horizontalAdvance(unit) / 2, plot.bottom + h + 5, unit);
 }
 
-void C2DPushGraph::DrawRulers(QPainter& p) {
+void PushGraph::DrawRulers(QPainter& p) {
     p.setFont(GraphFont(kTenPointPixels));
     if (xRulersShown) {
         DrawXRulers(p);
@@ -274,7 +274,7 @@ void C2DPushGraph::DrawRulers(QPainter& p) {
     }
 }
 
-void C2DPushGraph::DrawXRulers(QPainter& p) {
+void PushGraph::DrawXRulers(QPainter& p) {
     xRuler1 = plot.ClampX(xRuler1);
     xRuler2 = plot.ClampX(xRuler2);
     const QColor red(255, 0, 0);
@@ -306,7 +306,7 @@ void C2DPushGraph::DrawXRulers(QPainter& p) {
     DrawTextTopLeft(p, x2, plot.bottom - 3 * h, count);
 }
 
-void C2DPushGraph::DrawChannelRulers(QPainter& p) {
+void PushGraph::DrawChannelRulers(QPainter& p) {
     const PushGraphLine* line = FindLine(channelRuler - 1);
     if (line == nullptr) {
         return;

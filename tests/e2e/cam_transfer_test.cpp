@@ -4,12 +4,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/kelvara_app.h"
-#include "app/text_util.h"
-#include "comm/modbus_link.h"
+#include "drive/app/kelvara_app.h"
+#include "base/text_util.h"
+#include "link/modbus_link.h"
 #include "link_cli_run.h"
-#include "math/rounding.h"
-#include "pages/cam_transfer.h"
+#include "base/rounding.h"
+#include "drive/cam/cam_transfer.h"
 #include "support/sim_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <future>
 #include <vector>
 
-#include "comm/modbus_link.h"
-#include "comm/register_map.h"
+#include "link/modbus_link.h"
+#include "base/register_map.h"
 #include "link_cli_run.h"
 #include "support/sim_fixture.h"
 

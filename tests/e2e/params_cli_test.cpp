@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "pages/parameter_file.h"
+#include "drive/params/parameter_file.h"
 #include "support/params_drive.h"
 
 namespace {

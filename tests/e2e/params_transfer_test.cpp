@@ -3,7 +3,7 @@
 
 #include <numeric>
 
-#include "app/kelvara_app.h"
+#include "drive/app/kelvara_app.h"
 #include "support/params_drive.h"
 
 namespace {

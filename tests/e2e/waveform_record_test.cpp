@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/text_util.h"
-#include "graph/waveform_file.h"
+#include "base/text_util.h"
+#include "drive/waveform/waveform_file.h"
 #include "support/sim_fixture.h"
 
 namespace {

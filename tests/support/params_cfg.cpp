@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/text_util.h"
+#include "base/text_util.h"
 
 std::vector<ParamsTestRow> ParamsRows(int rows, const std::vector<int>& readOnly) {
     std::vector<ParamsTestRow> out(static_cast<std::size_t>(rows));

@@ -1,7 +1,7 @@
 #include "support/params_drive.h"
 
-#include "app/kelvara_app.h"
-#include "comm/modbus_link.h"
+#include "drive/app/kelvara_app.h"
+#include "link/modbus_link.h"
 
 ParamsDrive::~ParamsDrive() {
     Disconnect();

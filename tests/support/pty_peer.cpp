@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "comm/rtu_frame.h"
+#include "link/rtu_frame.h"
 
 PtyPeer::PtyPeer() {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "app/kelvara_app.h"
-#include "comm/modbus_link.h"
+#include "drive/app/kelvara_app.h"
+#include "link/modbus_link.h"
 #include "sim/sim_drive.h"
 #include "support/status_test_cfg.h"
 #include "support/temp_dir.h"

@@ -9,17 +9,17 @@
 #include <QTest>
 #include <memory>
 
-#include "app/kelvara_app.h"
-#include "comm/modbus_link.h"
+#include "drive/app/kelvara_app.h"
+#include "link/modbus_link.h"
 #include "graph/cam_curve_graph.h"
 #include "graph/graph_color.h"
 #include "graph_test_util.h"
-#include "math/rounding.h"
-#include "pages/cam_page.h"
-#include "pages/my_grid_ctrl.h"
-#include "pages/waveform_color_button.h"
+#include "base/rounding.h"
+#include "ui/cam/cam_page.h"
+#include "ui/params/parameter_grid.h"
+#include "ui/waveform/waveform_color_button.h"
 #include "support/sim_fixture.h"
-#include "widgets/recording_prompter.h"
+#include "ui/widgets/recording_prompter.h"
 
 using namespace Qt::StringLiterals;
 
@@ -35,7 +35,7 @@ protected:
         app_.cfg.ReadConfigFile(SimFixture::DemoConfig());
         app_.connected = 0;
         app_.commError = 0;
-        page_ = std::make_unique<CDlg4>();
+        page_ = std::make_unique<CamPage>();
         page_->resize(1100, 640);
         page_->show();
     }
@@ -61,8 +61,8 @@ protected:
         Edit(1404)->setText(areas);
         Click(1401);
     }
-    CMyGridCtrl& grid() { return *page_->Grid(); }
-    CMy2DPushGraph& graph() { return *page_->Graph(); }
+    ParameterGrid& grid() { return *page_->Grid(); }
+    CamCurveGraph& graph() { return *page_->Graph(); }
     std::vector<double> Ys() const {
         std::vector<double> ys;
         for (const auto& p : page_->Points()) {
@@ -96,7 +96,7 @@ protected:
     SimFixture f_;
     CKelvaraApp& app_ = theApp();
     RecordingPrompter prompts_;
-    std::unique_ptr<CDlg4> page_;
+    std::unique_ptr<CamPage> page_;
 };
 
 TEST_F(CamPageTest, StartsWithFiveAreasAndTheDefaultFields) {
@@ -358,7 +358,7 @@ TEST_F(CamPageTest, WriteRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        page_ = std::make_unique<CDlg4>();
+        page_ = std::make_unique<CamPage>();
         page_->show();
         if (c.connected && app_.connected == 0) {
             Connect();

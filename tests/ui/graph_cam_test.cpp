@@ -36,14 +36,14 @@ protected:
         g.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
     }
-    CMy2DPushGraph g;
+    CamCurveGraph g;
 };
 
 }  // namespace
 
 TEST_F(CamGraph, GridOnlyWithoutACurve) {
     g.showPosition = g.showSpeed = true;
-    QSignalSpy spy(&g, &CMy2DPushGraph::cursorAngleChanged);
+    QSignalSpy spy(&g, &CamCurveGraph::cursorAngleChanged);
     Move(&g, QPoint(200, 200));
     EXPECT_EQ(spy.count(), 0);
     EXPECT_FALSE(g.markerShown);
@@ -106,7 +106,7 @@ TEST_F(CamGraph, HiddenCurvesLeaveOnlyAngleLabels) {
 TEST_F(CamGraph, CursorReportsAnglesAndMovesTheMarker) {
     g.hasCurve = true;
     g.showPosition = true;
-    QSignalSpy spy(&g, &CMy2DPushGraph::cursorAngleChanged);
+    QSignalSpy spy(&g, &CamCurveGraph::cursorAngleChanged);
     Move(&g, QPoint(30, 300));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toDouble(), 0.0);

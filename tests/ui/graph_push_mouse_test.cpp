@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "graph/fft_push_graph.h"
+#include "graph/spectrum_graph.h"
 #include "graph/graph_paint_util.h"
 #include "graph/push_graph.h"
 #include "graph_test_util.h"
@@ -51,8 +51,8 @@ protected:
     Graph g;
 };
 
-using PushGraphMouse = GraphMouseBase<C2DPushGraph>;
-using SpectrumGraphMouse = GraphMouseBase<CFFT2DPushGraph>;
+using PushGraphMouse = GraphMouseBase<PushGraph>;
+using SpectrumGraphMouse = GraphMouseBase<SpectrumGraph>;
 
 // The blended block: its corner pixels are blended, the pixels just outside not.
 void ExpectBlock(const QImage& img, QRect block) {
@@ -240,8 +240,8 @@ TEST_F(PushGraphMouse, ContextMenuCommandsAndCheckMarks) {
     EXPECT_TRUE(g.IsMenuChecked(32828));
     EXPECT_EQ(g.FindLine(3), nullptr);
 
-    QSignalSpy open(&g, &C2DPushGraph::openRequested);
-    QSignalSpy save(&g, &C2DPushGraph::saveAsRequested);
+    QSignalSpy open(&g, &PushGraph::openRequested);
+    QSignalSpy save(&g, &PushGraph::saveAsRequested);
     trigger(32814);
     trigger(32815);
     EXPECT_EQ(open.count(), 1);
@@ -319,7 +319,7 @@ TEST(GraphPlaceholder, AttachTakesThePlaceholdersPlace) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     const QRect where = placeholder->geometry();
 
-    auto* graph = new C2DPushGraph;
+    auto* graph = new PushGraph;
     EXPECT_FALSE(graph->AttachToPlaceholder(&page, 9999));
     ASSERT_TRUE(graph->AttachToPlaceholder(&page, 1326));
     EXPECT_EQ(graph->parentWidget(), &page);
@@ -333,7 +333,7 @@ TEST(GraphPlaceholder, AttachTakesThePlaceholdersPlace) {
 TEST(GraphSizingFrame, DraggingTheFrameResizesAndThePlotFollows) {
     QWidget page;
     page.resize(800, 600);
-    auto* graph = new C2DPushGraph(&page);
+    auto* graph = new PushGraph(&page);
     graph->setGeometry(10, 10, 400, 300);
     graph->SetSizingFrame(true);
     page.show();

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "graph/fft_push_graph.h"
+#include "graph/spectrum_graph.h"
 #include "graph/graph_paint_util.h"
 #include "graph/push_graph.h"
 #include "graph_test_util.h"
@@ -36,7 +36,7 @@ protected:
         l.homeMin = l.viewMin = -392;
         l.homeMax = l.viewMax = 392;
     }
-    C2DPushGraph g;
+    PushGraph g;
 };
 
 }  // namespace
@@ -230,10 +230,10 @@ TEST(GraphAxes, UnitTextAndChannelMarkersOfEachGraph) {
     const struct {
         const char* unit;
         bool markers;
-        std::function<std::unique_ptr<C2DPushGraph>()> make;
+        std::function<std::unique_ptr<PushGraph>()> make;
     } graphs[] = {
-        {"ms", true, [] { return std::make_unique<C2DPushGraph>(); }},
-        {"Hz", false, [] { return std::make_unique<CFFT2DPushGraph>(); }},
+        {"ms", true, [] { return std::make_unique<PushGraph>(); }},
+        {"Hz", false, [] { return std::make_unique<SpectrumGraph>(); }},
     };
     for (const auto& c : graphs) {
         SCOPED_TRACE(c.unit);
@@ -264,7 +264,7 @@ TEST(GraphAxes, UnitTextAndChannelMarkersOfEachGraph) {
 }
 
 TEST(PushGraphDecimation, MatchesTheLiteralDrawingOnANoisySignal) {
-    C2DPushGraph g;
+    PushGraph g;
     g.resize(1600, 900);
     g.showAxes = true;
     g.gridColor = MakeColorRef(64, 128, 128);

@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "pages/data_error_dialog.h"
-#include "pages/my_grid_ctrl.h"
+#include "ui/params/out_of_range_dialog.h"
+#include "ui/params/parameter_grid.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ protected:
         return qobject_cast<QLineEdit*>(grid.OpenEditor());
     }
 
-    CMyGridCtrl grid;
+    ParameterGrid grid;
 };
 
 TEST_F(ParamsGridEdit, HookSeesCellAndTypedTextAndMayReplaceIt) {
@@ -148,11 +148,11 @@ TEST_F(ParamsGridEdit, HeaderRowIsNeverAFocusCell) {
 }
 
 TEST(ParamsDataError, ShowsOneRowPerMessageAndAsksItsOwnerToClose) {
-    CDataError dialog({u"first", u"second"});
+    OutOfRangeDialog dialog({u"first", u"second"});
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("数据越界"));
-    CMyGridCtrl* grid = dialog.Grid();
+    ParameterGrid* grid = dialog.Grid();
     EXPECT_EQ(grid->objectName(), QStringLiteral("1460"));
     ASSERT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(grid->columnCount(), 1);
@@ -162,7 +162,7 @@ TEST(ParamsDataError, ShowsOneRowPerMessageAndAsksItsOwnerToClose) {
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(grid->OpenEditor(), nullptr);
 
-    QSignalSpy spy(&dialog, &CDataError::closeRequested);
+    QSignalSpy spy(&dialog, &OutOfRangeDialog::closeRequested);
     auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("1"));
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->text(), QStringLiteral("确定"));

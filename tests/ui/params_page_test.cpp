@@ -11,15 +11,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/kelvara_app.h"
-#include "app/kelvara_dlg.h"
-#include "pages/data_error_dialog.h"
-#include "pages/my_grid_ctrl.h"
-#include "pages/param_group_page.h"
-#include "pages/param_page.h"
-#include "pages/parameter_file.h"
+#include "drive/app/kelvara_app.h"
+#include "ui/app/main_window.h"
+#include "ui/params/out_of_range_dialog.h"
+#include "ui/params/parameter_grid.h"
+#include "ui/params/param_group_page.h"
+#include "ui/params/param_page.h"
+#include "drive/params/parameter_file.h"
 #include "support/params_drive.h"
-#include "widgets/recording_prompter.h"
+#include "ui/widgets/recording_prompter.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ protected:
         for (int r = 0; r < 25; ++r) {
             drive.sim().SetHolding(r, static_cast<std::uint16_t>(r));
         }
-        page = std::make_unique<CDlg2>();
+        page = std::make_unique<ParameterPage>();
         page->resize(1000, 700);
         page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
@@ -55,11 +55,11 @@ protected:
     }
 
     ParameterGroupPage* Group(int g) { return page->GroupPage(g); }
-    CMyGridCtrl* Grid(int g) { return Group(g)->Grid(); }
+    ParameterGrid* Grid(int g) { return Group(g)->Grid(); }
 
     // Types `text` into a cell's editor and ends the edit with Enter.
     void TypeInto(int g, int row, int column, const QString& text) {
-        CMyGridCtrl* grid = Grid(g);
+        ParameterGrid* grid = Grid(g);
         grid->SetFocusCell(row, column);
         grid->editItem(grid->item(row - 1, column));
         auto* editor = qobject_cast<QLineEdit*>(grid->OpenEditor());
@@ -75,12 +75,12 @@ protected:
     CKelvaraApp& app = theApp();
     ParamsDrive drive;
     RecordingPrompter prompts;
-    std::unique_ptr<CDlg2> page;
+    std::unique_ptr<ParameterPage> page;
 };
 
 TEST_F(ParamsPage, GridShowsTheGroupWithColoursAndStates) {
     page->EnterPage();
-    CMyGridCtrl* grid = Grid(0);
+    ParameterGrid* grid = Grid(0);
     ASSERT_EQ(grid->GridRowCount(), 26);
     ASSERT_EQ(grid->columnCount(), 4);
     for (int c = 0; c < 4; ++c) {
@@ -224,12 +224,12 @@ TEST_F(ParamsPage, RemarkBoxFollowsTheFocusCell) {
 
 TEST_F(ParamsPage, OutOfRangeReportFollowsActivationsAndClosesThroughTheOwner) {
     // What the main window does with the report's close request.
-    QObject::connect(page.get(), &CDlg2::outOfRangeDialogCloseRequested, page.get(),
+    QObject::connect(page.get(), &ParameterPage::outOfRangeDialogCloseRequested, page.get(),
                      [this] { page->DestroyOutOfRangeDialog(); });
     drive.sim().SetHolding(5, 150);
     drive.sim().SetHolding(6, static_cast<std::uint16_t>(-11));
     page->EnterPage();
-    CDataError* report = page->OutOfRangeDialog();
+    OutOfRangeDialog* report = page->OutOfRangeReport();
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->isVisible());
     ASSERT_EQ(report->Messages().size(), 2u);
@@ -239,19 +239,19 @@ TEST_F(ParamsPage, OutOfRangeReportFollowsActivationsAndClosesThroughTheOwner) {
     // An activation updates the open report.
     drive.sim().SetHolding(6, 0);
     page->ActivateGroup(0);
-    EXPECT_EQ(page->OutOfRangeDialog(), report);
+    EXPECT_EQ(page->OutOfRangeReport(), report);
     EXPECT_EQ(report->Messages().size(), 1u);
 
     // OK leaves it until the owner has handled the request.
     report->accept();
-    EXPECT_EQ(page->OutOfRangeDialog(), report);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->OutOfRangeDialog() == nullptr; }, 10000));
+    EXPECT_EQ(page->OutOfRangeReport(), report);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->OutOfRangeReport() == nullptr; }, 10000));
 
     page->ActivateGroup(0);
-    ASSERT_NE(page->OutOfRangeDialog(), nullptr);
+    ASSERT_NE(page->OutOfRangeReport(), nullptr);
     drive.sim().SetHolding(5, 100);
     page->ActivateGroup(0);
-    EXPECT_EQ(page->OutOfRangeDialog(), nullptr);
+    EXPECT_EQ(page->OutOfRangeReport(), nullptr);
 }
 
 std::vector<std::uint8_t> FileBytes(const std::filesystem::path& p) {
@@ -426,16 +426,16 @@ namespace {
 
 TEST_F(ParamsPage, MainWindowDestroysTheClosedReport) {
     page.reset();
-    CKelvaraDlg window;
-    auto* params = qobject_cast<CDlg2*>(window.Page(CKelvaraDlg::kParamTab));
+    MainWindow window;
+    auto* params = qobject_cast<ParameterPage*>(window.Page(MainWindow::kParamTab));
     ASSERT_NE(params, nullptr);
     drive.sim().SetHolding(5, 150);
     params->EnterPage();
-    CDataError* report = params->OutOfRangeDialog();
+    OutOfRangeDialog* report = params->OutOfRangeReport();
     ASSERT_NE(report, nullptr);
     report->reject();  // Escape or the close box
-    EXPECT_NE(params->OutOfRangeDialog(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return params->OutOfRangeDialog() == nullptr; }, 10000));
+    EXPECT_NE(params->OutOfRangeReport(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return params->OutOfRangeReport() == nullptr; }, 10000));
     params->LeavePage();
 }
 

@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/kelvara_app.h"
-#include "app/kelvara_dlg.h"
-#include "comm/modbus_link.h"
-#include "comm/port_names.h"
+#include "drive/app/kelvara_app.h"
+#include "ui/app/main_window.h"
+#include "link/modbus_link.h"
+#include "link/port_names.h"
 #include "support/temp_dir.h"
-#include "widgets/recording_prompter.h"
+#include "ui/widgets/recording_prompter.h"
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -56,8 +56,8 @@ protected:
         theApp().StartUp();
     }
 
-    CKelvaraDlg& OpenWindow() {
-        window = std::make_unique<CKelvaraDlg>();
+    MainWindow& OpenWindow() {
+        window = std::make_unique<MainWindow>();
         window->show();
         return *window;
     }
@@ -76,5 +76,5 @@ protected:
 
     TempDir temp;
     RecordingPrompter prompts;
-    std::unique_ptr<CKelvaraDlg> window;
+    std::unique_ptr<MainWindow> window;
 };

@@ -8,15 +8,15 @@
 #include <functional>
 #include <string>
 
-#include "app/settings_file.h"
-#include "app/status_bar_text.h"
-#include "comm/comm_page.h"
+#include "drive/app/settings_file.h"
+#include "drive/app/status_bar_text.h"
+#include "ui/comm/comm_page.h"
 #include "shell_fixture.h"
 #include "sim/sim_drive.h"
 
 namespace {
 
-using Dlg = CKelvaraDlg;
+using Dlg = MainWindow;
 
 constexpr int kTimeoutMs = 20000;
 
@@ -205,7 +205,7 @@ TEST_F(ShellLinkTest, MenuConnectTellsTheCurrentPage) {
         QObject::disconnect(c);
         EXPECT_EQ(calls, expected);
         EXPECT_EQ(theApp().connected, 1);
-        window->CommPage()->ToggleConnection();  // silent disconnect, from any tab
+        window->Comm()->ToggleConnection();  // silent disconnect, from any tab
         ASSERT_EQ(theApp().connected, 0);
     }
 }
@@ -290,7 +290,7 @@ TEST_F(ShellLinkTest, MinimiseAndRestoreKeepTheLayout) {
     std::vector<std::pair<QWidget*, QRect>> before;
     std::vector<QWidget*> watched = {window->Tabs(), Pane(1002), Pane(1004)};
     for (const int id : {1100, 1102, 1104, 1106, 1107}) {
-        watched.push_back(window->CommPage()->Control(id));
+        watched.push_back(window->Comm()->Control(id));
     }
     for (QWidget* w : watched) {
         ASSERT_NE(w, nullptr);

@@ -11,14 +11,14 @@
 #include <fstream>
 #include <vector>
 
-#include "app/about_dlg.h"
-#include "app/settings_file.h"
-#include "app/signal_quit.h"
+#include "ui/app/about_dialog.h"
+#include "drive/app/settings_file.h"
+#include "ui/app/signal_quit.h"
 #include "shell_fixture.h"
 
 namespace {
 
-using Dlg = CKelvaraDlg;
+using Dlg = MainWindow;
 
 // Records the window's EnterPage / LeavePage calls as "+t" / "-t".
 class PageLog {
@@ -258,7 +258,7 @@ TEST_F(ShellTest, AboutBoxShowsVersionAndText15) {
     StartApp(true);
     Dlg& w = OpenWindow();
     w.RunCommand(Dlg::kCmdAbout);
-    auto* about = w.findChild<CAboutDlg*>();
+    auto* about = w.findChild<AboutDialog*>();
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
     EXPECT_EQ(about->windowTitle(), QStringLiteral("关于 Kelvara"));

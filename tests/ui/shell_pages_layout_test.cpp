@@ -8,27 +8,27 @@
 #include <map>
 #include <memory>
 
-#include "comm/comm_page.h"
-#include "pages/cam_page.h"
-#include "pages/param_page.h"
-#include "pages/spectrum_page.h"
-#include "pages/status_page.h"
-#include "pages/waveform_page.h"
+#include "ui/comm/comm_page.h"
+#include "ui/cam/cam_page.h"
+#include "ui/params/param_page.h"
+#include "ui/tuning/spectrum_page.h"
+#include "ui/status/status_page.h"
+#include "ui/waveform/waveform_page.h"
 
 namespace {
 
 struct PageCase {
     const char* name;
-    std::function<std::unique_ptr<ClxDialog>()> make;
+    std::function<std::unique_ptr<PageBase>()> make;
 };
 
 template <class T>
 PageCase Case(const char* name) {
-    return {name, [] { return std::unique_ptr<ClxDialog>(std::make_unique<T>()); }};
+    return {name, [] { return std::unique_ptr<PageBase>(std::make_unique<T>()); }};
 }
 
 // Where every control of the table is now, in table order.
-std::vector<QRect> Placed(const ClxDialog& page) {
+std::vector<QRect> Placed(const PageBase& page) {
     std::vector<QRect> rects;
     for (const auto& e : page.LayoutTable()) {
         const QWidget* c = page.Control(e.id);
@@ -39,12 +39,12 @@ std::vector<QRect> Placed(const ClxDialog& page) {
 
 TEST(ShellPagesLayout, ControlsSitAtTheirTableRectanglesAndDoNotDrift) {
     const PageCase pages[] = {
-        Case<CDlg6>("communication"), Case<CDlg1>("status"), Case<CDlg2>("parameters"),
-        Case<CDlg3>("waveform"),      Case<CDlg4>("cam"),    Case<CDlg7>("spectrum"),
+        Case<CommPage>("communication"), Case<StatusPage>("status"), Case<ParameterPage>("parameters"),
+        Case<WaveformPage>("waveform"),      Case<CamPage>("cam"),    Case<SpectrumPage>("spectrum"),
     };
     for (const PageCase& p : pages) {
         SCOPED_TRACE(p.name);
-        std::unique_ptr<ClxDialog> page = p.make();
+        std::unique_ptr<PageBase> page = p.make();
         ASSERT_GT(page->DesignWidth(), 0);
         page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));

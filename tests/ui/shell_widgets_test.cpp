@@ -7,9 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "widgets/lx_dialog.h"
-#include "widgets/my_button.h"
-#include "widgets/num_edit.h"
+#include "ui/widgets/page_base.h"
+#include "ui/widgets/hold_button.h"
+#include "ui/widgets/number_edit.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void Type(QWidget* w, const QString& keys) {
 }
 
 TEST(ShellNumEditF, SetValueShowsTheDecimalsSeenSoFar) {
-    CNumEditF e;
+    NumberEditF e;
     const std::pair<float, const char*> steps[] = {
         {3.0F, "3"}, {12.5F, "12.5"}, {3.0F, "3.0"}, {2.25F, "2.25"}, {3.0F, "3.00"}};
     for (const auto& [value, shown] : steps) {
@@ -52,7 +52,7 @@ TEST(ShellNumEditF, TypedCharactersKeepTheTextOneNumberInRange) {
         {"1", false, "e", "1", true},          // an unfinished exponent is not a number
     };
     for (const auto& c : cases) {
-        CNumEditF e;
+        NumberEditF e;
         e.SetRange(-100.0F, 100.0F);
         e.setText(QString::fromLatin1(c.start));
         e.setCursorPosition(static_cast<int>(e.text().size()));
@@ -73,7 +73,7 @@ TEST(ShellNumEditF, TypedCharactersKeepTheTextOneNumberInRange) {
 }
 
 TEST(ShellNumEditF, MinusInFrontOfDigitsAndRangeLimits) {
-    CNumEditF e;
+    NumberEditF e;
     e.SetRange(-50.0F, 50.0F);
     e.setText(QStringLiteral("5"));
     e.setCursorPosition(0);
@@ -88,7 +88,7 @@ TEST(ShellNumEditF, MinusInFrontOfDigitsAndRangeLimits) {
 }
 
 TEST(ShellNumEditF, TypedDecimalsRaiseTheShownDecimals) {
-    CNumEditF e;
+    NumberEditF e;
     e.setText(QStringLiteral("1"));
     e.setCursorPosition(1);
     Type(&e, QStringLiteral(".25"));
@@ -98,7 +98,7 @@ TEST(ShellNumEditF, TypedDecimalsRaiseTheShownDecimals) {
 }
 
 TEST(ShellNumEditF, PasteIsCheckedLikeTyping) {
-    CNumEditF e;
+    NumberEditF e;
     e.SetRange(0.0F, 10.0F);
     e.setText(QStringLiteral("2"));
     e.selectAll();
@@ -110,7 +110,7 @@ TEST(ShellNumEditF, PasteIsCheckedLikeTyping) {
 }
 
 TEST(ShellNumEditI, OnlyDigitsAndBackspaceAreTyped) {
-    CNumEditI e;
+    NumberEditI e;
     EXPECT_EQ(e.GetRange(), std::make_pair(0, 512));
     EXPECT_FALSE(e.SetValue(600));  // outside the default range: text stays
     EXPECT_TRUE(e.text().isEmpty());
@@ -133,7 +133,7 @@ TEST(ShellNumEditI, OnlyDigitsAndBackspaceAreTyped) {
     EXPECT_EQ(e.selectedText(), QStringLiteral("60"));
 }
 
-class TestPage : public ClxDialog {
+class TestPage : public PageBase {
 public:
     TestPage() {
         SetDesignSize(420, 273);
@@ -171,17 +171,17 @@ TEST(ShellLxDialog, ReLayoutStartsFromTheTableEveryTime) {
 TEST(ShellMybutton, PressAndReleaseAreReportedAlsoOffTheButton) {
     QWidget parent;
     parent.resize(300, 200);
-    auto* b = new CMybutton(QStringLiteral("JOG+"), &parent);
+    auto* b = new HoldButton(QStringLiteral("JOG+"), &parent);
     b->setGeometry(10, 10, 80, 30);
     parent.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
 
     QStringList order;
-    QObject::connect(b, &CMybutton::ButtonPressed, [&](CMybutton* who) {
+    QObject::connect(b, &HoldButton::ButtonPressed, [&](HoldButton* who) {
         EXPECT_EQ(who, b);
         order << QStringLiteral("press");
     });
-    QObject::connect(b, &CMybutton::ButtonReleased, [&](CMybutton* who) {
+    QObject::connect(b, &HoldButton::ButtonReleased, [&](HoldButton* who) {
         EXPECT_EQ(who, b);
         order << QStringLiteral("release");
     });

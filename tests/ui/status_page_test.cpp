@@ -9,9 +9,9 @@
 #include <QTest>
 #include <memory>
 
-#include "pages/status_page.h"
+#include "ui/status/status_page.h"
 #include "support/status_sim_rig.h"
-#include "widgets/recording_prompter.h"
+#include "ui/widgets/recording_prompter.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,7 +37,7 @@ protected:
         if (connect) {
             ASSERT_TRUE(rig_->Connect());
         }
-        page_ = std::make_unique<CDlg1>();
+        page_ = std::make_unique<StatusPage>();
         page_->resize(848, 584);
         page_->show();
     }
@@ -70,7 +70,7 @@ protected:
 
     RecordingPrompter prompts_;
     std::unique_ptr<StatusSimRig> rig_;
-    std::unique_ptr<CDlg1> page_;
+    std::unique_ptr<StatusPage> page_;
 };
 
 TEST_F(StatusPageTest, ShowsEachDataTypeScaledAndTextForAddressesOutsideTheImage) {

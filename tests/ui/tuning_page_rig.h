@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "support/status_sim_rig.h"
-#include "widgets/recording_prompter.h"
+#include "ui/widgets/recording_prompter.h"
 
 template <class Page>
 class TuningPageTest : public ::testing::Test {

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "graph/fft_push_graph.h"
-#include "pages/spectrum_page.h"
+#include "graph/spectrum_graph.h"
+#include "ui/tuning/spectrum_page.h"
 #include "tuning_page_rig.h"
 
 using namespace Qt::StringLiterals;
@@ -20,12 +20,12 @@ namespace {
 
 constexpr int kTimeoutMs = 10000;
 
-class SpectrumPageTest : public TuningPageTest<CDlg7> {
+class SpectrumPageTest : public TuningPageTest<SpectrumPage> {
 protected:
     SpectrumPageTest() : TuningPageTest(QSize(876, 560)) {}
     // Clicks "FFT采集" and waits for the answer; false when none came.
     bool Fetch(bool* ok) {
-        QSignalSpy shown(page_.get(), &CDlg7::spectrumShown);
+        QSignalSpy shown(page_.get(), &SpectrumPage::spectrumShown);
         page_->ControlAs<QPushButton>(1401)->click();
         if (!shown.wait(kTimeoutMs)) {
             return false;
@@ -118,7 +118,7 @@ TEST_F(SpectrumPageTest, AFailedRequestLeavesTheGraphEmpty) {
 TEST_F(SpectrumPageTest, ARequestWaitsForTheLinkUnlessThePageIsHiddenFirst) {
     rig_->Disconnect();
     page_->EnterPage();
-    QSignalSpy shown(page_.get(), &CDlg7::spectrumShown);
+    QSignalSpy shown(page_.get(), &SpectrumPage::spectrumShown);
     page_->ControlAs<QPushButton>(1401)->click();
     EXPECT_TRUE(page_->spectrumRequested());
     ASSERT_TRUE(rig_->Connect());

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <memory>
 
-#include "pages/vibration_page.h"
+#include "ui/tuning/vibration_page.h"
 #include "tuning_page_rig.h"
 
 using namespace Qt::StringLiterals;
@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kTimeoutMs = 10000;
 
-class VibrationPageTest : public TuningPageTest<CDlg5> {
+class VibrationPageTest : public TuningPageTest<VibrationPage> {
 protected:
     VibrationPageTest() : TuningPageTest(QSize(800, 600)) {}
     std::uint32_t FrequencyRaw(int high) {

@@ -1,44 +1,44 @@
 // The JOG group of the waveform page against the simulated drive.
 #include <QTest>
 
-#include "app/text_util.h"
+#include "base/text_util.h"
 #include "waveform_test_util.h"
-#include "widgets/my_button.h"
+#include "ui/widgets/hold_button.h"
 
 namespace waveform_test {
 namespace {
 
 using WaveformJogTest = WaveformPageTest;
 
-void Press(CMybutton* b) {
+void Press(HoldButton* b) {
     QTest::mousePress(b, Qt::LeftButton);
 }
-void Release(CMybutton* b) {
+void Release(HoldButton* b) {
     QTest::mouseRelease(b, Qt::LeftButton);
 }
 
 TEST_F(WaveformJogTest, LoadShowsImageValuesUnsignedAndEnablesTheGroup) {
-    for (int id : {CDlg3::kJogSpeedId, CDlg3::kJogOkId, CDlg3::kJogPlusId, CDlg3::kJogMinusId}) {
+    for (int id : {WaveformPage::kJogSpeedId, WaveformPage::kJogOkId, WaveformPage::kJogPlusId, WaveformPage::kJogMinusId}) {
         EXPECT_FALSE(Enabled(id)) << id;
     }
     drive().SetHolding(5, static_cast<std::uint16_t>(65536 - 200));
     drive().SetHolding(6, 300);
     drive().SetHolding(7, 400);
-    Click(CDlg3::kJogLoadId);
+    Click(WaveformPage::kJogLoadId);
     EXPECT_TRUE(prompts_.messages.empty()) << prompts_.LastText().toStdString();
-    EXPECT_EQ(Text(CDlg3::kJogSpeedId), QStringLiteral("65336"));
-    EXPECT_EQ(Text(CDlg3::kJogAccelId), QStringLiteral("300"));
-    EXPECT_EQ(Text(CDlg3::kJogDecelId), QStringLiteral("400"));
-    for (int id : {CDlg3::kJogSpeedId, CDlg3::kJogOkId, CDlg3::kJogPlusId, CDlg3::kJogMinusId}) {
+    EXPECT_EQ(Text(WaveformPage::kJogSpeedId), QStringLiteral("65336"));
+    EXPECT_EQ(Text(WaveformPage::kJogAccelId), QStringLiteral("300"));
+    EXPECT_EQ(Text(WaveformPage::kJogDecelId), QStringLiteral("400"));
+    for (int id : {WaveformPage::kJogSpeedId, WaveformPage::kJogOkId, WaveformPage::kJogPlusId, WaveformPage::kJogMinusId}) {
         EXPECT_TRUE(Enabled(id)) << id;
     }
     page().EnterPage();
-    EXPECT_FALSE(Enabled(CDlg3::kJogPlusId)) << "showing the page disables the group";
+    EXPECT_FALSE(Enabled(WaveformPage::kJogPlusId)) << "showing the page disables the group";
 }
 
 TEST_F(WaveformJogTest, RefusalsWhenDisconnectedOrMisconfigured) {
     theApp().connected = 0;
-    Click(CDlg3::kJogLoadId);
+    Click(WaveformPage::kJogLoadId);
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, QStringLiteral("伺服未连接!"));
     EXPECT_EQ(prompts_.messages[0].caption, QStringLiteral("通讯异常"));
@@ -46,16 +46,16 @@ TEST_F(WaveformJogTest, RefusalsWhenDisconnectedOrMisconfigured) {
     for (const char16_t* bad : {u"500", u"-1"}) {
         theApp().cfg.jogParameters[1].columns[0] = bad;
         prompts_.Clear();
-        Click(CDlg3::kJogLoadId);
+        Click(WaveformPage::kJogLoadId);
         EXPECT_EQ(prompts_.LastText(),
                   QStringLiteral("配置文件中JOG模式存在参数的地址不在有效驱动参数地址范围内!"));
         EXPECT_EQ(prompts_.messages.back().caption, QStringLiteral("Error"));
-        EXPECT_FALSE(Enabled(CDlg3::kJogOkId));
+        EXPECT_FALSE(Enabled(WaveformPage::kJogOkId));
     }
 }
 
 TEST_F(WaveformJogTest, OkChecksInOrderThenWritesAllThree) {
-    Click(CDlg3::kJogLoadId);
+    Click(WaveformPage::kJogLoadId);
     const struct {
         const char* speed;
         const char* accel;
@@ -68,21 +68,21 @@ TEST_F(WaveformJogTest, OkChecksInOrderThenWritesAllThree) {
         {"3000", "10000", "9001", QStringLiteral("加速时间参数要大于10且要小于9000!")},
     };
     for (const auto& r : refusals) {
-        Type(CDlg3::kJogSpeedId, QString::fromLatin1(r.speed));
-        Type(CDlg3::kJogAccelId, QString::fromLatin1(r.accel));
-        Type(CDlg3::kJogDecelId, QString::fromLatin1(r.decel));
+        Type(WaveformPage::kJogSpeedId, QString::fromLatin1(r.speed));
+        Type(WaveformPage::kJogAccelId, QString::fromLatin1(r.accel));
+        Type(WaveformPage::kJogDecelId, QString::fromLatin1(r.decel));
         prompts_.Clear();
         drive().ClearRequests();
-        Click(CDlg3::kJogOkId);
+        Click(WaveformPage::kJogOkId);
         EXPECT_EQ(prompts_.LastText(), r.message);
         EXPECT_EQ(prompts_.messages.back().caption, QStringLiteral("数据超出范围"));
         EXPECT_TRUE(Requests(0x06).empty());
     }
-    Type(CDlg3::kJogSpeedId, QStringLiteral("3000"));
-    Type(CDlg3::kJogAccelId, QStringLiteral("250"));
-    Type(CDlg3::kJogDecelId, QStringLiteral("350"));
+    Type(WaveformPage::kJogSpeedId, QStringLiteral("3000"));
+    Type(WaveformPage::kJogAccelId, QStringLiteral("250"));
+    Type(WaveformPage::kJogDecelId, QStringLiteral("350"));
     prompts_.Clear();
-    Click(CDlg3::kJogOkId);
+    Click(WaveformPage::kJogOkId);
     EXPECT_EQ(prompts_.LastText(), QStringLiteral("JOG参数设置成功!"));
     EXPECT_EQ(prompts_.messages.back().caption, QStringLiteral("Success"));
     EXPECT_EQ(drive().Holding(5), 3000);
@@ -91,18 +91,18 @@ TEST_F(WaveformJogTest, OkChecksInOrderThenWritesAllThree) {
 }
 
 TEST_F(WaveformJogTest, FailedWriteStopsTheRestAndDisablesTheGroup) {
-    Click(CDlg3::kJogLoadId);
-    Type(CDlg3::kJogSpeedId, QStringLiteral("100"));
-    Type(CDlg3::kJogAccelId, QStringLiteral("200"));
-    Type(CDlg3::kJogDecelId, QStringLiteral("300"));
+    Click(WaveformPage::kJogLoadId);
+    Type(WaveformPage::kJogSpeedId, QStringLiteral("100"));
+    Type(WaveformPage::kJogAccelId, QStringLiteral("200"));
+    Type(WaveformPage::kJogDecelId, QStringLiteral("300"));
     drive().ExceptionForRegister(6, 9);
     drive().ClearRequests();
-    Click(CDlg3::kJogOkId);
+    Click(WaveformPage::kJogOkId);
     EXPECT_EQ(prompts_.LastText(), QStringLiteral("地址6写入失败，失败代码:9, 代码解析:") +
                                        QString::fromStdU16String(ExceptionCodeText(9)));
     EXPECT_EQ(prompts_.messages.back().caption, QStringLiteral("通讯异常"));
     EXPECT_EQ(theApp().commError, 1);
-    EXPECT_FALSE(Enabled(CDlg3::kJogOkId));
+    EXPECT_FALSE(Enabled(WaveformPage::kJogOkId));
     EXPECT_EQ(drive().Holding(5), 100);
     EXPECT_NE(drive().Holding(7), 300) << "the deceleration is not written";
     // Four attempts at register 6, none at 7.
@@ -115,9 +115,9 @@ TEST_F(WaveformJogTest, FailedWriteStopsTheRestAndDisablesTheGroup) {
 }
 
 TEST_F(WaveformJogTest, HoldingRunsTheMotorAndReleaseAlwaysStopsIt) {
-    Click(CDlg3::kJogLoadId);
-    auto* plus = page().ControlAs<CMybutton>(CDlg3::kJogPlusId);
-    auto* minus = page().ControlAs<CMybutton>(CDlg3::kJogMinusId);
+    Click(WaveformPage::kJogLoadId);
+    auto* plus = page().ControlAs<HoldButton>(WaveformPage::kJogPlusId);
+    auto* minus = page().ControlAs<HoldButton>(WaveformPage::kJogMinusId);
     Press(plus);
     EXPECT_EQ(drive().Holding(61165), 1);
     Release(plus);
@@ -144,13 +144,13 @@ TEST_F(WaveformJogTest, HoldingRunsTheMotorAndReleaseAlwaysStopsIt) {
 }
 
 TEST_F(WaveformJogTest, SamplingDisablesJog) {
-    Click(CDlg3::kJogLoadId);
-    ASSERT_TRUE(Enabled(CDlg3::kJogPlusId));
-    Click(CDlg3::kStartId);
-    EXPECT_FALSE(Enabled(CDlg3::kJogPlusId));
-    EXPECT_FALSE(Enabled(CDlg3::kJogMinusId));
-    EXPECT_FALSE(Enabled(CDlg3::kJogLoadId));
-    Click(CDlg3::kStopId);
+    Click(WaveformPage::kJogLoadId);
+    ASSERT_TRUE(Enabled(WaveformPage::kJogPlusId));
+    Click(WaveformPage::kStartId);
+    EXPECT_FALSE(Enabled(WaveformPage::kJogPlusId));
+    EXPECT_FALSE(Enabled(WaveformPage::kJogMinusId));
+    EXPECT_FALSE(Enabled(WaveformPage::kJogLoadId));
+    Click(WaveformPage::kStopId);
 }
 
 }  // namespace

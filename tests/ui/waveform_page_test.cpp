@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QTimer>
 
-#include "app/text_util.h"
+#include "base/text_util.h"
 #include "waveform_test_util.h"
 
 namespace waveform_test {
@@ -21,9 +21,9 @@ TEST_F(WaveformPageTest, StartWritesTheSetupBlockAndLocksTheChannels) {
     Select(1, kPosition);
     Select(2, kOff);
     Select(3, kCounter);
-    Type(CDlg3::kPeriodId, QStringLiteral("5"));
+    Type(WaveformPage::kPeriodId, QStringLiteral("5"));
     drive().ClearRequests();
-    Click(CDlg3::kStartId);
+    Click(WaveformPage::kStartId);
     ASSERT_TRUE(prompts_.messages.empty()) << prompts_.LastText().toStdString();
 
     // Setup block: start, period, four addresses, the 32-bit mask (channel 2), 0.
@@ -37,26 +37,26 @@ TEST_F(WaveformPageTest, StartWritesTheSetupBlockAndLocksTheChannels) {
     EXPECT_EQ(graph().xStep, 5);
     EXPECT_TRUE(graph().FindLine(0)->visible);
     EXPECT_FALSE(graph().FindLine(2)->visible);
-    for (int id : CDlg3::kComboIds) {
+    for (int id : WaveformPage::kComboIds) {
         EXPECT_FALSE(Enabled(id));
     }
-    EXPECT_FALSE(Enabled(CDlg3::kPeriodId));
-    EXPECT_FALSE(Enabled(CDlg3::kJogLoadId));
-    EXPECT_FALSE(Enabled(CDlg3::kJogPlusId));
+    EXPECT_FALSE(Enabled(WaveformPage::kPeriodId));
+    EXPECT_FALSE(Enabled(WaveformPage::kJogLoadId));
+    EXPECT_FALSE(Enabled(WaveformPage::kJogPlusId));
 
     // Values arrive in the graph.
     ASSERT_TRUE(WaitFor([&] { return graph().FindLine(3)->points.size() >= 20; }));
 
-    Click(CDlg3::kStopId);
+    Click(WaveformPage::kStopId);
     EXPECT_EQ(drive().Holding(4096), 0);
     EXPECT_FALSE(page().SamplingRunning());
     EXPECT_FALSE(graph().interactionLocked);
-    for (int id : CDlg3::kComboIds) {
+    for (int id : WaveformPage::kComboIds) {
         EXPECT_TRUE(Enabled(id));
     }
-    EXPECT_TRUE(Enabled(CDlg3::kPeriodId));
-    EXPECT_TRUE(Enabled(CDlg3::kJogLoadId));
-    EXPECT_FALSE(Enabled(CDlg3::kJogPlusId)) << "JOG waits for JOG调试";
+    EXPECT_TRUE(Enabled(WaveformPage::kPeriodId));
+    EXPECT_TRUE(Enabled(WaveformPage::kJogLoadId));
+    EXPECT_FALSE(Enabled(WaveformPage::kJogPlusId)) << "JOG waits for JOG调试";
     // The view follows for the trailing tick, then the timer ends by itself.
     EXPECT_TRUE(page().RefreshTimerActive());
     EXPECT_TRUE(WaitFor([&] { return !page().RefreshTimerActive(); }));
@@ -84,10 +84,10 @@ TEST_F(WaveformPageTest, DataRateRuleRefusesBeforeAnyTraffic) {
         for (int k = 0; k < 4; ++k) {
             Select(k, c.rows[k]);
         }
-        Type(CDlg3::kPeriodId, QString::number(c.period));
+        Type(WaveformPage::kPeriodId, QString::number(c.period));
         prompts_.Clear();
         drive().ClearRequests();
-        Click(CDlg3::kStartId);
+        Click(WaveformPage::kStartId);
         EXPECT_EQ(page().SamplingRunning(), !c.refused);
         if (c.refused) {
             ASSERT_EQ(prompts_.messages.size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(WaveformPageTest, DataRateRuleRefusesBeforeAnyTraffic) {
             EXPECT_TRUE(Requests(0x10).empty());
         } else {
             EXPECT_TRUE(prompts_.messages.empty());
-            Click(CDlg3::kStopId);
+            Click(WaveformPage::kStopId);
         }
     }
 }
@@ -107,18 +107,18 @@ TEST_F(WaveformPageTest, AllChannelsOffStillStartsWithZeroAddresses) {
     for (int k = 0; k < 4; ++k) {
         Select(k, kOff);
     }
-    Click(CDlg3::kStartId);
+    Click(WaveformPage::kStartId);
     EXPECT_TRUE(page().SamplingRunning());
     for (int r = 4098; r <= 4102; ++r) {
         EXPECT_EQ(drive().Holding(r), 0) << r;
     }
-    Click(CDlg3::kStopId);
+    Click(WaveformPage::kStopId);
 }
 
 TEST_F(WaveformPageTest, StartWhileDisconnectedDoesNothing) {
     theApp().connected = 0;
     drive().ClearRequests();
-    Click(CDlg3::kStartId);
+    Click(WaveformPage::kStartId);
     EXPECT_FALSE(page().SamplingRunning());
     EXPECT_TRUE(prompts_.messages.empty());
     EXPECT_TRUE(Requests(0x10).empty());
@@ -127,7 +127,7 @@ TEST_F(WaveformPageTest, StartWhileDisconnectedDoesNothing) {
 
 TEST_F(WaveformPageTest, FailedSetupAndFailedStopAreReported) {
     drive().ExceptionForFunction(0x10, 6);
-    Click(CDlg3::kStartId);
+    Click(WaveformPage::kStartId);
     EXPECT_FALSE(page().SamplingRunning());
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text,
@@ -135,27 +135,27 @@ TEST_F(WaveformPageTest, FailedSetupAndFailedStopAreReported) {
                   QString::fromStdU16String(ExceptionCodeText(6)));
     EXPECT_EQ(prompts_.messages[0].caption, QStringLiteral("通讯异常"));
     EXPECT_EQ(theApp().commError, 1);
-    EXPECT_TRUE(Enabled(CDlg3::kComboIds[0]));
+    EXPECT_TRUE(Enabled(WaveformPage::kComboIds[0]));
 
     drive().ClearFaults();
-    Click(CDlg3::kStartId);
+    Click(WaveformPage::kStartId);
     ASSERT_TRUE(page().SamplingRunning());
     EXPECT_EQ(theApp().commError, 0);
     drive().ExceptionForRegister(4096, 4);
     prompts_.Clear();
-    Click(CDlg3::kStopId);
+    Click(WaveformPage::kStopId);
     EXPECT_FALSE(page().SamplingRunning()) << "a stop always leaves sampling";
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, QStringLiteral("地址4096写入失败，失败代码:4, 代码解析:") +
                                              QString::fromStdU16String(ExceptionCodeText(4)));
     EXPECT_EQ(theApp().commError, 1);
-    EXPECT_FALSE(Enabled(CDlg3::kComboIds[0])) << "controls stay locked after a failed stop";
+    EXPECT_FALSE(Enabled(WaveformPage::kComboIds[0])) << "controls stay locked after a failed stop";
     drive().ClearFaults();
 }
 
 TEST_F(WaveformPageTest, LeavingStopsSamplingAndAllTraffic) {
     Select(0, kCounter);
-    Click(CDlg3::kStartId);
+    Click(WaveformPage::kStartId);
     ASSERT_TRUE(WaitFor([&] { return graph().FindLine(0)->points.size() > 10; }));
     page().LeavePage();
     EXPECT_FALSE(page().PageActive());
@@ -185,7 +185,7 @@ TEST_F(WaveformPageTest, IdleLinkCheckKeepsCommErrorCurrent) {
 
 TEST_F(WaveformPageTest, DestroyingThePageWhileSamplingStopsTheDrive) {
     Select(0, kCounter);
-    Click(CDlg3::kStartId);
+    Click(WaveformPage::kStartId);
     ASSERT_TRUE(WaitFor([&] { return graph().FindLine(0)->points.size() > 10; }));
     page_.reset();
     EXPECT_EQ(drive().Holding(4096), 0);
@@ -197,34 +197,34 @@ TEST_F(WaveformPageTest, EditsKeepTheirRangesAndDriveTheGraph) {
         QString typed;
         QString shown;
     } cases[] = {
-        {CDlg3::kScrollStepId, QStringLiteral("0"), QStringLiteral("50")},
-        {CDlg3::kScrollStepId, QStringLiteral("1001"), QStringLiteral("50")},
-        {CDlg3::kScrollStepId, QStringLiteral("1000"), QStringLiteral("1000")},
-        {CDlg3::kPeriodId, QStringLiteral("0"), QStringLiteral("1")},
-        {CDlg3::kPeriodId, QStringLiteral("101"), QStringLiteral("1")},
-        {CDlg3::kPeriodId, QStringLiteral("100"), QStringLiteral("100")},
-        {CDlg3::kUnitsIds[0], QStringLiteral("0"), QStringLiteral("20000")},
+        {WaveformPage::kScrollStepId, QStringLiteral("0"), QStringLiteral("50")},
+        {WaveformPage::kScrollStepId, QStringLiteral("1001"), QStringLiteral("50")},
+        {WaveformPage::kScrollStepId, QStringLiteral("1000"), QStringLiteral("1000")},
+        {WaveformPage::kPeriodId, QStringLiteral("0"), QStringLiteral("1")},
+        {WaveformPage::kPeriodId, QStringLiteral("101"), QStringLiteral("1")},
+        {WaveformPage::kPeriodId, QStringLiteral("100"), QStringLiteral("100")},
+        {WaveformPage::kUnitsIds[0], QStringLiteral("0"), QStringLiteral("20000")},
     };
     for (const auto& c : cases) {
         Type(c.id, c.typed);
         EXPECT_EQ(Text(c.id), c.shown) << c.id << " " << c.typed.toStdString();
     }
-    Type(CDlg3::kUnitsIds[1], QStringLiteral("300"));
+    Type(WaveformPage::kUnitsIds[1], QStringLiteral("300"));
     EXPECT_EQ(graph().FindLine(1)->homeMax, 1500);
     EXPECT_EQ(graph().FindLine(1)->viewMin, -1500);
-    Type(CDlg3::kXPointsId, QStringLiteral("20"));
+    Type(WaveformPage::kXPointsId, QStringLiteral("20"));
     EXPECT_EQ(graph().windowPoints, 200);
     EXPECT_EQ(graph().homeXMax, graph().homeXMin + graph().xStep * 200.0);
 
-    Type(CDlg3::kShiftIds[0], QStringLiteral("30000"));
-    Click(CDlg3::kUpIds[0]);
+    Type(WaveformPage::kShiftIds[0], QStringLiteral("30000"));
+    Click(WaveformPage::kUpIds[0]);
     EXPECT_EQ(graph().FindLine(0)->homeMin, -130000);
     EXPECT_EQ(graph().FindLine(0)->homeMax, 70000);
-    Type(CDlg3::kShiftIds[0], QStringLiteral("150000"));
-    Click(CDlg3::kUpIds[0]);
+    Type(WaveformPage::kShiftIds[0], QStringLiteral("150000"));
+    Click(WaveformPage::kUpIds[0]);
     EXPECT_EQ(graph().FindLine(0)->viewMin, -200000);
     EXPECT_EQ(graph().FindLine(0)->viewMax, 0);
-    Click(CDlg3::kDownIds[0]);
+    Click(WaveformPage::kDownIds[0]);
     EXPECT_EQ(graph().FindLine(0)->homeMin, -50000);
 }
 
@@ -242,10 +242,10 @@ TEST_F(WaveformPageTest, ChannelSelectionMessages) {
 
 TEST_F(WaveformPageTest, ColourChooserRecoloursButtonAndLine) {
     prompts_.colorReplies = {QColor(1, 2, 3), std::nullopt};
-    Click(CDlg3::kColorIds[1]);
+    Click(WaveformPage::kColorIds[1]);
     EXPECT_EQ(page().ChannelColor(1), QColor(1, 2, 3));
     EXPECT_EQ(graph().FindLine(1)->color, 0x030201u);
-    Click(CDlg3::kColorIds[1]);  // cancelled
+    Click(WaveformPage::kColorIds[1]);  // cancelled
     EXPECT_EQ(page().ChannelColor(1), QColor(1, 2, 3));
     ASSERT_EQ(prompts_.colorRequests.size(), 2u);
     EXPECT_EQ(prompts_.colorRequests[0], QColor(0, 255, 0));
@@ -264,10 +264,10 @@ TEST_F(WaveformContinuityTest, CounterArrivesWithoutLossOrRepeat) {
     Select(1, kSpeed);
     Select(2, kCurrent);
     Select(3, kVoltage);
-    Click(CDlg3::kStartId);
+    Click(WaveformPage::kStartId);
     ASSERT_TRUE(page().SamplingRunning()) << prompts_.LastText().toStdString();
     ASSERT_TRUE(WaitFor([&] { return graph().FindLine(0)->points.size() >= 3000; }, 60000));
-    Click(CDlg3::kStopId);
+    Click(WaveformPage::kStopId);
     QTest::qWait(300);  // batches already posted
     const auto& points = graph().FindLine(0)->points;
     ASSERT_GE(points.size(), 3000u);

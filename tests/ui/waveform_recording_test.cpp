@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "graph/bitmap_export.h"
-#include "graph/waveform_file.h"
+#include "drive/waveform/bitmap_export.h"
+#include "drive/waveform/waveform_file.h"
 #include "support/temp_dir.h"
 #include "waveform_test_util.h"
 
@@ -25,11 +25,11 @@ protected:
         Select(1, kPosition);
         Select(3, kVoltage);
         prompts_.colorReplies = {QColor(10, 20, 30)};
-        Click(CDlg3::kColorIds[2]);
-        Type(CDlg3::kScrollStepId, QStringLiteral("77"));
-        Type(CDlg3::kShiftIds[3], QStringLiteral("1234"));
-        Type(CDlg3::kUnitsIds[1], QStringLiteral("600"));
-        Type(CDlg3::kXPointsId, QStringLiteral("30"));
+        Click(WaveformPage::kColorIds[2]);
+        Type(WaveformPage::kScrollStepId, QStringLiteral("77"));
+        Type(WaveformPage::kShiftIds[3], QStringLiteral("1234"));
+        Type(WaveformPage::kUnitsIds[1], QStringLiteral("600"));
+        Type(WaveformPage::kXPointsId, QStringLiteral("30"));
         for (int i = 0; i < 5; ++i) {
             graph().PushPoint(0, i * 1.5);
         }
@@ -66,7 +66,7 @@ TEST_F(WaveformRecordingTest, SavedRecordingReopensAsItWas) {
 
     // A fresh page opens it.
     page_.reset();
-    page_ = std::make_unique<CDlg3>();
+    page_ = std::make_unique<WaveformPage>();
     page_->show();
     prompts_.Clear();
     prompts_.fileReplies = {PathOf("probe.kvw.kvw")};
@@ -76,9 +76,9 @@ TEST_F(WaveformRecordingTest, SavedRecordingReopensAsItWas) {
     EXPECT_EQ(page().ShiftAmount(3), 1234);
     EXPECT_EQ(page().UnitsPerDivision(1), 600);
     EXPECT_EQ(page().XPointsPerDivision(), 30);
-    EXPECT_EQ(Text(CDlg3::kScrollStepId), QStringLiteral("77"));
+    EXPECT_EQ(Text(WaveformPage::kScrollStepId), QStringLiteral("77"));
     EXPECT_EQ(page().ChannelColor(2), QColor(10, 20, 30));
-    EXPECT_EQ(page().ControlAs<QComboBox>(CDlg3::kComboIds[1])->currentIndex(), kPosition);
+    EXPECT_EQ(page().ControlAs<QComboBox>(WaveformPage::kComboIds[1])->currentIndex(), kPosition);
     EXPECT_EQ(page().Channels().address[1], 2049);
     EXPECT_EQ(page().Channels().type[1], kTypeInt32);
     EXPECT_EQ(graph().FindLine(0)->points.size(), 5u);
@@ -125,7 +125,7 @@ TEST_F(WaveformRecordingTest, OpenRefusesWrongNamesAndDamagedFiles) {
             ASSERT_TRUE(WriteFileReplacing(dir_.path() / c.name, c.bytes));
         }
         graph().PushPoint(0, 1);
-        Type(CDlg3::kScrollStepId, QStringLiteral("9"));
+        Type(WaveformPage::kScrollStepId, QStringLiteral("9"));
         prompts_.Clear();
         prompts_.fileReplies = {PathOf(c.name)};
         page().Open();

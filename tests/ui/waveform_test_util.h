@@ -11,13 +11,13 @@
 #include <functional>
 #include <memory>
 
-#include "app/kelvara_app.h"
-#include "comm/modbus_link.h"
+#include "drive/app/kelvara_app.h"
+#include "link/modbus_link.h"
 #include "graph/push_graph.h"
-#include "pages/waveform_page.h"
+#include "ui/waveform/waveform_page.h"
 #include "support/sim_fixture.h"
-#include "widgets/num_edit.h"
-#include "widgets/recording_prompter.h"
+#include "ui/widgets/number_edit.h"
+#include "ui/widgets/recording_prompter.h"
 
 namespace waveform_test {
 
@@ -72,7 +72,7 @@ protected:
         app.commError = 0;
         app.baudRate = 115200;
         app.paramCount = {20, 20, 0, 0, 0};
-        page_ = std::make_unique<CDlg3>();
+        page_ = std::make_unique<WaveformPage>();
         page_->resize(848, 584);
         page_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
@@ -88,8 +88,8 @@ protected:
     }
 
     sim::SimDrive& drive() { return fixture_->sim(); }
-    CDlg3& page() { return *page_; }
-    C2DPushGraph& graph() { return *page_->Graph(); }
+    WaveformPage& page() { return *page_; }
+    PushGraph& graph() { return *page_->Graph(); }
 
     QPushButton* Button(int id) { return page_->ControlAs<QPushButton>(id); }
     void Click(int id) {
@@ -98,17 +98,17 @@ protected:
         b->click();
     }
     void Select(int channel, int row) {
-        QComboBox* c = page_->ControlAs<QComboBox>(CDlg3::kComboIds[channel]);
+        QComboBox* c = page_->ControlAs<QComboBox>(WaveformPage::kComboIds[channel]);
         c->setCurrentIndex(row);
         emit c->activated(row);
     }
     // Replaces an edit's text as typing would, so its handler runs.
     void Type(int id, const QString& text) {
-        auto* e = page_->ControlAs<CNumEditI>(id);
+        auto* e = page_->ControlAs<NumberEditI>(id);
         e->setText(text);
         emit e->textEdited(text);
     }
-    QString Text(int id) { return page_->ControlAs<CNumEditI>(id)->text(); }
+    QString Text(int id) { return page_->ControlAs<NumberEditI>(id)->text(); }
     bool Enabled(int id) { return page_->Control(id)->isEnabled(); }
 
     // Writes that reached the drive with function code `function`.
@@ -125,7 +125,7 @@ protected:
     RecordingPrompter prompts_;
     int wireBaud_ = 0;
     std::unique_ptr<SimFixture> fixture_;
-    std::unique_ptr<CDlg3> page_;
+    std::unique_ptr<WaveformPage> page_;
 };
 
 }  // namespace waveform_test

@@ -4,11 +4,11 @@
 #include <climits>
 #include <cmath>
 
-#include "math/rounding.h"
-#include "pages/cam_block.h"
-#include "pages/cam_csv.h"
-#include "pages/cam_table.h"
-#include "pages/cam_texts.h"
+#include "base/rounding.h"
+#include "drive/cam/cam_block.h"
+#include "drive/cam/cam_csv.h"
+#include "drive/cam/cam_table.h"
+#include "drive/cam/cam_texts.h"
 #include "support/temp_dir.h"
 
 namespace {

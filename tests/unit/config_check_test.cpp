@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/text_util.h"
+#include "base/text_util.h"
 #include "config/cfg_check.h"
 #include "config/cfg_json.h"
 #include "config/show_screen_numbers.h"

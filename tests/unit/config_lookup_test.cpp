@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "app/text_util.h"
+#include "base/text_util.h"
 #include "config/read_cfg_file.h"
 #include "config_test_file.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/text_util.h"
+#include "base/text_util.h"
 #include "config/read_cfg_file.h"
 #include "config_test_file.h"
 

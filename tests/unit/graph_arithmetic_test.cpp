@@ -6,7 +6,7 @@
 #include "graph/plot_rect.h"
 #include "graph/push_graph_model.h"
 #include "graph/spectrum_graph_model.h"
-#include "math/rounding.h"
+#include "base/rounding.h"
 
 TEST(GraphArithmetic, RoundHalfToZero) {
     const struct {

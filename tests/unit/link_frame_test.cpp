@@ -5,11 +5,11 @@
 #include <deque>
 #include <vector>
 
-#include "comm/link_requests_ex.h"
-#include "comm/modbus_link.h"
-#include "comm/reply_receiver.h"
-#include "comm/rtu_frame.h"
-#include "comm/rtu_transaction.h"
+#include "link/link_requests_ex.h"
+#include "link/modbus_link.h"
+#include "link/reply_receiver.h"
+#include "link/rtu_frame.h"
+#include "link/rtu_transaction.h"
 #include "support/pty_peer.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "comm/port_names.h"
+#include "link/port_names.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "comm/link_requests_ex.h"
-#include "comm/modbus_link.h"
+#include "link/link_requests_ex.h"
+#include "link/modbus_link.h"
 #include "support/pty_peer.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <vector>
 
-#include "pages/parameter_file.h"
+#include "drive/params/parameter_file.h"
 #include "support/temp_dir.h"
 
 namespace {

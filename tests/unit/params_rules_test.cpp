@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "pages/param_rules.h"
+#include "drive/params/param_rules.h"
 
 namespace {
 

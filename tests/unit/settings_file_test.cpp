@@ -1,4 +1,4 @@
-#include "app/settings_file.h"
+#include "drive/app/settings_file.h"
 
 #include <gtest/gtest.h>
 

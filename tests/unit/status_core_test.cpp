@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/text_util.h"
-#include "pages/status_alarm.h"
-#include "pages/status_io.h"
-#include "pages/status_values.h"
+#include "base/text_util.h"
+#include "drive/status/status_alarm.h"
+#include "drive/status/status_io.h"
+#include "drive/status/status_values.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "pages/tuning_values.h"
+#include "drive/tuning/tuning_values.h"
 
 namespace {
 

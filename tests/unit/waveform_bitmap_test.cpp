@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "graph/bitmap_export.h"
+#include "drive/waveform/bitmap_export.h"
 #include "support/temp_dir.h"
 
 namespace {

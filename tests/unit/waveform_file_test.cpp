@@ -1,4 +1,4 @@
-#include "graph/waveform_file.h"
+#include "drive/waveform/waveform_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pages/jog_rules.h"
+#include "drive/waveform/jog_rules.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "pages/waveform_rules.h"
+#include "drive/waveform/waveform_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "app/text_util.h"
+#include "base/text_util.h"
 
 namespace {
 

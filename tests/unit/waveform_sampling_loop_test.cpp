@@ -1,4 +1,4 @@
-#include "pages/sampling_loop.h"
+#include "drive/waveform/sampling_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pages/sampling_session.h"
+#include "drive/waveform/sampling_session.h"
 
 namespace {
 

@@ -1,0 +1,94 @@
+// Whole-group transfers between the drive and the parameter image.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "drive/app/kelvara_app.h"
+#include "base/text_util.h"
+#include "link/modbus_link.h"
+
+namespace {
+
+constexpr int kGroups = 5;
+constexpr int kGroupStride = 100;      // group g starts at register 100 * g
+constexpr int kRegistersPerRead = 20;  // the drive answers at most 20 per read
+constexpr int kAttempts = 4;
+
+// Rows beyond 100 would reach the next group's registers or run past the image.
+int GroupRows(const std::array<int, 5>& counts, int group) {
+    return std::clamp(counts[static_cast<std::size_t>(group)], 0, kGroupStride);
+}
+
+}  // namespace
+
+bool CKelvaraApp::ReadParameterGroup(int group, std::u16string& errorText) {
+    if (connected == 0 || group < 0 || group >= kGroups) {
+        return false;
+    }
+    const int base = kGroupStride * group;
+    const int n = GroupRows(paramCount, group);
+    bool allRead = true;
+    for (int start = 0; start < n; start += kRegistersPerRead) {
+        const int count = std::min(kRegistersPerRead, n - start);
+        const int address = base + start;
+        std::array<std::uint16_t, kRegistersPerRead> words{};
+        int code = 0;
+        bool done = false;
+        for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
+            code = 0;
+            done = ReadRegistersEx(modbusCtx, address, count, words.data(), code) == count;
+        }
+        if (!done) {
+            // The image keeps its older words for this request; the others go on.
+            errorText = FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:", address,
+                                  count, code) +
+                        ExceptionCodeText(code);
+            allRead = false;
+            continue;
+        }
+        for (int k = 0; k < count; ++k) {
+            paramImage[static_cast<std::size_t>(address + k)] =
+                static_cast<std::int16_t>(words[static_cast<std::size_t>(k)]);
+        }
+    }
+    commError = allRead ? 0 : 1;
+    return allRead;
+}
+
+bool CKelvaraApp::WriteParameterGroup(int group, std::span<const std::int16_t> values,
+                                      int readOnlyTable, std::u16string& errorText) {
+    if (connected == 0 || group < 0 || group >= kGroups) {
+        return false;
+    }
+    const int base = kGroupStride * group;
+    const int n = GroupRows(paramCount, group);
+    if (values.size() < static_cast<std::size_t>(n)) {
+        // Sending part of a group would leave the drive half-written for no reason.
+        errorText = FormatU16(",P%d: %zu values for %d rows", group, values.size(), n);
+        return false;
+    }
+    const bool skipReadOnly = readOnlyTable >= 0 && readOnlyTable < kGroups;
+    // Highest register first: the drive sees the group written from the top down.
+    for (int row = n - 1; row >= 0; --row) {
+        if (skipReadOnly && cfg.GetParameterField(readOnlyTable, row, 0) == u"R") {
+            continue;
+        }
+        const int address = base + row;
+        const int value = static_cast<std::uint16_t>(values[static_cast<std::size_t>(row)]);
+        int code = 0;
+        bool done = false;
+        for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
+            code = 0;
+            done = WriteRegisterEx(modbusCtx, address, value, code) == 1;
+        }
+        if (!done) {
+            // Callers append this to a message of their own, hence the leading comma.
+            errorText = FormatU16(",地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
+                        ExceptionCodeText(code);
+            commError = 1;
+            return false;
+        }
+    }
+    commError = 0;
+    return true;
+}

@@ -1,0 +1,74 @@
+// Register blocks of any length, one word per request on the way out and in
+// requests of 20 on the way in, as the cam block is moved.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "drive/app/kelvara_app.h"
+#include "base/text_util.h"
+#include "link/modbus_link.h"
+
+namespace {
+
+constexpr int kAttempts = 4;
+constexpr int kRegistersPerRead = 20;  // the drive answers at most 20 per read
+
+}  // namespace
+
+bool CKelvaraApp::WriteRegisterBlock(int start, std::span<const std::uint16_t> words,
+                                     std::u16string& message) {
+    if (connected == 0 || modbusCtx == nullptr) {
+        return false;
+    }
+    const int count = static_cast<int>(words.size());
+    for (int i = 0; i < count; ++i) {
+        const int address = start + i;
+        int code = 0;
+        bool done = false;
+        for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
+            code = 0;
+            done =
+                WriteRegisterEx(modbusCtx, address, words[static_cast<std::size_t>(i)], code) == 1;
+        }
+        if (!done) {
+            // The words before this one are in the drive already; the caller says so.
+            message = FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
+                      ExceptionCodeText(code);
+            commError = 1;
+            return false;
+        }
+    }
+    commError = 0;
+    return true;
+}
+
+bool CKelvaraApp::ReadRegisterBlock(std::span<std::uint16_t> words, int start,
+                                    std::u16string& message) {
+    if (connected == 0 || modbusCtx == nullptr) {
+        return false;
+    }
+    const int count = static_cast<int>(words.size());
+    bool allRead = true;
+    // A failed request does not stop the others; its words stay as they were.
+    for (int offset = 0; offset < count; offset += kRegistersPerRead) {
+        const int n = std::min(kRegistersPerRead, count - offset);
+        const int address = start + offset;
+        std::array<std::uint16_t, kRegistersPerRead> got{};
+        int code = 0;
+        bool done = false;
+        for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
+            code = 0;
+            done = ReadRegistersEx(modbusCtx, address, n, got.data(), code) == n;
+        }
+        if (!done) {
+            message =
+                FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:", address, n, code) +
+                ExceptionCodeText(code);
+            allRead = false;
+            continue;
+        }
+        std::copy_n(got.begin(), n, words.begin() + offset);
+    }
+    commError = allRead ? 0 : 1;
+    return allRead;
+}

@@ -1,0 +1,46 @@
+#include "drive/status/status_alarm.h"
+
+enum AlarmColumn { kAlarmCode = 0, kAlarmFirstText, kAlarmSecondText };
+
+std::u16string AlarmText(const CReadCfgFile& cfg, std::uint16_t code) {
+    const std::u16string key = [code] {
+        std::u16string digits;
+        unsigned v = code;
+        do {
+            digits.insert(digits.begin(), static_cast<char16_t>(u'0' + v % 10));
+            v /= 10;
+        } while (v != 0);
+        return digits;
+    }();
+    std::u16string first;
+    std::u16string second;
+    bool found = false;
+    for (std::size_t row = 0; row < cfg.alarms.size() && !found; ++row) {
+        const int r = static_cast<int>(row);
+        if (cfg.GetAlarmField(r, kAlarmCode) == key) {
+            first = cfg.GetAlarmField(r, kAlarmFirstText);
+            second = cfg.GetAlarmField(r, kAlarmSecondText);
+            found = true;
+        }
+    }
+    if (!found) {
+        first = cfg.GetAlarmField(0, kAlarmSecondText);
+        second = first;
+    }
+    const std::u16string crlf = u"\r\n";
+    return cfg.GetShowScreenText(129) + key + crlf + cfg.GetShowScreenText(130) + first + crlf +
+           cfg.GetShowScreenText(131) + second + crlf;
+}
+
+std::uint16_t AlarmCode(const StateImage& image) {
+    return static_cast<std::uint16_t>(image[kAlarmCodeRegister - kStateImageBase]);
+}
+
+std::optional<std::u16string> AlarmTextTracker::Update(const CReadCfgFile& cfg,
+                                                       std::uint16_t code) {
+    if (shown_ == code) {
+        return std::nullopt;
+    }
+    shown_ = code;
+    return AlarmText(cfg, code);
+}

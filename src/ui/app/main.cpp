@@ -1,0 +1,110 @@
+// kelvara: the GUI program.
+#include <QApplication>
+#include <QFont>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drive/app/gui_options.h"
+#include "drive/app/kelvara_app.h"
+#include "ui/app/main_window.h"
+#include "ui/app/screen_shot.h"
+#include "ui/app/signal_quit.h"
+#include "link/port_names.h"
+#include "sim/sim_drive.h"
+
+namespace {
+
+// The demo drive answers on a pseudo-terminal that COM1 is mapped to.
+std::unique_ptr<sim::SimDrive> StartDemoDrive(const CKelvaraApp& app) {
+    sim::SimOptions options;
+    options.cfgPath = app.ConfigPath();
+    auto drive = std::make_unique<sim::SimDrive>(options);
+    std::string error;
+    if (!drive->Start(&error)) {
+        std::fprintf(stderr, "kelvara: the simulated drive did not start: %s\n", error.c_str());
+        return nullptr;
+    }
+    SetPortDevice(1, drive->SlavePath());
+    return drive;
+}
+
+// Some fonts are named by the texts as they were on their first system;
+// point them at a CJK font that the set-up installs.
+void SubstituteFonts() {
+    const QStringList cjk = {QStringLiteral("Noto Sans CJK SC"),
+                             QStringLiteral("Noto Serif CJK SC"),
+                             QStringLiteral("WenQuanYi Micro Hei")};
+    QFont::insertSubstitutions(QStringLiteral("宋体"), cjk);
+    QFont::insertSubstitutions(QStringLiteral("SimSun"), cjk);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = ParseGuiOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::fprintf(stderr, "kelvara: %s\n%s", error.c_str(), kGuiUsage);
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(kGuiUsage, stdout);
+        return 0;
+    }
+
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelvara"));
+    SubstituteFonts();
+
+    CKelvaraApp& app = theApp();
+    if (!options->exeDir.empty()) {
+        app.exeDir = options->exeDir;
+    }
+    app.StartUp();
+    LoadPortsFile(app.exeDir / "ports.ini");
+    for (const auto& [port, device] : options->ports) {
+        SetPortDevice(port, device);
+    }
+    std::unique_ptr<sim::SimDrive> demo;
+    if (options->demo) {
+        demo = StartDemoDrive(app);
+    }
+
+    {
+        MainWindow dlg;
+        SignalQuit quitSignal;
+        QObject::connect(&quitSignal, &SignalQuit::QuitRequested, &dlg, [&dlg] {
+            // Modal boxes first, so their loops end and "退出" can finish.
+            while (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->close();
+                if (QApplication::activeModalWidget() == modal) {
+                    break;
+                }
+            }
+            dlg.RunCommand(MainWindow::kCmdExit);
+            QApplication::quit();
+        });
+        // Without a window manager (a bare X server) "maximised" means
+        // nothing, so start at the screen's size as well.
+        if (const QScreen* screen = dlg.screen()) {
+            dlg.setGeometry(screen->availableGeometry());
+        }
+        dlg.showMaximized();
+        if (options->exitWhenShown) {
+            ReportFirstPaint(&dlg);
+        }
+        if (!options->screenshot.empty()) {
+            TakeScreenshot(&dlg, *options);
+        }
+        QApplication::exec();
+        dlg.FinishLinkUse();
+    }
+    app.ShutDown();
+    demo.reset();
+    return 0;
+}

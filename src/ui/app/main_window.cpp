@@ -1,0 +1,451 @@
+#include "ui/app/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <chrono>
+#include <ctime>
+
+#include "ui/app/about_dialog.h"
+#include "drive/app/kelvara_app.h"
+#include "drive/app/status_bar_text.h"
+#include "ui/comm/comm_page.h"
+#include "ui/cam/cam_page.h"
+#include "ui/params/param_page.h"
+#include "ui/tuning/spectrum_page.h"
+#include "ui/status/status_page.h"
+#include "ui/tuning/vibration_page.h"
+#include "ui/waveform/waveform_page.h"
+#include "ui/widgets/prompter.h"
+
+namespace {
+
+constexpr int kTickMs = 500;
+constexpr int kLinkPauseMs = 75;
+constexpr int kLinkAttempts = 3;
+
+QString ScreenText(int n) {
+    return QString::fromStdU16String(theApp().cfg.GetShowScreenText(n));
+}
+
+QPixmap IconPixmap(int id) {
+    return QPixmap(QStringLiteral(":/icons/%1.png").arg(id))
+        .scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// Menu command -> tab for the page commands.
+int TabForCommand(int command) {
+    switch (command) {
+        case MainWindow::kCmdStatus:
+            return MainWindow::kStatusTab;
+        case MainWindow::kCmdParams:
+            return MainWindow::kParamTab;
+        case MainWindow::kCmdWave:
+            return MainWindow::kWaveTab;
+        case MainWindow::kCmdCam:
+            return MainWindow::kCamTab;
+        case MainWindow::kCmdVib:
+            return MainWindow::kVibTab;
+        case MainWindow::kCmdSpectrum:
+            return MainWindow::kSpectrumTab;
+        default:
+            return -1;
+    }
+}
+
+}  // namespace
+
+static void InitIconResources() {
+    Q_INIT_RESOURCE(kelvara);
+}
+
+MainWindow::MainWindow(QWidget* parent) : PageBase(parent) {
+    InitIconResources();
+    SetDesignSize(341, 212);
+    SetFullScreenStart(false);
+    AddLayout(1000, 3, 0, 336, 205);
+
+    setWindowIcon(QIcon(QStringLiteral(":/icons/139.png")));
+    openDocument_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("1000"));
+    tabs_->setDocumentMode(false);
+
+    // Created in this order; tab order puts the communication page first.
+    commPage_ = new CommPage;
+    pages_[kCommTab] = commPage_;
+    pages_[kStatusTab] = new StatusPage;
+    auto* paramPage = new ParameterPage;
+    pages_[kParamTab] = paramPage;
+    // The out-of-range report asks this window to destroy it when closed.
+    connect(paramPage, &ParameterPage::outOfRangeDialogCloseRequested, this,
+            [paramPage] { paramPage->DestroyOutOfRangeDialog(); });
+    pages_[kWaveTab] = new WaveformPage;
+    pages_[kCamTab] = new CamPage;
+    pages_[kVibTab] = new VibrationPage;
+    pages_[kSpectrumTab] = new SpectrumPage;
+    const QString titles[kTabCount] = {
+        QStringLiteral("【通讯连接】"),
+        ScreenText(1),
+        ScreenText(2),
+        ScreenText(3),
+        ScreenText(4),
+        QStringLiteral("【振动抑制】"),
+        QStringLiteral("【FFt频谱】"),
+    };
+    for (int t = 0; t < kTabCount; ++t) {
+        tabs_->addTab(pages_[static_cast<std::size_t>(t)], titles[t]);
+    }
+    tabs_->setCurrentIndex(kCommTab);
+    connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::OnTabChanged);
+
+    setWindowTitle(ScreenText(0));
+
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("1003"));
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &MainWindow::OnTimer);
+    pauseTimer_ = new QTimer(this);
+    pauseTimer_->setSingleShot(true);
+    connect(pauseTimer_, &QTimer::timeout, this, &MainWindow::OnPauseDone);
+    timer_->start(kTickMs);
+
+    CreateMenu();
+    SetMarks(false);
+    CreateStatusBar();
+
+    commPage_->SetBeforeDisconnect([this] { FinishLinkUse(); });
+    connect(commPage_, &CommPage::MarksChanged, this, &MainWindow::SetMarks);
+
+    initialised_ = true;
+    setMinimumSize(1100, 700);
+    resize(1100, 700);
+    LayOutBars();
+}
+
+MainWindow::~MainWindow() {
+    timer_->stop();
+    pauseTimer_->stop();
+}
+
+void MainWindow::CreateMenu() {
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("148"));
+    menuBar_->setNativeMenuBar(false);
+    auto add = [this](QMenu* menu, int id, const QString& text, bool checkable = false) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QString::number(id));
+        a->setCheckable(checkable);
+        connect(a, &QAction::triggered, this, [this, a, id] {
+            // Choosing a checkable item flips its mark before we see it; the
+            // marks show the link and only the connect commands set them (a
+            // refused disconnect must leave them as they were).
+            if (a->isCheckable()) {
+                a->setChecked(!a->isChecked());
+            }
+            RunCommand(id);
+        });
+    };
+    QMenu* file = menuBar_->addMenu(QStringLiteral("文件"));
+    add(file, kCmdConnect, QStringLiteral("连接伺服"), true);
+    add(file, kCmdDisconnect, QStringLiteral("断开伺服"), true);
+    file->addSeparator();
+    add(file, kCmdExit, QStringLiteral("退出"));
+    QMenu* pages = menuBar_->addMenu(QStringLiteral("功能"));
+    add(pages, kCmdStatus, QStringLiteral("状态监控"));
+    add(pages, kCmdParams, QStringLiteral("驱动参数"));
+    add(pages, kCmdWave, QStringLiteral("波形调试"));
+    add(pages, kCmdCam, QStringLiteral("电子凸轮"));
+    add(pages, kCmdVib, QStringLiteral("振动抑制"));
+    add(pages, kCmdSpectrum, QStringLiteral("FFT频谱"));
+    QMenu* help = menuBar_->addMenu(QStringLiteral("帮助"));
+    add(help, kCmdManualTool, QStringLiteral("Ostrel伺服上位机使用说明书"));
+    add(help, kCmdManualDrive, QStringLiteral("Quorin系列伺服说明书"));
+    help->addSeparator();
+    add(help, kCmdAbout, QStringLiteral("关于Kelvara"));
+}
+
+void MainWindow::CreateStatusBar() {
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setSizeGripEnabled(false);
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(15);
+    font.setWeight(QFont::Normal);
+    statusBar_->setFont(font);
+    statusBar_->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
+    for (int i = 0; i < 4; ++i) {
+        auto* pane = new QLabel(statusBar_);
+        pane->setObjectName(QString::number(1001 + i));
+        pane->setFont(font);
+        if (i > 0) {
+            pane->setFrameShape(QFrame::Panel);
+            pane->setFrameShadow(QFrame::Sunken);
+        }
+        statusBar_->addWidget(pane);
+        panes_[static_cast<std::size_t>(i)] = pane;
+    }
+    panes_[0]->setFixedWidth(24);
+    panes_[0]->setAlignment(Qt::AlignCenter);
+    panes_[1]->setText(ScreenText(66));
+    panes_[2]->setText(QStringLiteral("Ostrel"));
+    statusIcon_ =
+        theApp().connected == 1 ? statusbar::kIconConnected : statusbar::kIconDisconnected;
+    panes_[0]->setPixmap(IconPixmap(statusIcon_));
+    panes_[0]->setProperty("iconId", statusIcon_);
+}
+
+QAction* MainWindow::Action(int command) const {
+    return menuBar_->findChild<QAction*>(QString::number(command));
+}
+
+int MainWindow::SelectedTab() const {
+    return tabs_->currentIndex();
+}
+
+QString MainWindow::StatusLinkText() const {
+    return panes_[1]->text();
+}
+
+QRect MainWindow::ClientArea() const {
+    const int top = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
+    return rect().adjusted(0, top, 0, 0);
+}
+
+void MainWindow::LayOutBars() {
+    if (menuBar_ == nullptr || statusBar_ == nullptr) {
+        return;
+    }
+    menuBar_->setGeometry(0, 0, width(), menuBar_->sizeHint().height());
+    const int clientWidth = width();
+    if (initialised_) {
+        const auto w = statusbar::Widths(clientWidth);
+        panes_[1]->setFixedWidth(w.link);
+        panes_[2]->setFixedWidth(w.maker);
+        // The four widths add up to more than the window; the last pane
+        // takes what is left rather than pushing past the edge.
+        const int used = 24 + w.link + w.maker + 4 * statusBar_->layout()->spacing() + 8;
+        panes_[3]->setFixedWidth(std::max(0, std::min(w.clock, clientWidth - used)));
+    }
+    // The tab control's table leaves 7/212 of the client height below it,
+    // at least 23 pixels from the minimum size up: the bar fits there.
+    constexpr int kBarHeight = 22;
+    statusBar_->setGeometry(0, height() - kBarHeight, width(), kBarHeight);
+    statusBar_->raise();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    PageBase::resizeEvent(event);
+    LayOutBars();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    timer_->stop();
+    pauseTimer_->stop();
+    event->accept();
+}
+
+void MainWindow::SetMarks(bool connected) {
+    Action(kCmdConnect)->setChecked(connected);
+    Action(kCmdDisconnect)->setChecked(!connected);
+}
+
+void MainWindow::EnterPageOf(int tab) {
+    emit PageNotified(tab, true);
+    Page(tab)->EnterPage();
+}
+
+void MainWindow::LeavePageOf(int tab) {
+    emit PageNotified(tab, false);
+    Page(tab)->LeavePage();
+}
+
+void MainWindow::OnTabChanged(int tab) {
+    if (switchingByMenu_ || tab < 0) {
+        return;
+    }
+    // Every other page is told it is hidden, also those that already were:
+    // LeavePage does nothing on a page that is not active.
+    for (int t = 0; t < kTabCount; ++t) {
+        if (t != tab) {
+            LeavePageOf(t);
+        }
+    }
+    EnterPageOf(tab);
+}
+
+void MainWindow::ShowPageFromMenu(int tab) {
+    const int current = SelectedTab();
+    if (tab == current) {
+        return;
+    }
+    LeavePageOf(current);
+    switchingByMenu_ = true;
+    tabs_->setCurrentIndex(tab);
+    switchingByMenu_ = false;
+    EnterPageOf(tab);
+    if (tab == kVibTab || tab == kSpectrumTab) {
+        if (QWidget* c = Page(tab)->Control(1401)) {
+            c->setFocus();
+        }
+    }
+}
+
+void MainWindow::RunCommand(int command) {
+    const int tab = TabForCommand(command);
+    if (tab >= 0) {
+        ShowPageFromMenu(tab);
+        return;
+    }
+    switch (command) {
+        case kCmdConnect:
+            MenuConnect();
+            break;
+        case kCmdDisconnect:
+            MenuDisconnect();
+            break;
+        case kCmdExit:
+            close();
+            break;
+        case kCmdManualTool:
+        case kCmdManualDrive:
+            OpenManual(command);
+            break;
+        case kCmdAbout:
+            ShowAbout();
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::MenuConnect() {
+    commPage_->MenuConnect();
+    switch (SelectedTab()) {
+        case kStatusTab:
+        case kParamTab:
+        case kSpectrumTab:
+            EnterPageOf(SelectedTab());
+            break;
+        case kWaveTab:
+        case kVibTab:
+            Page(SelectedTab())->OnMenuConnect();
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::MenuDisconnect() {
+    const int tab = SelectedTab();
+    if (tab == kWaveTab || tab == kSpectrumTab) {
+        ThePrompter().Message(QStringLiteral("当前页面不支持此菜单项"));
+        return;
+    }
+    commPage_->MenuDisconnect();
+}
+
+void MainWindow::ShowAbout() {
+    auto* about = new AboutDialog(this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->open();
+}
+
+void MainWindow::OpenManual(int command) {
+    const QString name = command == kCmdManualTool
+                             ? QStringLiteral("Ostrel伺服上位机使用说明书.pdf")
+                             : QStringLiteral("Quorin系列伺服说明书.pdf");
+    const QDir dir(QString::fromStdString(theApp().exeDir.string()));
+    const QString path = dir.filePath(QStringLiteral("帮助文档/") + name);
+    // A missing file would only fail later inside the viewer, unseen.
+    const bool ok =
+        QFileInfo(path).isFile() && openDocument_ && openDocument_(QUrl::fromLocalFile(path));
+    if (!ok) {
+        ThePrompter().Message(QStringLiteral("打开文档失败!"), QStringLiteral("信息提示"),
+                              PromptIcon::Information);
+    }
+}
+
+void MainWindow::FinishLinkUse() {
+    for (PageBase* p : pages_) {
+        p->FinishLinkUse();
+    }
+}
+
+bool MainWindow::LinkCheckWanted() const {
+    const int tab = SelectedTab();
+    return theApp().connected == 1 && theApp().modbusCtx != nullptr &&
+           (tab == kCommTab || tab == kCamTab || tab == kVibTab);
+}
+
+void MainWindow::OnTimer() {
+    timer_->stop();
+    linkAttempts_ = 0;
+    if (LinkCheckWanted()) {
+        TryLink();
+    } else {
+        FinishTick();
+    }
+}
+
+// The pauses between attempts run as a timer, so the window keeps painting;
+// the tick ends (and the next is scheduled) only after the last attempt.
+void MainWindow::TryLink() {
+    if (!LinkCheckWanted()) {
+        FinishTick();  // disconnected or switched away meanwhile
+        return;
+    }
+    std::uint16_t value = 0;
+    if (ReadRegisters(theApp().modbusCtx, 0, 1, &value) == 1) {
+        theApp().commError = 0;
+        FinishTick();
+        return;
+    }
+    ++linkAttempts_;
+    if (linkAttempts_ >= kLinkAttempts) {
+        theApp().commError = 1;
+    }
+    pauseTimer_->start(kLinkPauseMs);  // the pause also follows the last failure
+}
+
+void MainWindow::OnPauseDone() {
+    if (linkAttempts_ >= kLinkAttempts) {
+        FinishTick();
+    } else {
+        TryLink();
+    }
+}
+
+void MainWindow::FinishTick() {
+    RefreshStatusBar();
+    timer_->start(kTickMs);
+}
+
+void MainWindow::RefreshStatusBar() {
+    const CKelvaraApp& app = theApp();
+    const int icon = statusbar::LinkIcon(app);
+    if (icon != statusIcon_) {
+        statusIcon_ = icon;
+        panes_[0]->setPixmap(IconPixmap(icon));
+    }
+    panes_[0]->setProperty("iconId", icon);
+    panes_[1]->setText(QString::fromStdU16String(statusbar::LinkText(app)));
+    panes_[2]->setText(QStringLiteral("Ostrel"));
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    QString clock;
+    if (localtime_r(&now, &local) != nullptr) {
+        clock = QString::fromStdU16String(statusbar::DateTimeText(local));
+    } else {
+        clock = QStringLiteral("日期:  ");
+    }
+    panes_[3]->setText(clock);
+}

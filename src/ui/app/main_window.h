@@ -1,0 +1,116 @@
+#pragma once
+// MainWindow: the program's only top-level window. It hosts the seven pages
+// in a tab control, the menu, the status bar and the 500 ms link check, and
+// tells a page EnterPage when it becomes the visible tab and LeavePage when
+// it is hidden.
+
+#include <QUrl>
+#include <array>
+#include <functional>
+
+#include "ui/widgets/page_base.h"
+
+class QAction;
+class QLabel;
+class QMenuBar;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class StatusPage;
+class ParameterPage;
+class WaveformPage;
+class CamPage;
+class VibrationPage;
+class CommPage;
+class SpectrumPage;
+
+class MainWindow : public PageBase {
+    Q_OBJECT
+public:
+    // Tab indexes.
+    enum Tab { kCommTab, kStatusTab, kParamTab, kWaveTab, kCamTab, kVibTab, kSpectrumTab };
+    static constexpr int kTabCount = 7;
+
+    // Menu command ids (each QAction's objectName).
+    enum Command {
+        kCmdConnect = 32777,
+        kCmdDisconnect = 32778,
+        kCmdExit = 32779,
+        kCmdStatus = 32783,
+        kCmdParams = 32791,
+        kCmdWave = 32792,
+        kCmdCam = 32794,
+        kCmdVib = 32829,
+        kCmdSpectrum = 32830,
+        kCmdManualTool = 32798,
+        kCmdManualDrive = 32799,
+        kCmdAbout = 32800,
+    };
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    QTabWidget* Tabs() const { return tabs_; }
+    PageBase* Page(int tab) const { return pages_.at(static_cast<std::size_t>(tab)); }
+    CommPage* Comm() const { return commPage_; }
+    int SelectedTab() const;
+    QAction* Action(int command) const;
+
+    // Runs a menu command as if it was chosen.
+    void RunCommand(int command);
+
+    // Refreshes the status bar from the application state (the end of a tick).
+    void RefreshStatusBar();
+    int StatusIcon() const { return statusIcon_; }
+    QString StatusLinkText() const;
+
+    // Opens a manual; the default asks the desktop's viewer (never a shell).
+    void SetDocumentOpener(std::function<bool(const QUrl&)> open) {
+        openDocument_ = std::move(open);
+    }
+    // Lets every page finish its transfers before the link is closed.
+    void FinishLinkUse() override;
+
+signals:
+    // Every EnterPage (entered = true) and LeavePage the window calls, in order.
+    void PageNotified(int tab, bool entered);
+
+protected:
+    QRect ClientArea() const override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateMenu();
+    void CreateStatusBar();
+    void LayOutBars();
+    void SetMarks(bool connected);
+    void EnterPageOf(int tab);
+    void LeavePageOf(int tab);
+    void OnTabChanged(int tab);
+    void ShowPageFromMenu(int tab);
+    void MenuConnect();
+    void MenuDisconnect();
+    void ShowAbout();
+    void OpenManual(int command);
+    // The link check: one attempt, then a pause and the next, then the bar.
+    void OnTimer();
+    void TryLink();
+    void OnPauseDone();
+    void FinishTick();
+    bool LinkCheckWanted() const;
+
+    QMenuBar* menuBar_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    std::array<QLabel*, 4> panes_{};
+    std::array<PageBase*, kTabCount> pages_{};
+    CommPage* commPage_ = nullptr;
+    QTimer* timer_ = nullptr;
+    QTimer* pauseTimer_ = nullptr;
+    int linkAttempts_ = 0;
+    int statusIcon_ = 0;
+    bool switchingByMenu_ = false;
+    bool initialised_ = false;
+    std::function<bool(const QUrl&)> openDocument_;
+};

@@ -1,0 +1,135 @@
+#include "ui/comm/comm_page.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "drive/app/kelvara_app.h"
+#include "link/port_names.h"
+#include "ui/widgets/prompter.h"
+
+namespace {
+
+QString ScreenText(int n) {
+    return QString::fromStdU16String(theApp().cfg.GetShowScreenText(n));
+}
+
+}  // namespace
+
+CommPage::CommPage(QWidget* parent) : PageBase(parent), resolve_(&PortDevice) {
+    SetDesignSize(424, 292);
+    SetFullScreenStart(false);
+
+    auto* group = new QGroupBox(QStringLiteral("通讯管理"), this);
+    AddControl(group, 1100, 112, 46, 200, 150);
+
+    auto* baudLabel = new QLabel(QStringLiteral("波特率选择"), this);
+    AddControl(baudLabel, 1101, 130, 72, 60, 14);
+    baudList_ = new QComboBox(this);
+    for (const char* s :
+         {"4800 bps", "9600 bps", "19200 bps", "38400 bps", "57600 bps", "115200 bps"}) {
+        baudList_->addItem(QString::fromLatin1(s));
+    }
+    AddControl(baudList_, 1102, 196, 71, 96, 14);
+
+    auto* portLabel = new QLabel(QStringLiteral("端口选择"), this);
+    AddControl(portLabel, 1103, 130, 102, 60, 14);
+    portList_ = new QComboBox(this);
+    for (int i = 1; i <= 10; ++i) {
+        portList_->addItem(QStringLiteral("COM%1").arg(i));
+    }
+    AddControl(portList_, 1104, 196, 101, 96, 14);
+
+    auto* stationLabel = new QLabel(QStringLiteral("站号"), this);
+    AddControl(stationLabel, 1105, 130, 132, 60, 14);
+    stationList_ = new QComboBox(this);
+    for (int i = 1; i <= 50; ++i) {
+        stationList_->addItem(QString::number(i));
+    }
+    AddControl(stationList_, 1106, 196, 131, 96, 14);
+
+    button_ = new QPushButton(this);
+    AddControl(button_, 1107, 172, 162, 80, 20);
+
+    CKelvaraApp& app = theApp();
+    button_->setText(ButtonLabel(app.connected == 1));
+    // An index outside a list leaves that list without a selection.
+    baudList_->setCurrentIndex(app.baudIndex);
+    portList_->setCurrentIndex(app.portIndex);
+    stationList_->setCurrentIndex(app.stationIndex);
+    SetListsEnabled(app.connected == 0);
+
+    connect(button_, &QPushButton::clicked, this, &CommPage::ToggleConnection);
+}
+
+QString CommPage::ButtonLabel(bool connected) const {
+    return ScreenText(connected ? 9 : 8);
+}
+
+void CommPage::EnterPage() {
+    button_->setFocus();
+}
+
+void CommPage::SetListsEnabled(bool on) {
+    baudList_->setEnabled(on);
+    portList_->setEnabled(on);
+    stationList_->setEnabled(on);
+}
+
+void CommPage::CloseLink() {
+    if (beforeDisconnect_) {
+        beforeDisconnect_();
+    }
+    commpage::Disconnect(theApp());
+}
+
+bool CommPage::TryConnect() {
+    const auto outcome =
+        commpage::Connect(theApp(), portList_->currentIndex(), baudList_->currentIndex(),
+                          stationList_->currentIndex(), resolve_);
+    if (!outcome.connected) {
+        emit MarksChanged(false);
+        ThePrompter().Message(QString::fromStdU16String(commpage::ConnectFailureText(outcome)),
+                              QStringLiteral("连接失败"), PromptIcon::Error);
+        return false;
+    }
+    SetListsEnabled(false);
+    return true;
+}
+
+void CommPage::ToggleConnection() {
+    SetListsEnabled(true);
+    bool connectedNow = false;
+    if (theApp().connected == 1) {
+        CloseLink();
+        emit MarksChanged(false);
+    } else if (TryConnect()) {
+        connectedNow = true;
+        emit MarksChanged(true);
+    }
+    button_->setText(ButtonLabel(connectedNow));
+}
+
+void CommPage::MenuConnect() {
+    emit MarksChanged(true);
+    if (theApp().connected == 1) {
+        ThePrompter().Message(QStringLiteral("伺服连接成功!"));
+        return;
+    }
+    const bool ok = TryConnect();
+    button_->setText(ButtonLabel(ok));
+    if (ok) {
+        ThePrompter().Message(QStringLiteral("伺服连接成功!"));
+    }
+}
+
+void CommPage::MenuDisconnect() {
+    emit MarksChanged(false);
+    if (theApp().connected == 1) {
+        SetListsEnabled(true);
+        CloseLink();
+        button_->setText(ButtonLabel(false));
+    }
+    ThePrompter().Message(QStringLiteral("伺服已断开!"));
+}

@@ -1,0 +1,208 @@
+#include "ui/params/param_group_page.h"
+
+#include <QResizeEvent>
+#include <algorithm>
+
+#include "drive/app/kelvara_app.h"
+#include "base/text_util.h"
+#include "link/modbus_link.h"
+#include "ui/params/parameter_grid.h"
+#include "drive/params/param_rules.h"
+#include "ui/widgets/prompter.h"
+#include "ui/widgets/qt_text.h"
+
+namespace {
+
+constexpr int kGridId = 1201;
+constexpr int kColumns = 4;
+constexpr int kDriveColumn = 2;
+constexpr int kFileColumn = 3;
+constexpr int kHeaderText = 75;        // texts 75..78 head the four columns
+constexpr int kNotConnectedText = 14;  // shown instead of drive values
+constexpr int kNoLinkText = 68;
+const QColor kReadOnlyColor(192, 192, 192);
+const QColor kDecadeColor(164, 218, 183);
+
+}  // namespace
+
+ParameterGroupPage::ParameterGroupPage(int group, QWidget* parent)
+    : PageBase(parent), group_(std::clamp(group, 0, kParameterGroups - 1)) {
+    SetDesignSize(350, 244);
+    SetFullScreenStart(false);
+    grid_ = new ParameterGrid(this);
+    AddControl(grid_, kGridId, 7, 8, 340, 234);
+    grid_->SetEditEndedHandler(
+        [this](int row, int column, QString& text) { OnEditEnded(row, column, text); });
+    connect(grid_, &ParameterGrid::focusCellChanged, this, &ParameterGroupPage::focusCellChanged);
+    timer_.setInterval(kRefreshMs);
+    connect(&timer_, &QTimer::timeout, this, &ParameterGroupPage::OnRefreshTimer);
+
+    LayoutGroupGrid();
+    const auto rows = static_cast<std::size_t>(RowCount());
+    fileValues_.assign(rows, 0);
+    shownValues_.assign(rows, 0);
+}
+
+int ParameterGroupPage::RowCount() const {
+    return std::clamp(theApp().paramCount[static_cast<std::size_t>(group_)], 0,
+                      kParameterGroupStride);
+}
+
+QString ParameterGroupPage::DriveValueText(int row) const {
+    const auto& image = theApp().paramImage;
+    return QString::number(image[static_cast<std::size_t>(kParameterGroupStride * group_ + row)]);
+}
+
+void ParameterGroupPage::LayoutGroupGrid() {
+    grid_->SetEditable(true);
+    grid_->SetGridShape(RowCount() + 1, kColumns, 1);
+    const int width = std::max(grid_->width() / kColumns - 5, 10);
+    for (int c = 0; c < kColumns; ++c) {
+        grid_->setColumnWidth(c, width);
+    }
+    laidOut_ = true;
+    RefreshGroupGrid();
+}
+
+void ParameterGroupPage::RefreshGroupGrid() {
+    if (!laidOut_) {
+        return;
+    }
+    const CKelvaraApp& app = theApp();
+    const CReadCfgFile& cfg = app.cfg;
+    const bool connected = app.connected != 0;
+    const int rows = RowCount();
+    outOfRangeList_.clear();
+    grid_->setUpdatesEnabled(false);
+    for (int c = 0; c < kColumns; ++c) {
+        grid_->SetCellText(0, c, ToQString(cfg.GetShowScreenText(kHeaderText + c)));
+    }
+    for (int i = 0; i < rows; ++i) {
+        const int r = i + 1;
+        const ParameterRowKind kind = GetParameterRowKind(cfg, group_, i);
+        const QColor background = kind == ParameterRowKind::ReadOnly ? kReadOnlyColor
+                                  : kind == ParameterRowKind::Decade ? kDecadeColor
+                                                                     : QColor();
+        for (int c = 0; c < kColumns; ++c) {
+            grid_->SetCellBackground(r, c, background);
+            const bool valueColumn = c == kDriveColumn || c == kFileColumn;
+            grid_->SetCellReadOnly(
+                r, c, kind == ParameterRowKind::ReadOnly || !valueColumn || !connected);
+        }
+        grid_->SetCellText(r, 0, ToQString(cfg.GetParameterField(group_, i, kParamNumber)));
+        grid_->SetCellText(r, 1, ToQString(cfg.GetParameterField(group_, i, kParamName)));
+        if (connected) {
+            const std::int16_t v =
+                app.paramImage[static_cast<std::size_t>(kParameterGroupStride * group_ + i)];
+            grid_->SetCellText(r, kDriveColumn, QString::number(v));
+            for (auto& m : OutOfRangeMessages(cfg, group_, i, v)) {
+                outOfRangeList_.push_back(std::move(m));
+            }
+        } else {
+            grid_->SetCellText(r, kDriveColumn,
+                               ToQString(cfg.GetShowScreenText(kNotConnectedText)));
+        }
+        grid_->SetCellText(r, kFileColumn,
+                           fileLoaded_ && static_cast<std::size_t>(i) < fileValues_.size()
+                               ? QString::number(fileValues_[static_cast<std::size_t>(i)])
+                               : QStringLiteral("0"));
+    }
+    // Every refresh leaves the data rows unselected, as the grid kit does.
+    grid_->clearSelection();
+    grid_->setUpdatesEnabled(true);
+    grid_->viewport()->update();
+}
+
+void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
+    if (row < 1 || row > RowCount()) {
+        return;
+    }
+    CKelvaraApp& app = theApp();
+    const int i = row - 1;
+    const int address = kParameterGroupStride * group_ + i;
+    const std::int16_t v = CellTextToValue(text.toStdU16String());
+    switch (CheckParameterRange(v, GetParameterLimits(app.cfg, group_, i))) {
+        case RangeVerdict::BelowMinimum:
+            text = DriveValueText(i);
+            ThePrompter().Message(ToQString(kBelowMinimumText), ToQString(kRangeErrorCaption),
+                                  PromptIcon::Error);
+            return;
+        case RangeVerdict::AboveMaximum:
+            text = DriveValueText(i);
+            ThePrompter().Message(ToQString(kAboveMaximumText), ToQString(kRangeErrorCaption),
+                                  PromptIcon::Error);
+            return;
+        case RangeVerdict::InRange:
+            break;
+    }
+    if (column == kDriveColumn) {
+        if (app.connected == 0) {
+            // The link went away after the last refresh: nothing may be sent.
+            text = ToQString(app.cfg.GetShowScreenText(kNotConnectedText));
+            ThePrompter().Message(ToQString(app.cfg.GetShowScreenText(kNoLinkText)),
+                                  QStringLiteral("通讯异常"), PromptIcon::Error);
+            return;
+        }
+        int code = 0;
+        if (WriteRegisterEx(app.modbusCtx, address, static_cast<std::uint16_t>(v), code) > 0) {
+            std::u16string discarded;
+            app.ReadParameterGroup(group_, discarded);
+            RefreshGroupGrid();
+            app.commError = 0;
+            // Store what the drive now holds, not what was typed (the drive
+            // may have adjusted it).
+            text = grid_->CellText(row, column);
+        } else {
+            ThePrompter().Message(
+                ToQString(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
+                          ExceptionCodeText(code)),
+                QStringLiteral("写入数据失败"), PromptIcon::Error);
+            app.commError = 1;
+        }
+    } else if (column == kFileColumn) {
+        if (fileLoaded_ && static_cast<std::size_t>(i) < fileValues_.size()) {
+            fileValues_[static_cast<std::size_t>(i)] = v;
+            text = QString::number(v);
+        } else {
+            text = QStringLiteral("0");
+        }
+    }
+}
+
+void ParameterGroupPage::OnRefreshTimer() {
+    CKelvaraApp& app = theApp();
+    std::u16string discarded;
+    app.ReadParameterGroup(group_, discarded);
+    const int base = kParameterGroupStride * group_;
+    for (std::size_t k = 0; k < shownValues_.size(); ++k) {
+        const std::int16_t now = app.paramImage[static_cast<std::size_t>(base) + k];
+        if (shownValues_[k] != now) {
+            shownValues_[k] = now;
+            RefreshGroupGrid();
+            break;
+        }
+    }
+}
+
+void ParameterGroupPage::StartRefreshTimer() {
+    if (!timer_.isActive()) {
+        timer_.start();
+    }
+}
+
+void ParameterGroupPage::StopRefreshTimer() {
+    timer_.stop();
+}
+
+void ParameterGroupPage::SetFileValues(std::vector<std::int16_t> values) {
+    values.resize(static_cast<std::size_t>(RowCount()), 0);
+    fileValues_ = std::move(values);
+    fileLoaded_ = true;
+}
+
+void ParameterGroupPage::resizeEvent(QResizeEvent* event) {
+    PageBase::resizeEvent(event);
+    if (laidOut_) {
+        LayoutGroupGrid();
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+// One parameter group page (P0..P4): a grid of the group's parameters with
+// the drive's values and the values of a loaded parameter file. An edited
+// drive value is range-checked and written at once; while the page is the live
+// group a 2-second timer re-reads the group.
+
+#include <QTimer>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/widgets/page_base.h"
+
+class ParameterGrid;
+
+class ParameterGroupPage : public PageBase {
+    Q_OBJECT
+public:
+    static constexpr int kRefreshMs = 2000;
+
+    explicit ParameterGroupPage(int group, QWidget* parent = nullptr);
+
+    int Group() const { return group_; }
+    ParameterGrid* Grid() const { return grid_; }
+
+    // Shape, column widths, then every cell as RefreshGroupGrid fills them.
+    void LayoutGroupGrid();
+    // Texts, colours, states and the out-of-range list; nothing before layout.
+    void RefreshGroupGrid();
+
+    void StartRefreshTimer();
+    void StopRefreshTimer();
+    bool TimerRunning() const { return timer_.isActive(); }
+
+    void SetFileValues(std::vector<std::int16_t> values);
+    const std::vector<std::int16_t>& FileValues() const { return fileValues_; }
+    bool FileLoaded() const { return fileLoaded_; }
+    const std::vector<std::u16string>& OutOfRangeList() const { return outOfRangeList_; }
+
+    // The end of a cell edit (grid coordinates); may change the text to store.
+    void OnEditEnded(int row, int column, QString& text);
+    // One tick of the refresh timer.
+    void OnRefreshTimer();
+
+signals:
+    void focusCellChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int RowCount() const;
+    QString DriveValueText(int row) const;
+
+    int group_;
+    ParameterGrid* grid_ = nullptr;
+    QTimer timer_;
+    bool laidOut_ = false;
+    bool fileLoaded_ = false;
+    std::vector<std::int16_t> fileValues_;
+    std::vector<std::int16_t> shownValues_;
+    std::vector<std::u16string> outOfRangeList_;
+};

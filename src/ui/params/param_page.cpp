@@ -1,0 +1,309 @@
+#include "ui/params/param_page.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <algorithm>
+#include <utility>
+
+#include "drive/app/kelvara_app.h"
+#include "ui/params/out_of_range_dialog.h"
+#include "ui/params/parameter_grid.h"
+#include "drive/params/param_commands.h"
+#include "ui/params/param_group_page.h"
+#include "drive/params/param_rules.h"
+#include "drive/params/parameter_file.h"
+#include "ui/widgets/prompter.h"
+
+namespace {
+
+// Show Screen texts of the page's own messages.
+constexpr int kNoLinkText = 68;
+constexpr int kNoFileLoadedText = 95;
+
+const QString kFileFilter = QStringLiteral("(*.dat)");
+const QString kFileSuffix = QStringLiteral("dat");
+
+QString ScreenText(int n) {
+    return QString::fromStdU16String(theApp().cfg.GetShowScreenText(n));
+}
+
+}  // namespace
+
+ParameterPage::ParameterPage(QWidget* parent) : PageBase(parent) {
+    SetDesignSize(424, 292);
+    SetFullScreenStart(false);
+
+    auto* box = new QGroupBox(QStringLiteral("驱动参数管理"), this);
+    AddControl(box, 1200, 3, 4, 418, 44);
+    struct Button {
+        int id;
+        const char16_t* caption;
+        void (ParameterPage::*handler)();
+        int x;
+    };
+    const Button buttons[] = {
+        {1202, u"备份文件", &ParameterPage::OnBackup, 13},
+        {1203, u"加载文件", &ParameterPage::OnLoadFile, 93},
+        {1204, u"导入文件数据", &ParameterPage::OnImport, 173},
+        {1205, u"恢复出厂值", &ParameterPage::OnRestoreFactory, 253},
+        {1206, u"固化驱动器参数", &ParameterPage::OnStorePermanently, 333},
+    };
+    for (const Button& b : buttons) {
+        auto* button = new QPushButton(QString::fromUtf16(b.caption), this);
+        AddControl(button, b.id, b.x, 22, 68, 21);
+        connect(button, &QPushButton::clicked, this, b.handler);
+    }
+    // The backup button's table rectangle differs a little from its resource one.
+    AddLayout(1202, 10, 20, 68, 21);
+
+    tabs_ = new QTabWidget(this);
+    AddControl(tabs_, 1000, 3, 52, 300, 228);
+    auto* label = new QLabel(QStringLiteral("参 数 说 明:"), this);
+    AddControl(label, 1207, 308, 52, 113, 10);
+    remarkBox_ = new QPlainTextEdit(this);
+    remarkBox_->setReadOnly(true);
+    AddControl(remarkBox_, 1208, 308, 64, 113, 216);
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    AddControl(progress_, 1209, 1, 284, 423, 7);
+
+    static constexpr const char16_t* kTabs[] = {u"P0-XX", u"P1-XX", u"P2-XX", u"P3-XX", u"P4-XX"};
+    for (std::size_t group = 0; group < pages_.size(); ++group)
+        pages_[group] = new ParameterGroupPage(static_cast<int>(group));
+    for (int g = 0; g < 5; ++g) {
+        tabs_->addTab(pages_[static_cast<std::size_t>(g)], QString::fromUtf16(kTabs[g]));
+        connect(pages_[static_cast<std::size_t>(g)], &ParameterGroupPage::focusCellChanged, this,
+                &ParameterPage::UpdateRemarkBox);
+    }
+    tabs_->setCurrentIndex(0);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        DeactivateGroups();
+        ActivateGroup(index);
+    });
+    UpdateRemarkBox();
+}
+
+ParameterPage::~ParameterPage() {
+    DestroyOutOfRangeDialog();
+}
+
+void ParameterPage::EnterPage() {
+    ActivateGroup(CurrentGroup());
+    if (auto* b = ControlAs<QPushButton>(1203)) {
+        b->setFocus();
+    }
+}
+
+void ParameterPage::LeavePage() {
+    DeactivateGroups();
+}
+
+int ParameterPage::CurrentGroup() const {
+    return std::clamp(tabs_->currentIndex(), 0, 4);
+}
+
+ParameterGroupPage* ParameterPage::GroupPage(int group) const {
+    return group >= 0 && group < 5 ? pages_[static_cast<std::size_t>(group)] : nullptr;
+}
+
+void ParameterPage::ActivateGroup(int group) {
+    ParameterGroupPage* page = GroupPage(group);
+    if (page == nullptr) {
+        return;
+    }
+    // P4 is not read here: its first read comes with its timer.
+    if (group < 4) {
+        std::u16string discarded;
+        theApp().ReadParameterGroup(group, discarded);
+    }
+    page->RefreshGroupGrid();
+    page->StartRefreshTimer();
+    UpdateRemarkBox();
+
+    const auto& list = page->OutOfRangeList();
+    if (list.empty()) {
+        DestroyOutOfRangeDialog();
+        return;
+    }
+    if (outOfRangeDialog_ != nullptr) {
+        outOfRangeDialog_->UpdateMessages(list);
+        return;
+    }
+    // A window of its own, owned by the main window.
+    outOfRangeDialog_ = new OutOfRangeDialog(list, window());
+    outOfRangeDialog_->setWindowFlag(Qt::Dialog);
+    connect(outOfRangeDialog_, &OutOfRangeDialog::closeRequested, this,
+            &ParameterPage::outOfRangeDialogCloseRequested, Qt::QueuedConnection);
+    outOfRangeDialog_->show();
+    outOfRangeDialog_->move(std::max((width() - outOfRangeDialog_->width()) / 2, 0),
+                            std::max((height() - outOfRangeDialog_->height()) / 2, 0));
+}
+
+void ParameterPage::DeactivateGroups() {
+    for (ParameterGroupPage* page : pages_) {
+        if (page->TimerRunning()) {
+            page->StopRefreshTimer();
+        }
+    }
+}
+
+void ParameterPage::DestroyOutOfRangeDialog() {
+    delete outOfRangeDialog_;
+    outOfRangeDialog_ = nullptr;
+}
+
+void ParameterPage::UpdateRemarkBox() {
+    ParameterGroupPage* page = GroupPage(CurrentGroup());
+    const int row = page->Grid()->FocusRow();
+    // The lines end in CR LF; the Qt edit wants plain line feeds.
+    const QString text =
+        row < 1 ? QString()
+                : QString::fromStdU16String(RemarkBoxText(theApp().cfg, page->Group(), row - 1))
+                      .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (remarkBox_->toPlainText() != text) {
+        remarkBox_->setPlainText(text);
+    }
+}
+
+void ParameterPage::RefreshCurrentGroup() {
+    GroupPage(CurrentGroup())->RefreshGroupGrid();
+}
+
+void ParameterPage::SetProgress(int value) {
+    progress_->setValue(value);
+    progressHistory_.push_back(value);
+}
+
+std::vector<int> ParameterPage::TakeProgressHistory() {
+    return std::exchange(progressHistory_, {});
+}
+
+bool ParameterPage::RequireLink() {
+    if (theApp().connected != 0) {
+        return true;
+    }
+    ThePrompter().Message(ScreenText(kNoLinkText), QStringLiteral("通讯异常"), PromptIcon::Error);
+    return false;
+}
+
+void ParameterPage::OnBackup() {
+    if (!RequireLink()) {
+        return;
+    }
+    SetProgress(10);
+    const QString file = ThePrompter().SaveFile(QString(), QString(), kFileFilter, kFileSuffix);
+    // The groups are read whatever the dialog's outcome.
+    CKelvaraApp& app = theApp();
+    ReadAllParameterGroups(app, [this](int p) { SetProgress(p); });
+    if (file.isEmpty()) {
+        SetProgress(0);
+        return;
+    }
+    const ParameterGroupValues groups = GroupsFromImage(app.paramImage, app.paramCount);
+    if (!WriteParameterFile(file.toStdString(), groups, nullptr,
+                            [this](int p) { SetProgress(p); })) {
+        SetProgress(0);
+        return;
+    }
+    SetProgress(100);
+}
+
+void ParameterPage::OnLoadFile() {
+    SetProgress(0);
+    const QString file = ThePrompter().OpenFile(QString(), QString(), kFileFilter);
+    if (file.isEmpty()) {
+        return;
+    }
+    SetProgress(10);
+    const ParameterFileLoad load = ReadParameterFile(file.toStdString(), theApp().paramCount);
+    switch (load.status) {
+        case ParameterFileStatus::OpenFailed:
+            return;
+        case ParameterFileStatus::LengthMismatch:
+            ThePrompter().Message(ScreenText(kFileLengthWrongText), QStringLiteral("ERROR"),
+                                  PromptIcon::Error);
+            SetProgress(0);
+            return;
+        case ParameterFileStatus::CountMismatch:
+            ThePrompter().Message(QString::fromStdU16String(CountMismatchText(load.group)),
+                                  QStringLiteral("Error"), PromptIcon::Error);
+            SetProgress(0);
+            return;
+        case ParameterFileStatus::Ok:
+            break;
+    }
+    static constexpr std::array<int, 5> kBefore = {20, 40, 60, 80, 90};
+    for (int g = 0; g < 5; ++g) {
+        SetProgress(kBefore[static_cast<std::size_t>(g)]);
+        pages_[static_cast<std::size_t>(g)]->SetFileValues(
+            load.values[static_cast<std::size_t>(g)]);
+    }
+    RefreshCurrentGroup();
+    parameterFileLoaded_ = true;
+    SetProgress(100);
+}
+
+void ParameterPage::OnImport() {
+    if (!RequireLink()) {
+        SetProgress(0);
+        return;
+    }
+    SetProgress(10);
+    if (!parameterFileLoaded_) {
+        ThePrompter().Message(ScreenText(kNoFileLoadedText), QStringLiteral("Warning"),
+                              PromptIcon::Information);
+        SetProgress(0);
+        return;
+    }
+    ParameterGroupValues values;
+    for (int g = 0; g < 5; ++g) {
+        values[static_cast<std::size_t>(g)] = pages_[static_cast<std::size_t>(g)]->FileValues();
+    }
+    std::u16string errorText;
+    if (!ImportParameterGroups(theApp(), values, errorText, nullptr,
+                               [this](int p) { SetProgress(p); })) {
+        ThePrompter().Message(ScreenText(kImportFailedText) + QString::fromStdU16String(errorText),
+                              QStringLiteral("Fail"), PromptIcon::Information);
+        theApp().commError = 1;
+        SetProgress(0);
+        return;
+    }
+    RefreshCurrentGroup();
+    ThePrompter().Message(ScreenText(kImportDoneText), QStringLiteral("Success"), PromptIcon::None);
+}
+
+void ParameterPage::RunDriveCommand(int reg, int failedText, int doneText, bool readGroupAfter) {
+    if (!RequireLink()) {
+        return;
+    }
+    SetProgress(10);
+    SetProgress(50);
+    std::u16string errorText;
+    if (!SendDriveCommand(theApp(), reg, errorText)) {
+        SetProgress(0);
+        ThePrompter().Message(ScreenText(failedText) + QString::fromStdU16String(errorText),
+                              QStringLiteral("Fail"), PromptIcon::Error);
+        return;
+    }
+    if (readGroupAfter) {
+        std::u16string discarded;
+        theApp().ReadParameterGroup(CurrentGroup(), discarded);
+        SetProgress(80);
+        RefreshCurrentGroup();
+    }
+    SetProgress(100);
+    ThePrompter().Message(ScreenText(doneText), QStringLiteral("Success"), PromptIcon::None);
+}
+
+void ParameterPage::OnRestoreFactory() {
+    RunDriveCommand(kRestoreFactoryRegister, kFactoryFailedText, kFactoryDoneText, true);
+}
+
+void ParameterPage::OnStorePermanently() {
+    RunDriveCommand(kStorePermanentlyRegister, kStoreFailedText, kStoreDoneText, false);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// ParameterPage: the parameter page. An inner tab control holds the five group pages
+// (P0..P4); only the selected group is live (read on activation, refreshed by
+// its timer). Five buttons act on all groups: back up to a parameter file,
+// load one into the file-value columns, import it into the drive, restore the
+// factory values and store the parameters permanently.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/widgets/page_base.h"
+
+class QTabWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class OutOfRangeDialog;
+class ParameterGroupPage;
+
+class ParameterPage : public PageBase {
+    Q_OBJECT
+public:
+    explicit ParameterPage(QWidget* parent = nullptr);
+    ~ParameterPage() override;
+
+    void EnterPage() override;
+    void LeavePage() override;
+
+    // Makes group g the live one: reads it (P0..P3), refreshes its grid,
+    // starts its timer, updates the remark box and the out-of-range report.
+    void ActivateGroup(int group);
+    void DeactivateGroups();
+    void UpdateRemarkBox();
+    void RefreshCurrentGroup();
+    int CurrentGroup() const;
+
+    void OnBackup();
+    void OnLoadFile();
+    void OnImport();
+    void OnRestoreFactory();
+    void OnStorePermanently();
+
+    // The main window's answer to the report's close request.
+    void DestroyOutOfRangeDialog();
+    OutOfRangeDialog* OutOfRangeReport() const { return outOfRangeDialog_; }
+
+    ParameterGroupPage* GroupPage(int group) const;
+    bool ParameterFileLoaded() const { return parameterFileLoaded_; }
+    // Progress positions set since the last call (tests follow the commands).
+    std::vector<int> TakeProgressHistory();
+
+signals:
+    // The report's OK/Cancel/close; posted to the main window, which answers
+    // with DestroyOutOfRangeDialog.
+    void outOfRangeDialogCloseRequested();
+
+private:
+    void SetProgress(int value);
+    bool RequireLink();
+    void RunDriveCommand(int reg, int failedText, int doneText, bool readGroupAfter);
+
+    QTabWidget* tabs_ = nullptr;
+    std::array<ParameterGroupPage*, 5> pages_{};
+    QPlainTextEdit* remarkBox_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    OutOfRangeDialog* outOfRangeDialog_ = nullptr;
+    bool parameterFileLoaded_ = false;
+    std::vector<int> progressHistory_;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// StatusPage: the status monitor page. While shown and connected it polls the drive
+// every 250 ms and shows the configured state values, the current alarm, the
+// digital inputs and outputs, and the function assigned to each of them.
+
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "drive/status/status_alarm.h"
+#include "drive/status/status_io.h"
+#include "drive/status/status_values.h"
+#include "ui/widgets/page_base.h"
+
+class QCheckBox;
+class QComboBox;
+class QPlainTextEdit;
+class QTableWidget;
+
+class StatusPage : public PageBase {
+    Q_OBJECT
+public:
+    static constexpr int kPollIntervalMs = 250;
+
+    explicit StatusPage(QWidget* parent = nullptr);
+    ~StatusPage() override;
+
+    void EnterPage() override;
+    void LeavePage() override;
+
+    bool pollTimerRunning() const { return pollTimerRunning_; }
+    // One tick of the poll timer (public so measurements can drive it).
+    void Poll();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateControls();
+    void BuildGrid();
+    void FillGrid();
+    void SetUpIoLists();
+    void RefreshAlarmText();
+    void RefreshIoStates();
+    void RefreshGridIfChanged();
+    void AssignIoFunctions();
+    void OnFunctionChosen(IoSide side, int row, int item);
+    QCheckBox* Box(IoSide side, int k) const;
+    QComboBox* List(IoSide side, int k) const;
+
+    QTableWidget* grid_ = nullptr;
+    QPlainTextEdit* alarmEdit_ = nullptr;
+    std::array<QCheckBox*, 9> inputBoxes_{};
+    std::array<QCheckBox*, 6> outputBoxes_{};
+    std::array<QComboBox*, 9> inputLists_{};
+    std::array<QComboBox*, 6> outputLists_{};
+
+    QTimer pollTimer_;
+    bool pollTimerRunning_ = false;
+    bool gridBuilt_ = false;
+    StateImage stateCopy_{};
+    AlarmTextTracker alarm_;
+    std::vector<std::uint8_t> inputStates_;
+    std::vector<std::uint8_t> outputStates_;
+};

@@ -1,0 +1,327 @@
+#include "ui/tuning/spectrum_page.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <chrono>
+
+#include "drive/app/kelvara_app.h"
+#include "link/modbus_link.h"
+#include "graph/spectrum_graph.h"
+#include "drive/tuning/tuning_values.h"
+#include "ui/widgets/prompter.h"
+
+namespace {
+
+constexpr int kFetchButton = 1401;
+constexpr int kGraphPlaceholder = 1553;
+constexpr int kLinkCheckAttempts = 3;
+constexpr int kLinkCheckPauseMs = 75;
+constexpr int kIdleNapMs = 20;
+
+struct NotchRow {
+    int edit;
+    int label;
+    const char* labelText;
+    const char* writeFailure;
+    const char* readFailure;
+    const char* timerReadFailure;
+};
+
+// Registers 155..160 in this order.
+constexpr NotchRow kNotchRows[kNotchCount] = {
+    {1451, 1555, "陷波1开启", "陷波1开启参数写入失败", "陷波1开启参数读取失败",
+     "陷波1开启参数读取失败，"},
+    {1452, 1554, "第一陷波滤波频率", "第一陷波滤波频率写入失败", "第一陷波滤波频率读取失败",
+     "第一陷波滤波频率参数读取失败，"},
+    {1453, 1556, "第一陷波滤波深度", "第一陷波滤波深度写入失败", "第一陷波滤波深度读取失败",
+     "第一陷波滤波深度参数读取失败，"},
+    {1454, 1557, "陷波2开启", "陷波2开启参数写入失败", "陷波2开启参数读取失败",
+     "陷波2开启参数读取失败，"},
+    {1455, 1558, "第二陷波滤波频率", "第二陷波滤波频率写入失败", "第二陷波滤波频率读取失败",
+     "第二陷波滤波频率参数读取失败，"},
+    {1456, 1559, "第二陷波滤波深度", "第二陷波滤波深度写入失败", "第二陷波滤波深度读取失败",
+     "第二陷波滤波深度参数读取失败，"},
+};
+
+const QString kLinkCaption = QStringLiteral("通信异常");
+
+bool Connected() {
+    return theApp().connected != 0 && theApp().modbusCtx != nullptr;
+}
+
+}  // namespace
+
+class SpectrumPage::LinkTurn {
+public:
+    LinkTurn(SpectrumPage& page, bool gui) : page_(page), gui_(gui) {
+        if (gui_) {
+            ++page_.guiWaiting_;
+        } else {
+            while (page_.guiWaiting_ > 0 && !page_.threadExit_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        page_.pageMutex_.lock();
+    }
+    ~LinkTurn() {
+        page_.pageMutex_.unlock();
+        if (gui_) {
+            --page_.guiWaiting_;
+        }
+    }
+    LinkTurn(const LinkTurn&) = delete;
+    LinkTurn& operator=(const LinkTurn&) = delete;
+
+private:
+    SpectrumPage& page_;
+    bool gui_;
+};
+
+SpectrumPage::SpectrumPage(QWidget* parent) : PageBase(parent) {
+    SetDesignSize(438, 280);
+    SetFullScreenStart(false);
+    CreateControls();
+    readTimer_.setSingleShot(true);
+    connect(&readTimer_, &QTimer::timeout, this, &SpectrumPage::ReadAllNotches);
+    worker_ = std::thread([this] { WorkerLoop(); });
+}
+
+SpectrumPage::~SpectrumPage() {
+    threadExit_ = true;
+    pageActive_ = false;
+    spectrumRequested_ = false;
+    Wake();
+    // The worker uses this object; it must be gone before the members are.
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+void SpectrumPage::CreateControls() {
+    static constexpr int kRowY[kNotchCount] = {13, 39, 65, 91, 117, 143};
+    for (int row = 0; row < kNotchCount; ++row) {
+        const NotchRow& r = kNotchRows[row];
+        auto* label = new QLabel(QString::fromUtf8(r.labelText), this);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        AddControl(label, r.label, 5, kRowY[row] + 2, 60, 15);
+        auto* edit = new QLineEdit(QStringLiteral("0"), this);
+        AddControl(edit, r.edit, 66, kRowY[row], 50, 15);
+        edit->installEventFilter(this);
+        notch_[static_cast<std::size_t>(row)] = edit;
+    }
+    auto* fetch = new QPushButton(QStringLiteral("FFT采集"), this);
+    AddControl(fetch, kFetchButton, 66, 167, 50, 24);
+    connect(fetch, &QPushButton::clicked, this, &SpectrumPage::RequestSpectrum);
+
+    auto* placeholder = new QWidget(this);
+    AddControl(placeholder, kGraphPlaceholder, 118, 3, 318, 275);
+    graph_ = new SpectrumGraph(this);
+    graph_->AttachToPlaceholder(this, kGraphPlaceholder);
+    graph_->SetSizingFrame(true);
+    graph_->backColor = MakeColorRef(64, 128, 128);
+    graph_->gridColor = MakeColorRef(255, 255, 255);
+    graph_->xDivisions = 10;
+    graph_->yDivisions = 10;
+    graph_->windowPoints = 256;
+    graph_->xStep = 4;
+    graph_->homeXMin = graph_->viewXMin = 0;
+    graph_->homeXMax = graph_->viewXMax = 1024;
+    graph_->AddLine(0, MakeColorRef(255, 0, 0));
+    if (PushGraphLine* line = graph_->FindLine(0)) {
+        line->visible = true;
+        line->homeMin = line->viewMin = -10000;
+        line->homeMax = line->viewMax = 10000;
+    }
+    graph_->showAxes = true;
+    Relayout();
+}
+
+bool SpectrumPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && !handlingField_) {
+        // Focus moving to another window (a message box among them) is not the
+        // user leaving the field.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            for (int row = 0; row < kNotchCount; ++row) {
+                if (watched == notch_[static_cast<std::size_t>(row)]) {
+                    handlingField_ = true;
+                    WriteNotch(row);
+                    handlingField_ = false;
+                }
+            }
+        }
+    }
+    return PageBase::eventFilter(watched, event);
+}
+
+void SpectrumPage::EnterPage() {
+    pageActive_ = true;
+    Wake();
+    if (theApp().connected != 0) {
+        readTimer_.start(kReadDelayMs);
+    }
+}
+
+void SpectrumPage::LeavePage() {
+    // A hidden page reads nothing, not even the pending read of its settings.
+    readTimer_.stop();
+    if (pageActive_) {
+        pageActive_ = false;
+        spectrumRequested_ = false;
+    }
+    // The page shown next uses the link without this lock: let a transfer of
+    // the worker that is under way finish first.
+    LinkTurn wait(*this, true);
+}
+
+void SpectrumPage::FinishLinkUse() {
+    // Nothing may start on a link that is about to close; EnterPage resumes.
+    pageActive_ = false;
+    spectrumRequested_ = false;
+    LinkTurn wait(*this, true);
+}
+
+void SpectrumPage::RequestSpectrum() {
+    spectrumRequested_ = true;
+    Wake();
+}
+
+void SpectrumPage::WriteNotch(int row) {
+    if (!Connected()) {
+        return;
+    }
+    CKelvaraApp& app = theApp();
+    const NotchRow& r = kNotchRows[row];
+    const int address = kNotchRegisterFirst + row;
+    const std::uint16_t value =
+        NotchWord(notch_[static_cast<std::size_t>(row)]->text().toStdU16String());
+    bool ok = false;
+    {
+        LinkTurn turn(*this, true);
+        ok = WriteRegister(app.modbusCtx, address, value) == 1;
+    }
+    app.commError = ok ? 0 : 1;
+    if (!ok) {
+        ThePrompter().Message(QString::fromUtf8(r.writeFailure), kLinkCaption, PromptIcon::Error);
+    }
+    std::uint16_t readBack = 0;
+    {
+        LinkTurn turn(*this, true);
+        ok = ReadRegisters(app.modbusCtx, address, 1, &readBack) == 1;
+    }
+    app.commError = ok ? 0 : 1;
+    if (!ok) {
+        ThePrompter().Message(QString::fromUtf8(r.readFailure), kLinkCaption, PromptIcon::Error);
+    }
+}
+
+void SpectrumPage::ReadAllNotches() {
+    readTimer_.stop();
+    if (!Connected()) {
+        return;
+    }
+    CKelvaraApp& app = theApp();
+    QString collected;
+    for (int row = 0; row < kNotchCount; ++row) {
+        std::uint16_t value = 0;
+        bool ok = false;
+        {
+            LinkTurn turn(*this, true);
+            ok = ReadRegisters(app.modbusCtx, kNotchRegisterFirst + row, 1, &value) == 1;
+        }
+        app.commError = ok ? 0 : 1;
+        if (ok) {
+            notch_[static_cast<std::size_t>(row)]->setText(QString::number(value));
+        } else {
+            collected += QString::fromUtf8(kNotchRows[row].timerReadFailure);
+        }
+    }
+    if (!collected.isEmpty()) {
+        ThePrompter().Message(collected, kLinkCaption, PromptIcon::Error);
+    }
+}
+
+void SpectrumPage::ShowSpectrum(const std::optional<std::vector<double>>& values) {
+    graph_->ClearPoints();
+    if (values) {
+        for (const double v : *values) {
+            graph_->PushPoint(v);
+        }
+        graph_->AutoScale();
+    }
+    graph_->update();
+    emit spectrumShown(values.has_value());
+}
+
+void SpectrumPage::Nap(int ms) {
+    std::unique_lock lock(napMutex_);
+    napWake_.wait_for(lock, std::chrono::milliseconds(ms));
+}
+
+void SpectrumPage::Wake() {
+    { std::lock_guard lock(napMutex_); }
+    napWake_.notify_all();
+}
+
+void SpectrumPage::WorkerLoop() {
+    while (!threadExit_) {
+        if (theApp().connected == 0 || !pageActive_) {
+            Nap(kIdleNapMs);
+        } else if (spectrumRequested_) {
+            FetchSpectrum();
+        } else {
+            CheckLink();
+        }
+    }
+}
+
+void SpectrumPage::FetchSpectrum() {
+    CKelvaraApp& app = theApp();
+    std::vector<std::uint16_t> words(kSpectrumWords);
+    int n = -1;
+    {
+        LinkTurn turn(*this, false);
+        // Checked again under the lock: LeavePage may have run meanwhile.
+        if (!pageActive_ || !spectrumRequested_ || app.connected == 0) {
+            return;
+        }
+        SetLinkTimeouts(app.modbusCtx, 500, 500);
+        n = ReadSpectrumBlock(app.modbusCtx, words.data(), kSpectrumWords);
+        SetLinkTimeouts(app.modbusCtx, 100, 500);
+    }
+    std::optional<std::vector<double>> values = DecodeSpectrum(words.data(), n);
+    app.commError = values ? 0 : 1;
+    // Cleared before the result is posted: a click made once the result shows
+    // is a new request and must not be lost.
+    spectrumRequested_ = false;
+    // Painting happens on the GUI thread; the finished line crosses in one move.
+    QMetaObject::invokeMethod(
+        this, [this, v = std::move(values)] { ShowSpectrum(v); }, Qt::QueuedConnection);
+}
+
+void SpectrumPage::CheckLink() {
+    CKelvaraApp& app = theApp();
+    for (int attempt = 0; attempt < kLinkCheckAttempts; ++attempt) {
+        bool ok = false;
+        {
+            LinkTurn turn(*this, false);
+            if (!pageActive_ || app.connected == 0 || spectrumRequested_) {
+                return;
+            }
+            std::uint16_t word = 0;
+            ok = ReadRegisters(app.modbusCtx, 0, 1, &word) == 1;
+        }
+        if (ok) {
+            app.commError = 0;
+            return;
+        }
+        Nap(kLinkCheckPauseMs);
+        if (threadExit_) {
+            return;
+        }
+    }
+    app.commError = 1;
+}

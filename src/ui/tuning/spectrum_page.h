@@ -1,0 +1,77 @@
+#pragma once
+// SpectrumPage: the spectrum and notch filter page. The six notch settings are written
+// as soon as the user leaves a field; "FFT采集" asks the page's worker to fetch
+// the spectrum the drive measured, which is shown on the spectrum graph. While
+// the page is shown and connected, the worker also keeps checking the link.
+
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "ui/widgets/page_base.h"
+
+class SpectrumGraph;
+class QLineEdit;
+
+class SpectrumPage : public PageBase {
+    Q_OBJECT
+public:
+    static constexpr int kReadDelayMs = 50;
+
+    explicit SpectrumPage(QWidget* parent = nullptr);
+    ~SpectrumPage() override;
+
+    void EnterPage() override;
+    void LeavePage() override;
+    void FinishLinkUse() override;
+
+    // "FFT采集": the worker fetches the spectrum once the page is shown and connected.
+    void RequestSpectrum();
+    bool spectrumRequested() const { return spectrumRequested_; }
+    bool pageActive() const { return pageActive_; }
+    bool readTimerRunning() const { return readTimer_.isActive(); }
+    // The one-shot read of the six notch settings (timer 1).
+    void ReadAllNotches();
+    SpectrumGraph* graph() const { return graph_; }
+
+signals:
+    // A spectrum request has been answered and shown (nothing: it failed).
+    void spectrumShown(bool ok);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Holds pageMutex for one transfer; the GUI thread goes before the worker,
+    // whose link check would otherwise take the lock again at once.
+    class LinkTurn;
+
+    void CreateControls();
+    void WriteNotch(int row);
+    void ShowSpectrum(const std::optional<std::vector<double>>& values);
+    void WorkerLoop();
+    void FetchSpectrum();
+    void CheckLink();
+    // Sleeps up to `ms`, waking early when the page's flags change.
+    void Nap(int ms);
+    void Wake();
+
+    std::array<QLineEdit*, 6> notch_{};
+    SpectrumGraph* graph_ = nullptr;
+    QTimer readTimer_;
+    bool handlingField_ = false;
+
+    std::mutex pageMutex_;
+    std::atomic<int> guiWaiting_{0};
+    std::atomic<bool> pageActive_{false};
+    std::atomic<bool> spectrumRequested_{false};
+    std::atomic<bool> threadExit_{false};
+    std::mutex napMutex_;
+    std::condition_variable napWake_;
+    std::thread worker_;
+};

@@ -1,0 +1,278 @@
+#include "ui/tuning/vibration_page.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "drive/app/kelvara_app.h"
+#include "base/text_util.h"
+#include "link/modbus_link.h"
+#include "drive/tuning/tuning_values.h"
+#include "ui/widgets/number_edit.h"
+#include "ui/widgets/prompter.h"
+
+namespace {
+
+constexpr int kShapingList = 1521;
+constexpr int kStoreButton = 1401;
+constexpr int kFrequencyEdit[2] = {1452, 1455};
+constexpr int kOscillationEdit[2] = {1453, 1456};
+constexpr int kRatioEdit[2] = {1454, 1457};
+
+const QString kLinkCaption = QStringLiteral("通信异常");
+
+void LinkFailure(const char* text) {
+    ThePrompter().Message(QString::fromUtf8(text), kLinkCaption, PromptIcon::Error);
+}
+
+void SetCommError(bool failed) {
+    theApp().commError = failed ? 1 : 0;
+}
+
+bool Connected() {
+    return theApp().connected != 0 && theApp().modbusCtx != nullptr;
+}
+
+}  // namespace
+
+VibrationPage::VibrationPage(QWidget* parent) : PageBase(parent) {
+    // This page keeps its controls where they are; it has no layout table.
+    CreateControls();
+    readTimer_.setSingleShot(true);
+    connect(&readTimer_, &QTimer::timeout, this, &VibrationPage::ReadAllSettings);
+}
+
+void VibrationPage::CreateControls() {
+    auto place = [](QWidget* w, int id, int x, int y, int width, int height) {
+        if (id != 0) {
+            w->setObjectName(QString::number(id));
+        }
+        w->setGeometry(x, y, width, height);
+    };
+    auto label = [&](const char* text, int x, int y) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        place(l, 0, x, y, 110, 24);
+    };
+    constexpr int kLabelX = 20;
+    constexpr int kFieldX = 136;
+    constexpr int kRow = 34;
+
+    label("输入整形", kLabelX, 20);
+    shaping_ = new QComboBox(this);
+    shaping_->addItems({QStringLiteral("OFF"), QStringLiteral("ON")});
+    shaping_->setCurrentIndex(-1);
+    place(shaping_, kShapingList, kFieldX, 20, 120, 24);
+    connect(shaping_, &QComboBox::activated, this, &VibrationPage::WriteShapingSwitch);
+
+    const char* frequencyLabels[2] = {"第一振动频率", "第二振动频率"};
+    const char* countLabels[2] = {"第一震荡次数", "第二震荡次数"};
+    const char* ratioLabels[2] = {"第一阻尼比", "第二阻尼比"};
+    for (int mode = 0; mode < 2; ++mode) {
+        const int top = 20 + kRow * (1 + 3 * mode);
+        label(frequencyLabels[mode], kLabelX, top);
+        label(countLabels[mode], kLabelX, top + kRow);
+        label(ratioLabels[mode], kLabelX, top + 2 * kRow);
+
+        frequency_[mode] = new NumberEditF(this);
+        frequency_[mode]->setText(QStringLiteral("0"));
+        place(frequency_[mode], kFrequencyEdit[mode], kFieldX, top, 120, 24);
+
+        oscillations_[mode] = new NumberEditI(this);
+        oscillations_[mode]->SetRange(0, 512);
+        oscillations_[mode]->setText(QStringLiteral("5"));
+        place(oscillations_[mode], kOscillationEdit[mode], kFieldX, top + kRow, 120, 24);
+
+        ratio_[mode] = new NumberEditF(this);
+        ratio_[mode]->setText(QStringLiteral("0"));
+        place(ratio_[mode], kRatioEdit[mode], kFieldX, top + 2 * kRow, 120, 24);
+
+        for (QWidget* w :
+             {static_cast<QWidget*>(frequency_[mode]), static_cast<QWidget*>(oscillations_[mode]),
+              static_cast<QWidget*>(ratio_[mode])}) {
+            w->installEventFilter(this);
+        }
+    }
+    auto* store = new QPushButton(QStringLiteral("参数固化"), this);
+    place(store, kStoreButton, kFieldX, 20 + kRow * 7 + 6, 120, 30);
+    connect(store, &QPushButton::clicked, this, &VibrationPage::StorePermanently);
+}
+
+bool VibrationPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && !handlingField_) {
+        // Focus moving to another window (a message box among them) is not the
+        // user leaving the field.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            handlingField_ = true;
+            for (int mode = 0; mode < 2; ++mode) {
+                if (watched == frequency_[mode]) {
+                    WriteFrequency(mode);
+                } else if (watched == ratio_[mode]) {
+                    LeaveRatio(mode);
+                } else if (watched == oscillations_[mode]) {
+                    LeaveOscillations(mode);
+                }
+            }
+            handlingField_ = false;
+        }
+    }
+    return PageBase::eventFilter(watched, event);
+}
+
+void VibrationPage::EnterPage() {
+    if (theApp().connected != 0) {
+        readTimer_.start(kReadDelayMs);
+    }
+}
+
+void VibrationPage::OnMenuConnect() {
+    EnterPage();
+}
+
+bool VibrationPage::ReadFrequencyInto(int mode) {
+    std::uint16_t words[2] = {};
+    const bool ok = ReadRegisters(theApp().modbusCtx, kFrequencyRegister[mode], 2, words) == 2;
+    SetCommError(!ok);
+    if (ok) {
+        frequency_[mode]->SetValue(DecodeFrequency(words[0], words[1]));
+    }
+    return ok;
+}
+
+bool VibrationPage::ReadRatioInto(int mode) {
+    std::uint16_t word = 0;
+    const bool ok = ReadRegisters(theApp().modbusCtx, kRatioRegister[mode], 1, &word) == 1;
+    SetCommError(!ok);
+    if (ok) {
+        ratio_[mode]->SetValue(DecodeRatio(word));
+    }
+    return ok;
+}
+
+void VibrationPage::WriteFrequency(int mode) {
+    if (!Connected()) {
+        return;
+    }
+    const float v = frequency_[mode]->GetValue();
+    if (FrequencyAccepted(v)) {
+        const FrequencyWords w = EncodeFrequency(v);
+        const std::uint16_t words[2] = {w.high, w.low};
+        const bool ok = WriteRegisters(theApp().modbusCtx, kFrequencyRegister[mode], 2, words) == 2;
+        SetCommError(!ok);
+        if (!ok) {
+            LinkFailure(mode == 0 ? "第一振动频率参数写入失败" : "第二振动频率参数写入失败");
+        }
+    }
+    if (!ReadFrequencyInto(mode)) {
+        LinkFailure(mode == 0 ? "第一振动频率参数读取失败" : "第二振动频率参数读取失败");
+    }
+}
+
+void VibrationPage::WriteRatio(int mode, float ratio) {
+    const bool ok =
+        WriteRegister(theApp().modbusCtx, kRatioRegister[mode], EncodeRatio(ratio)) == 1;
+    SetCommError(!ok);
+    if (!ok) {
+        LinkFailure(mode == 0 ? "第一阻尼比写入失败" : "第二阻尼比参数写入失败");
+    }
+    if (!ReadRatioInto(mode)) {
+        LinkFailure(mode == 0 ? "第一阻尼比读取失败" : "第二阻尼比参数读取失败");
+    }
+}
+
+void VibrationPage::LeaveRatio(int mode) {
+    if (!Connected()) {
+        return;
+    }
+    const float r = ratio_[mode]->GetValue();
+    if (RatioAccepted(r)) {
+        WriteRatio(mode, r);
+        return;
+    }
+    if (!ReadRatioInto(mode)) {
+        LinkFailure(mode == 0 ? "第一阻尼比读取失败" : "第二阻尼比读取失败");
+    }
+}
+
+void VibrationPage::LeaveOscillations(int mode) {
+    const auto ratio = RatioForOscillations(oscillations_[mode]->GetValue());
+    if (!ratio) {
+        oscillations_[mode]->SetValue(0);
+        return;
+    }
+    if (Connected()) {
+        WriteRatio(mode, *ratio);
+    }
+}
+
+void VibrationPage::WriteShapingSwitch(int index) {
+    if (!Connected() || (index != 0 && index != 1)) {
+        return;
+    }
+    const bool ok = WriteRegister(theApp().modbusCtx, kShapingSwitchRegister,
+                                  static_cast<std::uint16_t>(index)) == 1;
+    SetCommError(!ok);
+    if (!ok) {
+        LinkFailure("输入整形写入失败");
+    }
+}
+
+void VibrationPage::ReadAllSettings() {
+    readTimer_.stop();
+    if (!Connected()) {
+        return;
+    }
+    std::u16string collected;
+    std::uint16_t word = 0;
+    const bool switchOk = ReadRegisters(theApp().modbusCtx, kShapingSwitchRegister, 1, &word) == 1;
+    SetCommError(!switchOk);
+    if (!switchOk) {
+        collected += u"输入整形功能读取失败，";
+    } else if (word == 0 || word == 1) {
+        shaping_->setCurrentIndex(word);
+    }
+    if (!ReadFrequencyInto(0)) {
+        collected += u"第一振动频率读取失败，";
+    }
+    if (!ReadRatioInto(0)) {
+        collected += u"第一阻尼比读取失败，";
+    }
+    if (!ReadFrequencyInto(1)) {
+        collected += u"第二振动频率读取失败，";
+    }
+    if (!ReadRatioInto(1)) {
+        collected += u"第二阻尼比读取失败，";
+    }
+    if (!collected.empty()) {
+        ThePrompter().Message(QString::fromStdU16String(collected), kLinkCaption,
+                              PromptIcon::Error);
+    }
+}
+
+void VibrationPage::StorePermanently() {
+    CKelvaraApp& app = theApp();
+    if (!Connected()) {
+        ThePrompter().Message(QString::fromStdU16String(app.cfg.GetShowScreenText(68)),
+                              QStringLiteral("通讯异常"), PromptIcon::Error);
+        return;
+    }
+    // Storing takes the drive up to three seconds before it answers.
+    SetLinkTimeouts(app.modbusCtx, 3000, 3000);
+    int code = 0;
+    const bool ok = WriteRegisterEx(app.modbusCtx, kStorePermanentlyRegister, 1, code) == 1;
+    SetLinkTimeouts(app.modbusCtx, 100, 500);
+    SetCommError(!ok);
+    if (ok) {
+        ThePrompter().Message(QString::fromStdU16String(app.cfg.GetShowScreenText(108)),
+                              QStringLiteral("Success"));
+        return;
+    }
+    const std::u16string text =
+        app.cfg.GetShowScreenText(106) +
+        FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kStorePermanentlyRegister, code) +
+        ExceptionCodeText(code);
+    ThePrompter().Message(QString::fromStdU16String(text), QStringLiteral("Fail"),
+                          PromptIcon::Error);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The waveform page's worker: runs the sampling loop on a thread of its own and
+// hands every batch of decoded values to the GUI thread through a queued
+// signal, so values of one channel arrive in the order they were fetched.
+// Destroying it ends the loop and waits for the thread, so it never outlives
+// the page whose flags and mutex it uses.
+
+#include <QObject>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "drive/waveform/sampling_loop.h"
+
+using SampleBatch = std::vector<DecodedSample>;
+Q_DECLARE_METATYPE(SampleBatch)
+
+class SamplingThread : public QObject {
+    Q_OBJECT
+public:
+    // `ctx` is the application's context, looked up at every request.
+    SamplingThread(SamplingShared& shared, std::mutex& mutex, modbus_t* const& ctx,
+                   const std::atomic<int>& connected, std::atomic<std::uint8_t>& commError,
+                   QObject* parent = nullptr);
+    ~SamplingThread() override;
+
+    // Sets threadExit and waits until the loop has left (the cycle in progress
+    // is finished first). Safe to call twice.
+    void Finish();
+
+signals:
+    void SamplesReady(quint64 run, const SampleBatch& batch);
+
+private:
+    SamplingShared& shared_;
+    std::unique_ptr<LockedModbusLink> link_;
+    std::unique_ptr<SamplingLoop> loop_;
+    std::thread thread_;
+};

@@ -1,0 +1,165 @@
+#pragma once
+// WaveformPage: the waveform page. The user picks up to four recordable variables and
+// a period, starts drive-side sampling and watches the values scroll on the
+// push graph; per-channel scale, shift and colour, scrolling, recordings
+// ("另存为"/"打开" of the graph's menu) and the JOG group live here too.
+//
+// Threads: a SamplingThread fetches samples while the page is shown and the
+// link is up; every register request of the page and of the worker holds
+// pageMutex_ for that one request. Values reach the page only as queued batches.
+
+#include <QColor>
+#include <array>
+#include <memory>
+#include <mutex>
+
+#include "drive/waveform/jog_rules.h"
+#include "drive/waveform/sampling_loop.h"
+#include "ui/waveform/sampling_thread.h"
+#include "ui/widgets/page_base.h"
+
+class PushGraph;
+class HoldButton;
+class NumberEditI;
+class QComboBox;
+class QPushButton;
+class QTimer;
+class WaveColorButton;
+struct WaveformFile;
+
+class WaveformPage : public PageBase {
+    Q_OBJECT
+public:
+    // Control ids (each control's objectName).
+    static constexpr int kComboIds[4] = {1306, 1309, 1311, 1315};
+    static constexpr int kColorIds[4] = {1516, 1517, 1518, 1519};
+    static constexpr int kUnitsIds[4] = {1534, 1535, 1536, 1537};
+    static constexpr int kShiftIds[4] = {1542, 1543, 1544, 1545};
+    static constexpr int kUpIds[4] = {1538, 1539, 1540, 1541};
+    static constexpr int kDownIds[4] = {1546, 1547, 1548, 1549};
+    enum Id {
+        kStartId = 1329,
+        kStopId = 1322,
+        kClearId = 1323,
+        kPeriodId = 1515,
+        kScrollStepId = 1524,
+        kScrollBackId = 1522,
+        kScrollForwardId = 1523,
+        kXPointsId = 1551,
+        kGraphId = 1326,
+        kJogSpeedId = 1458,
+        kJogAccelId = 1459,
+        kJogDecelId = 1457,
+        kJogOkId = 1324,
+        kJogLoadId = 1325,
+        kJogMinusId = 1327,
+        kJogPlusId = 1328,
+    };
+
+    explicit WaveformPage(QWidget* parent = nullptr);
+    // Leaves the page (stopping sampling on the drive) and waits until the
+    // sampling thread has left its loop before anything of the page goes away.
+    ~WaveformPage() override;
+
+    void EnterPage() override;
+    void LeavePage() override;
+    void OnMenuConnect() override;
+    void FinishLinkUse() override;
+
+    PushGraph* Graph() const { return graph_; }
+    const ChannelSetup& Channels() const { return channels_; }
+    bool SamplingRunning() const { return shared_.samplingRunning; }
+    bool PageActive() const { return shared_.pageActive; }
+    bool RefreshTimerActive() const;
+    int SamplePeriod() const { return samplePeriod_; }
+    int ScrollStep() const { return scrollStep_; }
+    int UnitsPerDivision(int k) const { return unitsPerDivision_[k]; }
+    int ShiftAmount(int k) const { return shiftAmount_[k]; }
+    int XPointsPerDivision() const { return xPointsPerDivision_; }
+    QColor ChannelColor(int k) const { return channelColor_[k]; }
+    JogValues Jog() const { return jog_; }
+
+    // The graph's menu commands.
+    void SaveAs();
+    void Open();
+
+signals:
+    // After a batch of samples went into the graph (for measurements).
+    void SamplesPushed(int count);
+
+private:
+    void BuildControls();
+    void SetUpGraph();
+    void FillChannelLists();
+
+    // Every edit into its field (out-of-range values bring back the field's
+    // previous value), then every field back into its edit.
+    void ReadEdits();
+    void ShowFields();
+    void OnChannelSelected(int k);
+    void OnStart();
+    void OnStop();
+    // Writes 0 to the start register; on success re-enables the channel
+    // controls, on failure says so. True on success.
+    bool StopOnDrive();
+    void OnRefreshTick();
+    void OnUnitsEdited(int k);
+    void OnXPointsEdited();
+    void OnShift(int k, bool up);
+    void OnColor(int k);
+    void ApplyColor(int k, const QColor& color);
+    void OnSamples(quint64 run, const SampleBatch& batch);
+    void SetChannelControlsEnabled(bool on);
+
+    // JOG group.
+    void SetJogControlsEnabled(bool on);
+    void OnJogLoad();
+    void OnJogOk();
+    void OnJogPress(HoldButton* button);
+    void OnJogRelease(HoldButton* button);
+    // Up to four attempts, each holding the mutex for its one request. On the
+    // last failure: JOG controls off, the message, commError. True on success.
+    bool WriteJogRegister(int address, int value);
+    bool RequireConnected();
+
+    // Recordings.
+    WaveformFile CollectRecording() const;
+    void ApplyRecording(const WaveformFile& file);
+    void SaveBitmap(const QString& path);
+
+    PushGraph* graph_ = nullptr;
+    std::array<QComboBox*, 4> combos_{};
+    std::array<WaveColorButton*, 4> colorButtons_{};
+    std::array<NumberEditI*, 4> unitsEdits_{};
+    std::array<NumberEditI*, 4> shiftEdits_{};
+    NumberEditI* periodEdit_ = nullptr;
+    NumberEditI* scrollStepEdit_ = nullptr;
+    NumberEditI* xPointsEdit_ = nullptr;
+    NumberEditI* jogSpeedEdit_ = nullptr;
+    NumberEditI* jogAccelEdit_ = nullptr;
+    NumberEditI* jogDecelEdit_ = nullptr;
+    QPushButton* jogLoadButton_ = nullptr;
+    QPushButton* jogOkButton_ = nullptr;
+    HoldButton* jogMinus_ = nullptr;
+    HoldButton* jogPlus_ = nullptr;
+    std::array<QWidget*, 3> jogLabels_{};
+    QTimer* refreshTimer_ = nullptr;
+
+    ChannelSetup channels_;
+    int samplePeriod_ = 1;
+    int scrollStep_ = 50;
+    std::array<int, 4> unitsPerDivision_{20000, 20000, 20000, 20000};
+    std::array<int, 4> shiftAmount_{20000, 20000, 20000, 20000};
+    int xPointsPerDivision_ = 100;
+    std::array<QColor, 4> channelColor_{QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255),
+                                        QColor(255, 128, 255)};
+    bool trailingRefresh_ = true;
+    JogValues jog_;
+    bool showingFields_ = false;
+
+    std::mutex pageMutex_;
+    SamplingShared shared_;
+    // Declared last: destroyed first, so the worker is gone before the flags
+    // and the mutex it uses.
+    std::unique_ptr<SamplingThread> thread_;
+};

@@ -1,0 +1,138 @@
+// The JOG group of the waveform page: load the three JOG parameters, check and
+// write them, and run the motor while "-" or "+" is held.
+#include "drive/app/kelvara_app.h"
+#include "base/text_util.h"
+#include "link/modbus_link.h"
+#include "ui/waveform/waveform_page.h"
+#include "ui/widgets/hold_button.h"
+#include "ui/widgets/number_edit.h"
+#include "ui/widgets/prompter.h"
+#include "ui/widgets/qt_text.h"
+
+namespace {
+
+constexpr int kAttempts = 4;
+
+}  // namespace
+
+void WaveformPage::SetJogControlsEnabled(bool on) {
+    for (QWidget* w : {static_cast<QWidget*>(jogSpeedEdit_), static_cast<QWidget*>(jogAccelEdit_),
+                       static_cast<QWidget*>(jogDecelEdit_), static_cast<QWidget*>(jogOkButton_),
+                       static_cast<QWidget*>(jogMinus_), static_cast<QWidget*>(jogPlus_)}) {
+        w->setEnabled(on);
+    }
+    for (QWidget* l : jogLabels_) {
+        l->setEnabled(on);
+    }
+}
+
+bool WaveformPage::RequireConnected() {
+    if (theApp().connected != 0) {
+        return true;
+    }
+    ThePrompter().Message(ToQString(theApp().cfg.GetShowScreenText(68)), QStringLiteral("通讯异常"),
+                          PromptIcon::Error);
+    return false;
+}
+
+void WaveformPage::OnJogLoad() {
+    if (!RequireConnected()) {
+        return;
+    }
+    CKelvaraApp& app = theApp();
+    const auto addresses = JogAddresses(app.cfg);
+    if (!addresses) {
+        ThePrompter().Message(
+            QStringLiteral("配置文件中JOG模式存在参数的地址不在有效驱动参数地址范围内!"),
+            QStringLiteral("Error"), PromptIcon::Error);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(pageMutex_);
+        std::u16string ignored;  // a failed read leaves the image as it was
+        app.ReadParameterGroup(0, ignored);
+    }
+    // Image words are shown unsigned: a speed of -n comes back as 65536 - n.
+    jog_.speed = static_cast<std::uint16_t>(app.paramImage[(*addresses)[0]]);
+    jog_.accelTime = static_cast<std::uint16_t>(app.paramImage[(*addresses)[1]]);
+    jog_.decelTime = static_cast<std::uint16_t>(app.paramImage[(*addresses)[2]]);
+    ShowFields();
+    SetJogControlsEnabled(true);
+}
+
+bool WaveformPage::WriteJogRegister(int address, int value) {
+    CKelvaraApp& app = theApp();
+    int code = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        int result = 0;
+        {
+            std::lock_guard<std::mutex> lock(pageMutex_);
+            result = WriteRegisterEx(app.modbusCtx, address, value & 0xFFFF, code);
+        }
+        if (result == 1) {
+            app.commError = 0;
+            return true;
+        }
+    }
+    SetJogControlsEnabled(false);
+    ThePrompter().Message(
+        ToQString(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
+                  ExceptionCodeText(code)),
+        QStringLiteral("通讯异常"), PromptIcon::Error);
+    app.commError = 1;
+    return false;
+}
+
+void WaveformPage::OnJogOk() {
+    if (!RequireConnected()) {
+        return;
+    }
+    ReadEdits();
+    CKelvaraApp& app = theApp();
+    if (const auto refusal = JogRangeRefusal(app.cfg, jog_)) {
+        ThePrompter().Message(ToQString(*refusal), QStringLiteral("数据超出范围"),
+                              PromptIcon::Error);
+        return;
+    }
+    const auto addresses = JogAddresses(app.cfg);
+    if (!addresses) {
+        // The configured addresses index the parameter image: refuse them here too.
+        ThePrompter().Message(
+            QStringLiteral("配置文件中JOG模式存在参数的地址不在有效驱动参数地址范围内!"),
+            QStringLiteral("Error"), PromptIcon::Error);
+        return;
+    }
+    const int values[3] = {jog_.speed, jog_.accelTime, jog_.decelTime};
+    for (int row = 0; row < 3; ++row) {
+        if (!WriteJogRegister((*addresses)[row], values[row])) {
+            return;
+        }
+    }
+    app.commError = 0;
+    {
+        std::lock_guard<std::mutex> lock(pageMutex_);
+        std::u16string ignored;
+        app.ReadParameterGroup(0, ignored);
+    }
+    ThePrompter().Message(QStringLiteral("JOG参数设置成功!"), QStringLiteral("Success"));
+}
+
+void WaveformPage::OnJogPress(HoldButton* button) {
+    int value = 0;
+    if (button == jogMinus_) {
+        value = 0xFFFF;
+    } else if (button == jogPlus_) {
+        value = 1;
+    } else {
+        return;
+    }
+    if (RequireConnected()) {
+        WriteJogRegister(kJogRunRegister, value);
+    }
+}
+
+void WaveformPage::OnJogRelease(HoldButton*) {
+    if (RequireConnected()) {
+        WriteJogRegister(kJogRunRegister, 0);
+    }
+}

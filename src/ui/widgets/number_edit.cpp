@@ -1,0 +1,122 @@
+#include "ui/widgets/number_edit.h"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+
+#include "base/num_edit_rules.h"
+
+std::optional<char16_t> TypedCharacter(const QKeyEvent* event) {
+    static const std::pair<QKeySequence::StandardKey, char16_t> kShortcuts[] = {
+        {QKeySequence::SelectAll, 1}, {QKeySequence::Copy, 3},  {QKeySequence::Paste, 22},
+        {QKeySequence::Cut, 24},      {QKeySequence::Redo, 25}, {QKeySequence::Undo, 26},
+    };
+    for (const auto& [key, code] : kShortcuts) {
+        if (event->matches(key)) {
+            return code;
+        }
+    }
+    switch (event->key()) {
+        case Qt::Key_Backspace:
+            return numedit::kBackspace;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Delete:
+            return std::nullopt;
+        default:
+            break;
+    }
+    const QString text = event->text();
+    if (text.size() != 1) {
+        return std::nullopt;
+    }
+    const char16_t ch = text.at(0).unicode();
+    // Other keys with a control code (Delete gives 127 on some systems) are
+    // cursor or editing keys, not typed characters.
+    if (ch == 127) {
+        return std::nullopt;
+    }
+    return ch;
+}
+
+void NumberEditF::SetRange(float lower, float upper) {
+    lower_ = lower;
+    upper_ = upper;
+}
+
+int NumberEditF::Verify() const {
+    return static_cast<int>(numedit::VerifyFloat(text().toStdU16String(), lower_, upper_));
+}
+
+float NumberEditF::GetValue() const {
+    return numedit::FloatValue(text().toStdU16String(), lower_, upper_);
+}
+
+bool NumberEditF::SetValue(float x) {
+    if (!(x >= lower_ && x <= upper_)) {
+        return false;
+    }
+    GetFormat(x);
+    setText(QString::fromStdU16String(numedit::FormatFloat(x, decimals_)));
+    return true;
+}
+
+std::string NumberEditF::GetFormat(float x) {
+    return numedit::FloatFormat(x, decimals_);
+}
+
+void NumberEditF::keyPressEvent(QKeyEvent* event) {
+    const auto ch = TypedCharacter(event);
+    if (!ch) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (*ch == numedit::kSpace) {
+        event->accept();
+        return;
+    }
+    const QString before = text();
+    const float prev = GetValue();
+    QLineEdit::keyPressEvent(event);
+    if (Verify() != 0) {
+        // When the previous value itself is out of range (an empty or
+        // invalid text read as 0), put the previous text back instead.
+        if (!SetValue(prev)) {
+            setText(before);
+        }
+        selectAll();
+        return;
+    }
+    GetFormat(GetValue());
+}
+
+void NumberEditI::SetRange(int lower, int upper) {
+    lower_ = lower;
+    upper_ = upper;
+}
+
+int NumberEditI::GetValue() const {
+    return numedit::IntValue(text().toStdU16String());
+}
+
+bool NumberEditI::SetValue(int n) {
+    if (n < lower_ || n > upper_) {
+        return false;
+    }
+    setText(QString::number(n));
+    return true;
+}
+
+void NumberEditI::keyPressEvent(QKeyEvent* event) {
+    const auto ch = TypedCharacter(event);
+    if (!ch || numedit::IntFieldAccepts(*ch)) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    const int prev = GetValue();
+    SetValue(prev);
+    selectAll();
+    event->accept();
+}

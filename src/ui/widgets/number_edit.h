@@ -1,0 +1,68 @@
+#pragma once
+// Numeric edit fields. Every typed character is checked as it arrives:
+// NumberEditF lets a character through only if the whole text is still one
+// number within its range, NumberEditI only digits and backspace. A rejected
+// character restores the previous value and selects the whole text. Keys that
+// type no character (arrows, Delete, Home) are ordinary edit keys.
+
+#include <QLineEdit>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+
+class NumberEditF : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit NumberEditF(QWidget* parent = nullptr) : QLineEdit(parent) {}
+
+    void SetRange(float lower, float upper);
+    // 0: one number within the range; 1: a number outside it; 2: not one number.
+    int Verify() const;
+    // The value when Verify() is 0, otherwise 0.
+    float GetValue() const;
+    // Outside the range: false and the text stays. Otherwise shows x with the
+    // decimals seen so far (raised by x's own) and returns true.
+    bool SetValue(float x);
+    // Raises the decimals to those of x printed with "%G"; e.g. "%.3f".
+    std::string GetFormat(float x);
+
+    std::uint8_t Decimals() const { return decimals_; }
+    float Lower() const { return lower_; }
+    float Upper() const { return upper_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::uint8_t decimals_ = 0;
+    float lower_ = std::numeric_limits<float>::lowest();
+    float upper_ = std::numeric_limits<float>::max();
+};
+
+class NumberEditI : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit NumberEditI(QWidget* parent = nullptr) : QLineEdit(parent) {}
+
+    std::pair<int, int> GetRange() const { return {lower_, upper_}; }
+    void SetRange(int lower, int upper);
+    // Leading digits of the text; 0 when there are none.
+    int GetValue() const;
+    // Outside the range: false and the text stays; otherwise shows n.
+    bool SetValue(int n);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int lower_ = 0;
+    int upper_ = 512;
+};
+
+// The character a key press types, as an edit field receives it: printable
+// characters, backspace (8) and the control codes of the clipboard and undo
+// shortcuts (Ctrl+A 1, C 3, V 22, X 24, Y 25, Z 26). Enter, Escape and Tab
+// belong to the window, not the field; keys that type nothing give nullopt.
+std::optional<char16_t> TypedCharacter(const QKeyEvent* event);
