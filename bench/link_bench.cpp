@@ -7,8 +7,8 @@
 #include <chrono>
 #include <string>
 
-#include "link/modbus_link.h"
 #include "base/register_map.h"
+#include "link/modbus_link.h"
 #include "link/rtu_transaction.h"
 #include "sim/sim_drive.h"
 

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "drive/app/kelvara_app.h"
-#include "link/modbus_link.h"
 #include "drive/params/param_commands.h"
-#include "ui/params/param_group_page.h"
 #include "drive/params/param_rules.h"
 #include "drive/params/parameter_file.h"
+#include "link/modbus_link.h"
 #include "sim/sim_drive.h"
+#include "ui/params/param_group_page.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "link/modbus_link.h"
 #include "drive/status/status_io.h"
 #include "drive/status/status_poll.h"
+#include "link/modbus_link.h"
 #include "sim/sim_drive.h"
 #include "support/status_test_cfg.h"
 

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "drive/app/kelvara_app.h"
-#include "link/modbus_link.h"
 #include "graph/push_graph.h"
-#include "ui/waveform/waveform_page.h"
+#include "link/modbus_link.h"
 #include "support/sim_fixture.h"
+#include "ui/waveform/waveform_page.h"
 
 namespace {
 

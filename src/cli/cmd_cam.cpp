@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "drive/app/kelvara_app.h"
 #include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
-#include "link/modbus_link.h"
+#include "drive/app/kelvara_app.h"
 #include "drive/cam/cam_csv.h"
 #include "drive/cam/cam_table.h"
 #include "drive/cam/cam_texts.h"
 #include "drive/cam/cam_transfer.h"
+#include "link/modbus_link.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/register_map.h"
 #include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
 #include "link/link_requests_ex.h"
 #include "link/modbus_link.h"
-#include "base/register_map.h"
 #include "link/rtu_frame.h"
 
 namespace {

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "drive/app/kelvara_app.h"
 #include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
-#include "link/modbus_link.h"
+#include "drive/app/kelvara_app.h"
 #include "drive/params/param_commands.h"
 #include "drive/params/param_rules.h"
 #include "drive/params/parameter_file.h"
+#include "link/modbus_link.h"
 
 namespace {
 

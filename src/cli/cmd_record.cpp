@@ -12,11 +12,11 @@
 #include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
-#include "link/modbus_link.h"
 #include "config/read_cfg_file.h"
-#include "drive/waveform/waveform_file.h"
 #include "drive/waveform/sampling_loop.h"
 #include "drive/waveform/sampling_session.h"
+#include "drive/waveform/waveform_file.h"
+#include "link/modbus_link.h"
 
 namespace {
 

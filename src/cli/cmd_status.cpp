@@ -13,16 +13,16 @@
 #include <thread>
 #include <vector>
 
-#include "drive/app/kelvara_app.h"
 #include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
-#include "link/modbus_link.h"
 #include "config/read_cfg_file.h"
+#include "drive/app/kelvara_app.h"
 #include "drive/status/status_alarm.h"
 #include "drive/status/status_io.h"
 #include "drive/status/status_poll.h"
 #include "drive/status/status_values.h"
+#include "link/modbus_link.h"
 
 namespace {
 

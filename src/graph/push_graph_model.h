@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/rounding.h"
 #include "graph/graph_color.h"
 #include "graph/plot_rect.h"
 #include "graph/sample_ring.h"
-#include "base/rounding.h"
 
 inline constexpr std::size_t kMaxLinePoints = 100000;
 

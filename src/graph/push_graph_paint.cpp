@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
+#include "base/rounding.h"
 #include "graph/graph_paint_util.h"
 #include "graph/push_graph.h"
-#include "base/rounding.h"
 
 namespace {
 

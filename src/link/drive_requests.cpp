@@ -2,9 +2,9 @@
 // sampling setup write.
 #include <vector>
 
+#include "base/register_map.h"
 #include "link/link_requests_ex.h"
 #include "link/modbus_link.h"
-#include "base/register_map.h"
 #include "link/rtu_transaction.h"
 
 namespace {

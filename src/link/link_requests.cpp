@@ -2,9 +2,9 @@
 // every request flushes, keeps the gap and can report the drive's code.
 #include <vector>
 
+#include "base/register_map.h"
 #include "link/link_requests_ex.h"
 #include "link/modbus_link.h"
-#include "base/register_map.h"
 #include "link/rtu_transaction.h"
 
 namespace {

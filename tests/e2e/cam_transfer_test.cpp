@@ -4,12 +4,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "drive/app/kelvara_app.h"
+#include "base/rounding.h"
 #include "base/text_util.h"
+#include "drive/app/kelvara_app.h"
+#include "drive/cam/cam_transfer.h"
 #include "link/modbus_link.h"
 #include "link_cli_run.h"
-#include "base/rounding.h"
-#include "drive/cam/cam_transfer.h"
 #include "support/sim_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <future>
 #include <vector>
 
-#include "link/modbus_link.h"
 #include "base/register_map.h"
+#include "link/modbus_link.h"
 #include "link_cli_run.h"
 #include "support/sim_fixture.h"
 

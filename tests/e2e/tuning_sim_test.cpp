@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "link/modbus_link.h"
 #include "drive/tuning/tuning_values.h"
+#include "link/modbus_link.h"
 #include "support/sim_fixture.h"
 
 namespace {

@@ -9,16 +9,16 @@
 #include <QTest>
 #include <memory>
 
+#include "base/rounding.h"
 #include "drive/app/kelvara_app.h"
-#include "link/modbus_link.h"
 #include "graph/cam_curve_graph.h"
 #include "graph/graph_color.h"
 #include "graph_test_util.h"
-#include "base/rounding.h"
+#include "link/modbus_link.h"
+#include "support/sim_fixture.h"
 #include "ui/cam/cam_page.h"
 #include "ui/params/parameter_grid.h"
 #include "ui/waveform/waveform_color_button.h"
-#include "support/sim_fixture.h"
 #include "ui/widgets/recording_prompter.h"
 
 using namespace Qt::StringLiterals;

@@ -11,9 +11,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "graph/spectrum_graph.h"
 #include "graph/graph_paint_util.h"
 #include "graph/push_graph.h"
+#include "graph/spectrum_graph.h"
 #include "graph_test_util.h"
 
 using namespace graph_test;

@@ -9,9 +9,9 @@
 #include <memory>
 #include <thread>
 
-#include "graph/spectrum_graph.h"
 #include "graph/graph_paint_util.h"
 #include "graph/push_graph.h"
+#include "graph/spectrum_graph.h"
 #include "graph_test_util.h"
 
 using namespace graph_test;

@@ -12,13 +12,13 @@
 #include <iterator>
 
 #include "drive/app/kelvara_app.h"
-#include "ui/app/main_window.h"
-#include "ui/params/out_of_range_dialog.h"
-#include "ui/params/parameter_grid.h"
-#include "ui/params/param_group_page.h"
-#include "ui/params/param_page.h"
 #include "drive/params/parameter_file.h"
 #include "support/params_drive.h"
+#include "ui/app/main_window.h"
+#include "ui/params/out_of_range_dialog.h"
+#include "ui/params/param_group_page.h"
+#include "ui/params/param_page.h"
+#include "ui/params/parameter_grid.h"
 #include "ui/widgets/recording_prompter.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "drive/app/kelvara_app.h"
-#include "ui/app/main_window.h"
 #include "link/modbus_link.h"
 #include "link/port_names.h"
 #include "support/temp_dir.h"
+#include "ui/app/main_window.h"
 #include "ui/widgets/recording_prompter.h"
 
 class ShellTest : public ::testing::Test {

@@ -10,9 +10,9 @@
 
 #include "drive/app/settings_file.h"
 #include "drive/app/status_bar_text.h"
-#include "ui/comm/comm_page.h"
 #include "shell_fixture.h"
 #include "sim/sim_drive.h"
+#include "ui/comm/comm_page.h"
 
 namespace {
 

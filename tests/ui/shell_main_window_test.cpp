@@ -11,10 +11,10 @@
 #include <fstream>
 #include <vector>
 
-#include "ui/app/about_dialog.h"
 #include "drive/app/settings_file.h"
-#include "ui/app/signal_quit.h"
 #include "shell_fixture.h"
+#include "ui/app/about_dialog.h"
+#include "ui/app/signal_quit.h"
 
 namespace {
 

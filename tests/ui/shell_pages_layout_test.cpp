@@ -8,11 +8,11 @@
 #include <map>
 #include <memory>
 
-#include "ui/comm/comm_page.h"
 #include "ui/cam/cam_page.h"
+#include "ui/comm/comm_page.h"
 #include "ui/params/param_page.h"
-#include "ui/tuning/spectrum_page.h"
 #include "ui/status/status_page.h"
+#include "ui/tuning/spectrum_page.h"
 #include "ui/waveform/waveform_page.h"
 
 namespace {
@@ -39,8 +39,12 @@ std::vector<QRect> Placed(const PageBase& page) {
 
 TEST(ShellPagesLayout, ControlsSitAtTheirTableRectanglesAndDoNotDrift) {
     const PageCase pages[] = {
-        Case<CommPage>("communication"), Case<StatusPage>("status"), Case<ParameterPage>("parameters"),
-        Case<WaveformPage>("waveform"),      Case<CamPage>("cam"),    Case<SpectrumPage>("spectrum"),
+        Case<CommPage>("communication"),
+        Case<StatusPage>("status"),
+        Case<ParameterPage>("parameters"),
+        Case<WaveformPage>("waveform"),
+        Case<CamPage>("cam"),
+        Case<SpectrumPage>("spectrum"),
     };
     for (const PageCase& p : pages) {
         SCOPED_TRACE(p.name);

@@ -7,9 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/widgets/page_base.h"
 #include "ui/widgets/hold_button.h"
 #include "ui/widgets/number_edit.h"
+#include "ui/widgets/page_base.h"
 
 namespace {
 

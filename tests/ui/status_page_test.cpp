@@ -9,8 +9,8 @@
 #include <QTest>
 #include <memory>
 
-#include "ui/status/status_page.h"
 #include "support/status_sim_rig.h"
+#include "ui/status/status_page.h"
 #include "ui/widgets/recording_prompter.h"
 
 using namespace Qt::StringLiterals;

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "graph/spectrum_graph.h"
-#include "ui/tuning/spectrum_page.h"
 #include "tuning_page_rig.h"
+#include "ui/tuning/spectrum_page.h"
 
 using namespace Qt::StringLiterals;
 

@@ -9,8 +9,8 @@
 #include <QTest>
 #include <memory>
 
-#include "ui/tuning/vibration_page.h"
 #include "tuning_page_rig.h"
+#include "ui/tuning/vibration_page.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,8 +2,8 @@
 #include <QTest>
 
 #include "base/text_util.h"
-#include "waveform_test_util.h"
 #include "ui/widgets/hold_button.h"
+#include "waveform_test_util.h"
 
 namespace waveform_test {
 namespace {
@@ -18,7 +18,8 @@ void Release(HoldButton* b) {
 }
 
 TEST_F(WaveformJogTest, LoadShowsImageValuesUnsignedAndEnablesTheGroup) {
-    for (int id : {WaveformPage::kJogSpeedId, WaveformPage::kJogOkId, WaveformPage::kJogPlusId, WaveformPage::kJogMinusId}) {
+    for (int id : {WaveformPage::kJogSpeedId, WaveformPage::kJogOkId, WaveformPage::kJogPlusId,
+                   WaveformPage::kJogMinusId}) {
         EXPECT_FALSE(Enabled(id)) << id;
     }
     drive().SetHolding(5, static_cast<std::uint16_t>(65536 - 200));
@@ -29,7 +30,8 @@ TEST_F(WaveformJogTest, LoadShowsImageValuesUnsignedAndEnablesTheGroup) {
     EXPECT_EQ(Text(WaveformPage::kJogSpeedId), QStringLiteral("65336"));
     EXPECT_EQ(Text(WaveformPage::kJogAccelId), QStringLiteral("300"));
     EXPECT_EQ(Text(WaveformPage::kJogDecelId), QStringLiteral("400"));
-    for (int id : {WaveformPage::kJogSpeedId, WaveformPage::kJogOkId, WaveformPage::kJogPlusId, WaveformPage::kJogMinusId}) {
+    for (int id : {WaveformPage::kJogSpeedId, WaveformPage::kJogOkId, WaveformPage::kJogPlusId,
+                   WaveformPage::kJogMinusId}) {
         EXPECT_TRUE(Enabled(id)) << id;
     }
     page().EnterPage();

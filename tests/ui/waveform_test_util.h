@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "drive/app/kelvara_app.h"
-#include "link/modbus_link.h"
 #include "graph/push_graph.h"
-#include "ui/waveform/waveform_page.h"
+#include "link/modbus_link.h"
 #include "support/sim_fixture.h"
+#include "ui/waveform/waveform_page.h"
 #include "ui/widgets/number_edit.h"
 #include "ui/widgets/recording_prompter.h"
 

@@ -3,10 +3,10 @@
 #include <climits>
 #include <cmath>
 
+#include "base/rounding.h"
 #include "graph/plot_rect.h"
 #include "graph/push_graph_model.h"
 #include "graph/spectrum_graph_model.h"
-#include "base/rounding.h"
 
 TEST(GraphArithmetic, RoundHalfToZero) {
     const struct {

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "drive/app/comm_page_link.h"
 #include "drive/app/gui_options.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/app/status_bar_text.h"
-#include "drive/app/comm_page_link.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cfloat>
 #include <string>
 
-#include "math/layout_table.h"
 #include "base/num_edit_rules.h"
+#include "math/layout_table.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "drive/app/comm_page_link.h"
 
-#include "drive/app/kelvara_app.h"
 #include "base/text_util.h"
+#include "drive/app/kelvara_app.h"
 
 namespace commpage {
 

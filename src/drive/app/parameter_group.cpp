@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "drive/app/kelvara_app.h"
 #include "base/text_util.h"
+#include "drive/app/kelvara_app.h"
 #include "link/modbus_link.h"
 
 namespace {

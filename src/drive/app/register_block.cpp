@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "drive/app/kelvara_app.h"
 #include "base/text_util.h"
+#include "drive/app/kelvara_app.h"
 #include "link/modbus_link.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "drive/app/kelvara_app.h"
 #include "base/text_util.h"
+#include "drive/app/kelvara_app.h"
 
 namespace statusbar {
 

@@ -3,8 +3,8 @@
 #include <climits>
 #include <cmath>
 
-#include "base/text_util.h"
 #include "base/rounding.h"
+#include "base/text_util.h"
 
 CamBlockValues MakeCamBlockValues(double masterPulses, double slavePulses,
                                   const CCubicSplineInterpolation& spline) {

@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "math/cubic_spline.h"
 #include "drive/cam/cam_table.h"
+#include "math/cubic_spline.h"
 
 inline constexpr int kCamBlockWords = 78;
 inline constexpr int kCamBlockPositions = 37;

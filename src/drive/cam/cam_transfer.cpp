@@ -1,7 +1,7 @@
 #include "drive/cam/cam_transfer.h"
 
-#include "base/text_util.h"
 #include "base/rounding.h"
+#include "base/text_util.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "drive/app/kelvara_app.h"
-#include "math/cubic_spline.h"
 #include "drive/cam/cam_block.h"
+#include "math/cubic_spline.h"
 
 // What to tell the user: the text, the box's caption and whether it carries
 // the error icon (the two success messages do not).

@@ -11,11 +11,11 @@
 
 #include "drive/app/gui_options.h"
 #include "drive/app/kelvara_app.h"
+#include "link/port_names.h"
+#include "sim/sim_drive.h"
 #include "ui/app/main_window.h"
 #include "ui/app/screen_shot.h"
 #include "ui/app/signal_quit.h"
-#include "link/port_names.h"
-#include "sim/sim_drive.h"
 
 namespace {
 

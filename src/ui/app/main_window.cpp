@@ -14,14 +14,14 @@
 #include <chrono>
 #include <ctime>
 
-#include "ui/app/about_dialog.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/app/status_bar_text.h"
-#include "ui/comm/comm_page.h"
+#include "ui/app/about_dialog.h"
 #include "ui/cam/cam_page.h"
+#include "ui/comm/comm_page.h"
 #include "ui/params/param_page.h"
-#include "ui/tuning/spectrum_page.h"
 #include "ui/status/status_page.h"
+#include "ui/tuning/spectrum_page.h"
 #include "ui/tuning/vibration_page.h"
 #include "ui/waveform/waveform_page.h"
 #include "ui/widgets/prompter.h"

@@ -9,12 +9,12 @@
 #include <QRegularExpressionValidator>
 #include <charconv>
 
-#include "drive/app/kelvara_app.h"
 #include "base/text_util.h"
-#include "graph/cam_curve_graph.h"
-#include "graph/graph_paint_util.h"
+#include "drive/app/kelvara_app.h"
 #include "drive/cam/cam_texts.h"
 #include "drive/cam/cam_transfer.h"
+#include "graph/cam_curve_graph.h"
+#include "graph/graph_paint_util.h"
 #include "ui/params/parameter_grid.h"
 #include "ui/waveform/waveform_color_button.h"
 #include "ui/widgets/prompter.h"

@@ -8,8 +8,8 @@
 #include <QColor>
 #include <QString>
 
-#include "math/cubic_spline.h"
 #include "drive/cam/cam_table.h"
+#include "math/cubic_spline.h"
 #include "ui/widgets/page_base.h"
 
 class CamCurveGraph;

@@ -3,11 +3,11 @@
 #include <QResizeEvent>
 #include <algorithm>
 
-#include "drive/app/kelvara_app.h"
 #include "base/text_util.h"
+#include "drive/app/kelvara_app.h"
+#include "drive/params/param_rules.h"
 #include "link/modbus_link.h"
 #include "ui/params/parameter_grid.h"
-#include "drive/params/param_rules.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
 

@@ -10,12 +10,12 @@
 #include <utility>
 
 #include "drive/app/kelvara_app.h"
-#include "ui/params/out_of_range_dialog.h"
-#include "ui/params/parameter_grid.h"
 #include "drive/params/param_commands.h"
-#include "ui/params/param_group_page.h"
 #include "drive/params/param_rules.h"
 #include "drive/params/parameter_file.h"
+#include "ui/params/out_of_range_dialog.h"
+#include "ui/params/param_group_page.h"
+#include "ui/params/parameter_grid.h"
 #include "ui/widgets/prompter.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <chrono>
 
 #include "drive/app/kelvara_app.h"
-#include "link/modbus_link.h"
-#include "graph/spectrum_graph.h"
 #include "drive/tuning/tuning_values.h"
+#include "graph/spectrum_graph.h"
+#include "link/modbus_link.h"
 #include "ui/widgets/prompter.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "drive/app/kelvara_app.h"
 #include "base/text_util.h"
-#include "link/modbus_link.h"
+#include "drive/app/kelvara_app.h"
 #include "drive/tuning/tuning_values.h"
+#include "link/modbus_link.h"
 #include "ui/widgets/number_edit.h"
 #include "ui/widgets/prompter.h"
 

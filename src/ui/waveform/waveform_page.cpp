@@ -6,14 +6,14 @@
 #include <QTimer>
 #include <climits>
 
-#include "drive/app/kelvara_app.h"
 #include "base/text_util.h"
-#include "link/modbus_link.h"
+#include "drive/app/kelvara_app.h"
+#include "drive/waveform/waveform_rules.h"
 #include "graph/graph_color.h"
 #include "graph/graph_paint_util.h"
 #include "graph/push_graph.h"
+#include "link/modbus_link.h"
 #include "ui/waveform/waveform_color_button.h"
-#include "drive/waveform/waveform_rules.h"
 #include "ui/widgets/hold_button.h"
 #include "ui/widgets/number_edit.h"
 #include "ui/widgets/prompter.h"
@@ -123,8 +123,10 @@ void WaveformPage::BuildControls() {
     connect(jogLoadButton_, &QPushButton::clicked, this, &WaveformPage::OnJogLoad);
     for (HoldButton* b : {jogMinus_, jogPlus_}) {
         // Direct: the jog command goes out before the button's own handling.
-        connect(b, &HoldButton::ButtonPressed, this, &WaveformPage::OnJogPress, Qt::DirectConnection);
-        connect(b, &HoldButton::ButtonReleased, this, &WaveformPage::OnJogRelease, Qt::DirectConnection);
+        connect(b, &HoldButton::ButtonPressed, this, &WaveformPage::OnJogPress,
+                Qt::DirectConnection);
+        connect(b, &HoldButton::ButtonReleased, this, &WaveformPage::OnJogRelease,
+                Qt::DirectConnection);
     }
 
     auto* sampleGroup = new QGroupBox(QStringLiteral("采样"), this);

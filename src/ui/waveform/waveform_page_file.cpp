@@ -8,9 +8,9 @@
 
 #include "base/text_util.h"
 #include "drive/waveform/bitmap_export.h"
+#include "drive/waveform/waveform_file.h"
 #include "graph/graph_color.h"
 #include "graph/push_graph.h"
-#include "drive/waveform/waveform_file.h"
 #include "ui/waveform/waveform_color_button.h"
 #include "ui/waveform/waveform_page.h"
 #include "ui/widgets/prompter.h"

@@ -1,7 +1,7 @@
 // The JOG group of the waveform page: load the three JOG parameters, check and
 // write them, and run the motor while "-" or "+" is held.
-#include "drive/app/kelvara_app.h"
 #include "base/text_util.h"
+#include "drive/app/kelvara_app.h"
 #include "link/modbus_link.h"
 #include "ui/waveform/waveform_page.h"
 #include "ui/widgets/hold_button.h"
