@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
@@ -50,7 +51,7 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
-    return WriteFileReplacing(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+    return WriteFileAtomically(path, text);
 }
 
 // Writes 0 to the start register, with the retries of an ordinary write.

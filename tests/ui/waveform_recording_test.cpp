@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/atomic_file.h"
 #include "drive/waveform/bitmap_export.h"
 #include "drive/waveform/waveform_file.h"
 #include "support/temp_dir.h"
@@ -122,7 +123,7 @@ TEST_F(WaveformRecordingTest, OpenRefusesWrongNamesAndDamagedFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.bytes.empty()) {
-            ASSERT_TRUE(WriteFileReplacing(dir_.path() / c.name, c.bytes));
+            ASSERT_TRUE(WriteFileAtomically(dir_.path() / c.name, c.bytes));
         }
         graph().PushPoint(0, 1);
         Type(WaveformPage::kScrollStepId, QStringLiteral("9"));
@@ -136,7 +137,7 @@ TEST_F(WaveformRecordingTest, OpenRefusesWrongNamesAndDamagedFiles) {
     }
     // The upper-case extension is accepted.
     ASSERT_TRUE(
-        WriteFileReplacing(dir_.path() / "UP.KVW", EncodeWaveformFile(DefaultWaveformFile(3))));
+        WriteFileAtomically(dir_.path() / "UP.KVW", EncodeWaveformFile(DefaultWaveformFile(3))));
     prompts_.Clear();
     prompts_.fileReplies = {PathOf("UP.KVW")};
     page().Open();
@@ -147,7 +148,7 @@ TEST_F(WaveformRecordingTest, OpenRefusesWrongNamesAndDamagedFiles) {
 TEST_F(WaveformRecordingTest, StoredSelectionBeyondTheListAsksForOne) {
     WaveformFile f = DefaultWaveformFile(1);
     f.comboSelection = {0, 99, -1, 1};
-    ASSERT_TRUE(WriteFileReplacing(dir_.path() / "sel.kvw", EncodeWaveformFile(f)));
+    ASSERT_TRUE(WriteFileAtomically(dir_.path() / "sel.kvw", EncodeWaveformFile(f)));
     prompts_.fileReplies = {PathOf("sel.kvw")};
     page().Open();
     ASSERT_EQ(prompts_.messages.size(), 2u);

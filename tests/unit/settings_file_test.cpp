@@ -1,4 +1,5 @@
 #include "drive/app/settings_file.h"
+#include "support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +63,10 @@ TEST(SettingsFile, FailedWriteKeepsPreviousFile) {
     TempDir dir;
     const auto path = dir.path() / "system.ini";
     ASSERT_TRUE(SaveSettings(path, {1, 1, 1}));
-    // A directory where the temporary file should go makes the write fail.
-    std::filesystem::create_directory(dir.path() / "system.ini.tmp");
-    EXPECT_FALSE(SaveSettings(path, {4, 4, 4}));
+    {
+        const FileSizeLimit diskFull(4);
+        EXPECT_FALSE(SaveSettings(path, {4, 4, 4}));
+    }
     EXPECT_EQ(LoadSettings(path).portIndex, 1);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <system_error>
+#include "base/atomic_file.h"
 
 namespace {
 
@@ -37,22 +38,5 @@ bool SaveSettings(const std::filesystem::path& path, const SerialSelections& s) 
     WriteLe32(bytes.data() + 4, s.baudIndex);
     WriteLe32(bytes.data() + 8, s.stationIndex);
 
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size()) || !out.flush()) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(tmp, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, std::span<const std::uint8_t>(bytes.data(), bytes.size()));
 }

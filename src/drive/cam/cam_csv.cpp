@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/atomic_file.h"
 #include "base/text_util.h"
 #include "drive/cam/cam_texts.h"
 
@@ -87,25 +88,5 @@ std::string CamCsvText(const CamPoints& points) {
 }
 
 bool WriteCamCsv(const std::filesystem::path& path, const CamPoints& points, std::string& error) {
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << CamCsvText(points);
-        out.flush();
-        if (!out) {
-            error = "cannot write " + tmp.string();
-            std::error_code ignored;
-            std::filesystem::remove(tmp, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        error = "cannot write " + path.string() + ": " + ec.message();
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, CamCsvText(points), &error);
 }

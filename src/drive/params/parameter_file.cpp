@@ -1,12 +1,8 @@
 #include "drive/params/parameter_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "base/atomic_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -37,27 +33,6 @@ std::int32_t GetLe32(std::span<const std::uint8_t> bytes, std::size_t at) {
 std::int16_t GetLe16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::int16_t>(
         static_cast<std::uint16_t>(bytes[at] | (std::uint16_t{bytes[at + 1]} << 8)));
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-void SetError(std::string* error, const std::string& what) {
-    if (error != nullptr) {
-        *error = what;
-    }
 }
 
 }  // namespace
@@ -96,31 +71,22 @@ std::vector<std::uint8_t> EncodeParameterFile(const ParameterGroupValues& groups
 bool WriteParameterFile(const std::filesystem::path& path, const ParameterGroupValues& groups,
                         std::string* error, const std::function<void(int)>& progress) {
     const std::vector<std::uint8_t> bytes = EncodeParameterFile(groups);
-    // The temporary file sits beside the target so the rename cannot cross devices.
-    std::string tmpName = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(tmpName.data());
-    if (fd < 0) {
-        SetError(error, std::string("cannot create a file beside ") + path.string() + ": " +
-                            std::strerror(errno));
-        return false;
-    }
-    const std::filesystem::path tmp = tmpName;
-    auto fail = [&](const char* what) {
-        SetError(error, std::string(what) + " " + tmp.string() + ": " + std::strerror(errno));
-        ::close(fd);
-        std::error_code ignored;
-        std::filesystem::remove(tmp, ignored);
+    AtomicFileWriter out(path);
+    auto fail = [&] {
+        if (error != nullptr) {
+            *error = out.Error();
+        }
         return false;
     };
     // Written piece by piece so a caller's progress follows the groups.
     std::size_t at = 0;
     auto writeUpTo = [&](std::size_t end) {
-        const bool ok = WriteAll(fd, bytes.data() + at, end - at);
+        const bool ok = out.Write(bytes.data() + at, end - at);
         at = end;
         return ok;
     };
     if (!writeUpTo(kHeaderBytes)) {
-        return fail("cannot write");
+        return fail();
     }
     static constexpr std::array<int, 5> kAfterGroup = {55, 70, 85, 90, -1};
     if (progress) {
@@ -128,34 +94,14 @@ bool WriteParameterFile(const std::filesystem::path& path, const ParameterGroupV
     }
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (!writeUpTo(at + 2 * groups[g].size())) {
-            return fail("cannot write");
+            return fail();
         }
         if (progress && kAfterGroup[g] >= 0) {
             progress(kAfterGroup[g]);
         }
     }
-    if (!writeUpTo(bytes.size())) {
-        return fail("cannot write");
-    }
-    // mkstemp creates the file for its owner only; a replaced file keeps its
-    // permissions, a new one gets those of an ordinary document.
-    struct stat old {};
-    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    if (::fsync(fd) != 0) {
-        return fail("cannot flush");
-    }
-    if (::close(fd) != 0) {
-        SetError(error, std::string("cannot close ") + tmp.string() + ": " + std::strerror(errno));
-        std::error_code ignored;
-        std::filesystem::remove(tmp, ignored);
-        return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        SetError(error, "cannot replace " + path.string() + ": " + ec.message());
-        std::filesystem::remove(tmp, ec);
-        return false;
+    if (!writeUpTo(bytes.size()) || !out.Commit()) {
+        return fail();
     }
     return true;
 }

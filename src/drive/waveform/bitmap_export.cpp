@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/atomic_file.h"
 #include "drive/waveform/waveform_file.h"
 
 int BitmapDepthForScreen(int screenDepth) {
@@ -93,5 +94,5 @@ std::vector<std::uint8_t> EncodeBitmap(const BitmapPicture& p) {
 
 bool WriteBitmapFile(const std::filesystem::path& path, const BitmapPicture& picture) {
     const std::vector<std::uint8_t> bytes = EncodeBitmap(picture);
-    return !bytes.empty() && WriteFileReplacing(path, bytes);
+    return !bytes.empty() && WriteFileAtomically(path, bytes);
 }

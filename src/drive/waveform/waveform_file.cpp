@@ -8,6 +8,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/atomic_file.h"
 #include "base/text_util.h"
 
 namespace {
@@ -198,33 +199,8 @@ bool DecodeWaveformFile(const std::uint8_t* data, std::size_t size, int lineCoun
     return true;
 }
 
-bool WriteFileReplacing(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::filesystem::path tmp = path;
-    tmp += ".tmp" + std::to_string(::getpid());
-    std::error_code ec;
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return false;
-        }
-        if (!out.write(reinterpret_cast<const char*>(bytes.data()),
-                       static_cast<std::streamsize>(bytes.size())) ||
-            !out.flush()) {
-            out.close();
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
-}
-
 bool WriteWaveformFile(const std::filesystem::path& path, const WaveformFile& file) {
-    return WriteFileReplacing(path, EncodeWaveformFile(file));
+    return WriteFileAtomically(path, EncodeWaveformFile(file));
 }
 
 WaveformReadResult ReadWaveformFile(const std::filesystem::path& path, int lineCount,

@@ -61,9 +61,6 @@ std::vector<std::uint8_t> EncodeWaveformFile(const WaveformFile& file);
 bool DecodeWaveformFile(const std::uint8_t* data, std::size_t size, int lineCount,
                         WaveformFile& out, std::u16string& error);
 
-// Writes through a temporary file beside `path` and a rename, so a failure never
-// destroys an earlier file of that name.
-bool WriteFileReplacing(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 bool WriteWaveformFile(const std::filesystem::path& path, const WaveformFile& file);
 enum class WaveformReadResult { Ok, CannotOpen, Damaged };
 // CannotOpen when the file cannot be opened or read; Damaged (with `error` set)
