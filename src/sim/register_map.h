@@ -13,26 +13,28 @@
 // 1..2000 (01, 02) gets exception 11 ("read parameter byte count error"); a
 // function 16 whose byte count is not twice its register count gets 5.
 
+#include "base/register_map.h"
+
 namespace sim::reg {
 
-inline constexpr int kParamFirst = 0;
-inline constexpr int kParamEnd = 500;
-inline constexpr int kNotchFirst = 155;
-inline constexpr int kNotchEnd = 161;
-inline constexpr int kShapingFirst = 165;
-inline constexpr int kShapingEnd = 172;
-inline constexpr int kStateFirst = 2048;
-inline constexpr int kStateEnd = 2082;
-inline constexpr int kAlarmCode = 2058;
-inline constexpr int kSampleSetup = 4096;
-inline constexpr int kSampleSetupEnd = 4104;
-inline constexpr int kSampleCounter = 4200;
-inline constexpr int kJogRun = 61165;
-inline constexpr int kRestoreFactory = 65534;
-inline constexpr int kStorePermanently = 65535;
+inline constexpr int kParamFirst = regmap::kParamFirst;
+inline constexpr int kParamEnd = regmap::kParamCount;
+inline constexpr int kNotchFirst = regmap::kNotchFirst;
+inline constexpr int kNotchEnd = regmap::kNotchLast + 1;
+inline constexpr int kShapingFirst = regmap::kShapingFirst;
+inline constexpr int kShapingEnd = regmap::kShapingLast + 1;
+inline constexpr int kStateFirst = regmap::kStateFirst;
+inline constexpr int kStateEnd = regmap::kStateLast + 1;
+inline constexpr int kAlarmCode = regmap::kAlarmCode;
+inline constexpr int kSampleSetup = regmap::kSampleSetup;
+inline constexpr int kSampleSetupEnd = regmap::kSampleSetupLast + 1;
+inline constexpr int kSampleCounter = regmap::kSimSampleCounter;
+inline constexpr int kJogRun = regmap::kJogRun;
+inline constexpr int kRestoreFactory = regmap::kRestoreFactory;
+inline constexpr int kStorePermanently = regmap::kStorePermanent;
 
-inline constexpr int kMaxReadRegisters = 125;
-inline constexpr int kMaxWriteRegisters = 123;
-inline constexpr int kMaxBits = 2000;
+inline constexpr int kMaxReadRegisters = regmap::kMaxReadRegisters;
+inline constexpr int kMaxWriteRegisters = regmap::kMaxWriteRegisters;
+inline constexpr int kMaxBits = regmap::kMaxReadBits;
 
 }  // namespace sim::reg

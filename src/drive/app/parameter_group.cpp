@@ -3,15 +3,16 @@
 #include <array>
 #include <cstdint>
 
+#include "base/register_map.h"
 #include "base/text_util.h"
 #include "drive/app/kelvara_app.h"
 #include "link/modbus_link.h"
 
 namespace {
 
-constexpr int kGroups = 5;
-constexpr int kGroupStride = 100;      // group g starts at register 100 * g
-constexpr int kRegistersPerRead = 20;  // the drive answers at most 20 per read
+constexpr int kGroups = regmap::kParamGroupCount;
+constexpr int kGroupStride = regmap::kParamGroupStride;
+constexpr int kRegistersPerRead = regmap::kParamReadBlock;
 constexpr int kAttempts = 4;
 
 // Rows beyond 100 would reach the next group's registers or run past the image.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/register_map.h"
 #include "base/text_util.h"
 #include "drive/app/kelvara_app.h"
 #include "link/modbus_link.h"
@@ -11,7 +12,7 @@
 namespace {
 
 constexpr int kAttempts = 4;
-constexpr int kRegistersPerRead = 20;  // the drive answers at most 20 per read
+constexpr int kRegistersPerRead = regmap::kCamReadBlock;
 
 }  // namespace
 

@@ -9,14 +9,15 @@
 #include <span>
 #include <string>
 
+#include "base/register_map.h"
 #include "drive/cam/cam_table.h"
 #include "math/cubic_spline.h"
 
-inline constexpr int kCamBlockWords = 78;
+inline constexpr int kCamBlockWords = regmap::kCamBlockWords;
 inline constexpr int kCamBlockPositions = 37;
 inline constexpr int kCamBlockAngleStep = 10;  // degrees between block positions
 inline constexpr int kCamBlockValues = 2 + kCamBlockPositions;
-inline constexpr int kDriveParameterEnd = 500;  // the block must end within 0..499
+inline constexpr int kDriveParameterEnd = regmap::kParamCount;  // the block must end within 0..499
 
 using CamBlockWords = std::array<std::uint16_t, kCamBlockWords>;
 

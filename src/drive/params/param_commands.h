@@ -6,11 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "base/register_map.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/parameter_file.h"
 
-inline constexpr int kRestoreFactoryRegister = 65534;
-inline constexpr int kStorePermanentlyRegister = 65535;
+inline constexpr int kRestoreFactoryRegister = regmap::kRestoreFactory;
+inline constexpr int kStorePermanentlyRegister = regmap::kStorePermanent;
 
 // Show Screen texts of the commands' results, the same on the page and the
 // command line.

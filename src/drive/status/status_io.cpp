@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "base/register_map.h"
 #include "base/text_util.h"
 #include "link/modbus_link.h"
 
 namespace {
 
 // libmodbus refuses a bit read of more than this many bits in one request.
-constexpr int kMaxBitsPerRead = 2000;
+constexpr int kMaxBitsPerRead = regmap::kMaxReadBits;
 
 enum CheckColumn { kCheckStateIndex = 0, kCheckActiveValue = 2 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/register_map.h"
 #include "config/read_cfg_file.h"
 
 // stateImage element i holds drive register kStateImageBase + i.
@@ -14,11 +15,11 @@ inline constexpr int kStateImageSize = 2000;
 using StateImage = std::array<std::int16_t, kStateImageSize>;
 
 // The two blocks polled from the drive; the alarm code sits inside the first.
-inline constexpr int kStateBlock1Start = 2048;
+inline constexpr int kStateBlock1Start = regmap::kStateFirst;
 inline constexpr int kStateBlock1Count = 20;
-inline constexpr int kStateBlock2Start = 2068;
+inline constexpr int kStateBlock2Start = regmap::kStateSecondStart;
 inline constexpr int kStateBlock2Count = 14;
-inline constexpr int kAlarmCodeRegister = 2058;
+inline constexpr int kAlarmCodeRegister = regmap::kAlarmCode;
 
 // Column numbers of a state value record.
 enum StateColumn { kStateDataType = 0, kStateAddress, kStateName, kStateScale, kStateUnit };

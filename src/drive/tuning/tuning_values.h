@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/register_map.h"
+
 // Input shaping registers.
-inline constexpr int kShapingSwitchRegister = 165;
+inline constexpr int kShapingSwitchRegister = regmap::kShapingEnable;
 inline constexpr int kFrequencyRegister[2] = {166, 169};  // high word, then low word
 inline constexpr int kRatioRegister[2] = {168, 171};
-inline constexpr int kStorePermanentlyRegister = 65535;
+inline constexpr int kStorePermanentlyRegister = regmap::kStorePermanent;
 
 // Accepted ranges of the input shaping settings.
 inline constexpr double kMaxShapingFrequency = 200.0;
@@ -61,7 +63,7 @@ std::optional<float> RatioForOscillations(int count);
 
 // Notch settings are raw register words: the edit's signed integer (0 for a
 // text that is not one), low 16 bits.
-inline constexpr int kNotchRegisterFirst = 155;
+inline constexpr int kNotchRegisterFirst = regmap::kNotchFirst;
 inline constexpr int kNotchCount = 6;
 std::uint16_t NotchWord(const std::u16string& text);
 
@@ -74,5 +76,5 @@ extern const NotchTexts kNotchTexts[kNotchCount];
 
 // The drive's spectrum: 512 words, value k from words 2k (high) and 2k+1 (low)
 // as signed Q16.16. Nothing when the block is not exactly 512 words.
-inline constexpr int kSpectrumWords = 512;
+inline constexpr int kSpectrumWords = regmap::kSpectrumWords;
 std::optional<std::vector<double>> DecodeSpectrum(const std::uint16_t* words, int count);

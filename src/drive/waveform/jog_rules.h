@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "base/register_map.h"
 #include "config/read_cfg_file.h"
 
 // Run command register: 1 runs forward, 0xFFFF backward, 0 stops.
-inline constexpr int kJogRunRegister = 61165;
+inline constexpr int kJogRunRegister = regmap::kJogRun;
 
 struct JogValues {
     int speed = 0;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/register_map.h"
+
 // Channel type codes: the sign says signed, the magnitude the width in bits.
 inline constexpr int kTypeInt16 = -16;
 inline constexpr int kTypeUint16 = 16;
@@ -18,9 +20,9 @@ inline constexpr int kTypeUint32 = 32;
 
 inline constexpr int kChannelCount = 4;
 // One 0x55 reply carries at most this many words.
-inline constexpr int kSampleBufferWords = 540;
+inline constexpr int kSampleBufferWords = regmap::kSampleBlockMaxWords;
 // Sampling setup registers 4096..4103; writing 0 to the first alone stops sampling.
-inline constexpr int kSampleSetupRegister = 4096;
+inline constexpr int kSampleSetupRegister = regmap::kSampleSetup;
 inline constexpr int kMinSamplePeriod = 1;
 inline constexpr int kMaxSamplePeriod = 100;
 
