@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
@@ -162,9 +163,8 @@ int RunKvw(const std::vector<std::string>& argsIn) {
         return Info(file, rec);
     }
     if (sub == "csv") {
-        const std::string text = ScopeCsv(rec, a.from, a.to);
-        if (!WriteFileReplacing(a.rest[2], std::vector<std::uint8_t>(text.begin(), text.end()))) {
-            return Fail("cannot write " + a.rest[2]);
+        if (!WriteFileAtomically(a.rest[2], ScopeCsv(rec, a.from, a.to), &error)) {
+            return Fail(error);
         }
         return 0;
     }
@@ -175,8 +175,11 @@ int RunKvw(const std::vector<std::string>& argsIn) {
     if (sub == "png") {
         const auto png =
             RenderRecordingPng(file, static_cast<int>(a.width), static_cast<int>(a.height));
-        if (!WriteFileReplacing(a.rest[2], png)) {
-            return Fail("cannot write " + a.rest[2]);
+        if (png.empty()) {
+            return Fail("the picture could not be encoded");
+        }
+        if (!WriteFileAtomically(a.rest[2], png, &error)) {
+            return Fail(error);
         }
         return 0;
     }
