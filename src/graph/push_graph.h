@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "graph/line_segments.h"
@@ -63,6 +64,10 @@ public:
     int channelRuler = 0;  // 0 = none, 1..4 = rulers of channel 1..4
     int yRuler1 = 50;
     int yRuler2 = 150;
+    // Drawing added by tools on top of the graph: `underlay` after the grid and
+    // before the lines, `overlay` right after the lines. Empty by default.
+    std::function<void(QPainter&)> underlay;
+    std::function<void(QPainter&)> overlay;
     // The next paint copies its picture into capturedBitmap and clears the flag.
     bool captureRequested = false;
     QImage capturedBitmap;

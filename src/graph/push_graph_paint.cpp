@@ -86,7 +86,13 @@ void PushGraph::Render(QImage& target) {
             DrawReadout(p);
         }
     }
+    if (underlay) {
+        underlay(p);
+    }
     DrawLines(p);
+    if (overlay) {
+        overlay(p);
+    }
     if (showAxes) {
         DrawAxisLabels(p);
     }
