@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
+#include "drive/tuning/tuning_values.h"
 #include "link/link_requests_ex.h"
 #include "link/modbus_link.h"
 #include "link/rtu_frame.h"
@@ -240,11 +242,9 @@ int RunFetchSpectrum(const std::vector<std::string>& rawArgs) {
                      regmap::kSpectrumWords, n);
         return kExitFailure;
     }
-    for (int k = 0; k < regmap::kSpectrumValues; ++k) {
-        // Q16.16, high word first, signed.
-        auto raw = static_cast<std::uint32_t>(words[static_cast<std::size_t>(2 * k)]) << 16 |
-                   words[static_cast<std::size_t>(2 * k + 1)];
-        std::printf("%.9g\n", static_cast<std::int32_t>(raw) / 65536.0);
+    const std::optional<std::vector<double>> values = DecodeSpectrum(words.data(), n);
+    for (const double value : values.value_or(std::vector<double>{})) {
+        std::printf("%.9g\n", value);
     }
     return 0;
 }

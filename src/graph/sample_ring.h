@@ -48,19 +48,6 @@ public:
         return buf_[j];
     }
 
-    // The held values as at most two contiguous runs, oldest first, so hot loops
-    // can walk them without the wrap test.
-    struct Runs {
-        const double* first;
-        std::size_t firstSize;
-        const double* second;
-        std::size_t secondSize;
-    };
-    Runs runs() const {
-        const double* base = buf_.data();
-        return {base + head_, buf_.size() - head_, base, head_};
-    }
-
     // Extent of the values with indexes [from, to), from < to <= size().
     ValueExtent Extent(std::size_t from, std::size_t to) const {
         ValueExtent e;

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "graph/graph_paint_util.h"
-#include "graph/spectrum_graph_model.h"
+#include "graph/spectrum_scale.h"
 
 SpectrumGraph::SpectrumGraph(QWidget* parent) : PushGraph(parent, false) {
-    windowPoints = 256;
+    windowPoints = kSpectrumWindowPoints;
 }
 
 void SpectrumGraph::AutoScale() {

@@ -45,6 +45,8 @@ protected:
             drive.sim().SetHolding(r, static_cast<std::uint16_t>(r));
         }
         page = std::make_unique<ParameterPage>();
+        QObject::connect(page.get(), &ParameterPage::progressSet,
+                         [this](int value) { progress_.push_back(value); });
         page->resize(1000, 700);
         page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
@@ -53,6 +55,10 @@ protected:
         page.reset();
         drive.Disconnect();
     }
+
+    // Progress positions set since the last call.
+    std::vector<int> TakeProgress() { return std::exchange(progress_, {}); }
+    std::vector<int> progress_;
 
     ParameterGroupPage* Group(int g) { return page->GroupPage(g); }
     ParameterGrid* Grid(int g) { return Group(g)->Grid(); }
@@ -263,10 +269,9 @@ TEST_F(ParamsPage, BackupWritesTheFileAndCancelStillReadsEveryGroup) {
     const auto path = drive.Dir() / "backup.dat";
     prompts.fileReplies.push_back(QString::fromStdString(path.string()));
     drive.sim().SetHolding(401, 0xABCD);
-    page->TakeProgressHistory();
+    TakeProgress();
     page->OnBackup();
-    EXPECT_EQ(page->TakeProgressHistory(),
-              (std::vector<int>{10, 15, 20, 25, 30, 35, 40, 55, 70, 85, 90, 100}));
+    EXPECT_EQ(TakeProgress(), (std::vector<int>{10, 15, 20, 25, 30, 35, 40, 55, 70, 85, 90, 100}));
     const auto bytes = FileBytes(path);
     ASSERT_EQ(bytes.size(), 26u + 2u * (25 + 12 + 5 + 3 + 2));
     EXPECT_EQ(bytes[0], bytes.size());
@@ -276,7 +281,7 @@ TEST_F(ParamsPage, BackupWritesTheFileAndCancelStillReadsEveryGroup) {
 
     drive.sim().ClearRequests();
     page->OnBackup();  // no file chosen
-    EXPECT_EQ(page->TakeProgressHistory().back(), 0);
+    EXPECT_EQ(TakeProgress().back(), 0);
     int reads = 0;
     for (const auto& r : drive.Requests()) {
         reads += r.function == 3 ? 1 : 0;
@@ -326,10 +331,10 @@ TEST_F(ParamsPage, LoadChecksLengthThenCountsAndFillsTheFileColumn) {
     prompts.Clear();
     prompts.fileReplies.push_back(QString::fromStdString(path.string()));
     drive.Disconnect();  // loading needs no drive
-    page->TakeProgressHistory();
+    TakeProgress();
     page->OnLoadFile();
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_EQ(page->TakeProgressHistory(), (std::vector<int>{0, 10, 20, 40, 60, 80, 90, 100}));
+    EXPECT_EQ(TakeProgress(), (std::vector<int>{0, 10, 20, 40, 60, 80, 90, 100}));
     EXPECT_TRUE(page->ParameterFileLoaded());
     EXPECT_EQ(Grid(0)->CellText(1, 3), QStringLiteral("-7"));
     EXPECT_EQ(Group(4)->FileValues(), (std::vector<std::int16_t>{-11, -11}));
@@ -355,12 +360,12 @@ TEST_F(ParamsPage, ImportWritesEveryGroupSkippingReadOnlyRows) {
     prompts.fileReplies.push_back(QString::fromStdString(path.string()));
     page->OnLoadFile();
     drive.sim().ClearRequests();
-    page->TakeProgressHistory();
+    TakeProgress();
     page->OnImport();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T99"));
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Success"));
-    EXPECT_EQ(page->TakeProgressHistory(), (std::vector<int>{10, 20, 40, 60, 80, 100}));
+    EXPECT_EQ(TakeProgress(), (std::vector<int>{10, 20, 40, 60, 80, 100}));
     const auto writes = drive.WriteAddresses();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), 3), 0);    // P0 row 3 is read-only
     EXPECT_EQ(std::count(writes.begin(), writes.end(), 102), 0);  // P1 row 2 too
@@ -402,12 +407,12 @@ TEST_F(ParamsPage, FactoryResetAndStorageReportAndRestoreTheTimeouts) {
 
     drive.sim().ClearFaults();
     prompts.Clear();
-    page->TakeProgressHistory();
+    TakeProgress();
     page->OnRestoreFactory();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T103"));
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Success"));
-    EXPECT_EQ(page->TakeProgressHistory(), (std::vector<int>{10, 50, 80, 100}));
+    EXPECT_EQ(TakeProgress(), (std::vector<int>{10, 50, 80, 100}));
     ExpectUsualTimeouts(app.modbusCtx);
 
     prompts.Clear();

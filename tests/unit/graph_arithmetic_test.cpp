@@ -6,7 +6,7 @@
 #include "base/rounding.h"
 #include "graph/plot_rect.h"
 #include "graph/push_graph_model.h"
-#include "graph/spectrum_graph_model.h"
+#include "graph/spectrum_scale.h"
 
 TEST(GraphArithmetic, RoundHalfToZero) {
     const struct {
@@ -277,6 +277,17 @@ TEST(GraphArithmetic, PointUnderAColumnMatchesAFullScan) {
         }
     }
 }
+
+namespace {
+
+// The spectrum graph's state without its painting.
+struct SpectrumGraphModel : PushGraphModel {
+    SpectrumGraphModel() { windowPoints = kSpectrumWindowPoints; }
+    bool PushPoint(double value) { return PushGraphModel::PushPoint(0, value); }
+    void AutoScale() { AutoScaleLines(*this); }
+};
+
+}  // namespace
 
 TEST(GraphArithmetic, SpectrumHitNeedsAPointWithinOnePixel) {
     // Points 4 pixels apart: pixel columns 14, 18, 22, ...

@@ -154,12 +154,10 @@ TEST_F(StatusCore, AlarmTextWithoutAlarmRowsShowsTheLookupErrorText) {
 TEST_F(StatusCore, AlarmTrackerRedrawsOnlyOnChange) {
     AddAlarm(u"0", u"a", u"b");
     AlarmTextTracker tracker;
-    EXPECT_EQ(tracker.lastAlarmCode(), 0xFFFF);
     EXPECT_TRUE(tracker.Update(cfg, 0).has_value());
     EXPECT_FALSE(tracker.Update(cfg, 0).has_value());
     EXPECT_TRUE(tracker.Update(cfg, 0xFFFF).has_value());
     EXPECT_FALSE(tracker.Update(cfg, 0xFFFF).has_value());
-    EXPECT_EQ(tracker.lastAlarmCode(), 0xFFFF);
 
     AlarmTextTracker fresh;  // a drive reporting 0xFFFF from the start still gets a text
     EXPECT_TRUE(fresh.Update(cfg, 0xFFFF).has_value());

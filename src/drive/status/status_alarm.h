@@ -21,8 +21,6 @@ class AlarmTextTracker {
 public:
     // The new text, or nothing when the code is the one already shown.
     std::optional<std::u16string> Update(const CReadCfgFile& cfg, std::uint16_t code);
-    // 0xFFFF until a text has been shown.
-    std::uint16_t lastAlarmCode() const { return shown_.value_or(0xFFFF); }
 
 private:
     // Empty until the first text: a drive that reports 0xFFFF from the start

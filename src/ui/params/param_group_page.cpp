@@ -2,6 +2,7 @@
 
 #include <QResizeEvent>
 #include <algorithm>
+#include <span>
 
 #include "base/text_util.h"
 #include "drive/app/kelvara_app.h"
@@ -95,9 +96,6 @@ void ParameterGroupPage::RefreshGroupGrid() {
             const std::int16_t v =
                 app.paramImage[static_cast<std::size_t>(kParameterGroupStride * group_ + i)];
             grid_->SetCellText(r, kDriveColumn, QString::number(v));
-            for (auto& m : OutOfRangeMessages(cfg, group_, i, v)) {
-                outOfRangeList_.push_back(std::move(m));
-            }
         } else {
             grid_->SetCellText(r, kDriveColumn,
                                ToQString(cfg.GetShowScreenText(kNotConnectedText)));
@@ -106,6 +104,12 @@ void ParameterGroupPage::RefreshGroupGrid() {
                            fileLoaded_ && static_cast<std::size_t>(i) < fileValues_.size()
                                ? QString::number(fileValues_[static_cast<std::size_t>(i)])
                                : QStringLiteral("0"));
+    }
+    if (connected) {
+        outOfRangeList_ = GroupOutOfRangeList(
+            cfg, group_, rows,
+            std::span(app.paramImage)
+                .subspan(static_cast<std::size_t>(kParameterGroupStride * group_)));
     }
     // Every refresh leaves the data rows unselected, as the grid kit does.
     grid_->clearSelection();

@@ -176,11 +176,7 @@ void ParameterPage::RefreshCurrentGroup() {
 
 void ParameterPage::SetProgress(int value) {
     progress_->setValue(value);
-    progressHistory_.push_back(value);
-}
-
-std::vector<int> ParameterPage::TakeProgressHistory() {
-    return std::exchange(progressHistory_, {});
+    emit progressSet(value);
 }
 
 bool ParameterPage::RequireLink() {

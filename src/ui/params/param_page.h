@@ -47,10 +47,9 @@ public:
 
     ParameterGroupPage* GroupPage(int group) const;
     bool ParameterFileLoaded() const { return parameterFileLoaded_; }
-    // Progress positions set since the last call (tests follow the commands).
-    std::vector<int> TakeProgressHistory();
-
 signals:
+    // Every position the progress bar is set to, repeats included.
+    void progressSet(int value);
     // The report's OK/Cancel/close; posted to the main window, which answers
     // with DestroyOutOfRangeDialog.
     void outOfRangeDialogCloseRequested();
@@ -66,5 +65,4 @@ private:
     QProgressBar* progress_ = nullptr;
     OutOfRangeDialog* outOfRangeDialog_ = nullptr;
     bool parameterFileLoaded_ = false;
-    std::vector<int> progressHistory_;
 };

@@ -25,25 +25,12 @@ struct NotchRow {
     int edit;
     int label;
     const char* labelText;
-    const char* writeFailure;
-    const char* readFailure;
-    const char* timerReadFailure;
 };
 
-// Registers 155..160 in this order.
+// Registers 155..160 in this order; their messages are kNotchTexts.
 constexpr NotchRow kNotchRows[kNotchCount] = {
-    {1451, 1555, "陷波1开启", "陷波1开启参数写入失败", "陷波1开启参数读取失败",
-     "陷波1开启参数读取失败，"},
-    {1452, 1554, "第一陷波滤波频率", "第一陷波滤波频率写入失败", "第一陷波滤波频率读取失败",
-     "第一陷波滤波频率参数读取失败，"},
-    {1453, 1556, "第一陷波滤波深度", "第一陷波滤波深度写入失败", "第一陷波滤波深度读取失败",
-     "第一陷波滤波深度参数读取失败，"},
-    {1454, 1557, "陷波2开启", "陷波2开启参数写入失败", "陷波2开启参数读取失败",
-     "陷波2开启参数读取失败，"},
-    {1455, 1558, "第二陷波滤波频率", "第二陷波滤波频率写入失败", "第二陷波滤波频率读取失败",
-     "第二陷波滤波频率参数读取失败，"},
-    {1456, 1559, "第二陷波滤波深度", "第二陷波滤波深度写入失败", "第二陷波滤波深度读取失败",
-     "第二陷波滤波深度参数读取失败，"},
+    {1451, 1555, "陷波1开启"}, {1452, 1554, "第一陷波滤波频率"}, {1453, 1556, "第一陷波滤波深度"},
+    {1454, 1557, "陷波2开启"}, {1455, 1558, "第二陷波滤波频率"}, {1456, 1559, "第二陷波滤波深度"},
 };
 
 const QString kLinkCaption = QStringLiteral("通信异常");
@@ -194,7 +181,6 @@ void SpectrumPage::WriteNotch(int row) {
         return;
     }
     CKelvaraApp& app = theApp();
-    const NotchRow& r = kNotchRows[row];
     const int address = kNotchRegisterFirst + row;
     const std::uint16_t value =
         NotchWord(notch_[static_cast<std::size_t>(row)]->text().toStdU16String());
@@ -205,7 +191,8 @@ void SpectrumPage::WriteNotch(int row) {
     }
     app.commError = ok ? 0 : 1;
     if (!ok) {
-        ThePrompter().Message(QString::fromUtf8(r.writeFailure), kLinkCaption, PromptIcon::Error);
+        ThePrompter().Message(QString::fromUtf16(kNotchTexts[row].writeFailed), kLinkCaption,
+                              PromptIcon::Error);
     }
     std::uint16_t readBack = 0;
     {
@@ -214,7 +201,8 @@ void SpectrumPage::WriteNotch(int row) {
     }
     app.commError = ok ? 0 : 1;
     if (!ok) {
-        ThePrompter().Message(QString::fromUtf8(r.readFailure), kLinkCaption, PromptIcon::Error);
+        ThePrompter().Message(QString::fromUtf16(kNotchTexts[row].readFailed), kLinkCaption,
+                              PromptIcon::Error);
     }
 }
 
@@ -236,7 +224,7 @@ void SpectrumPage::ReadAllNotches() {
         if (ok) {
             notch_[static_cast<std::size_t>(row)]->setText(QString::number(value));
         } else {
-            collected += QString::fromUtf8(kNotchRows[row].timerReadFailure);
+            collected += QString::fromUtf16(kNotchTexts[row].collectedReadFailed);
         }
     }
     if (!collected.isEmpty()) {

@@ -22,8 +22,8 @@ constexpr int kRatioEdit[2] = {1454, 1457};
 
 const QString kLinkCaption = QStringLiteral("通信异常");
 
-void LinkFailure(const char* text) {
-    ThePrompter().Message(QString::fromUtf8(text), kLinkCaption, PromptIcon::Error);
+void LinkFailure(const char16_t* text) {
+    ThePrompter().Message(QString::fromUtf16(text), kLinkCaption, PromptIcon::Error);
 }
 
 void SetCommError(bool failed) {
@@ -162,11 +162,11 @@ void VibrationPage::WriteFrequency(int mode) {
         const bool ok = WriteRegisters(theApp().modbusCtx, kFrequencyRegister[mode], 2, words) == 2;
         SetCommError(!ok);
         if (!ok) {
-            LinkFailure(mode == 0 ? "第一振动频率参数写入失败" : "第二振动频率参数写入失败");
+            LinkFailure(ShapingTexts(mode).frequencyWriteFailed);
         }
     }
     if (!ReadFrequencyInto(mode)) {
-        LinkFailure(mode == 0 ? "第一振动频率参数读取失败" : "第二振动频率参数读取失败");
+        LinkFailure(ShapingTexts(mode).frequencyReadFailed);
     }
 }
 
@@ -175,10 +175,10 @@ void VibrationPage::WriteRatio(int mode, float ratio) {
         WriteRegister(theApp().modbusCtx, kRatioRegister[mode], EncodeRatio(ratio)) == 1;
     SetCommError(!ok);
     if (!ok) {
-        LinkFailure(mode == 0 ? "第一阻尼比写入失败" : "第二阻尼比参数写入失败");
+        LinkFailure(ShapingTexts(mode).ratioWriteFailed);
     }
     if (!ReadRatioInto(mode)) {
-        LinkFailure(mode == 0 ? "第一阻尼比读取失败" : "第二阻尼比参数读取失败");
+        LinkFailure(ShapingTexts(mode).ratioReadAfterWriteFailed);
     }
 }
 
@@ -192,7 +192,7 @@ void VibrationPage::LeaveRatio(int mode) {
         return;
     }
     if (!ReadRatioInto(mode)) {
-        LinkFailure(mode == 0 ? "第一阻尼比读取失败" : "第二阻尼比读取失败");
+        LinkFailure(ShapingTexts(mode).ratioReadOnlyFailed);
     }
 }
 
@@ -215,7 +215,7 @@ void VibrationPage::WriteShapingSwitch(int index) {
                                   static_cast<std::uint16_t>(index)) == 1;
     SetCommError(!ok);
     if (!ok) {
-        LinkFailure("输入整形写入失败");
+        LinkFailure(kShapingSwitchWriteFailed);
     }
 }
 
@@ -224,27 +224,20 @@ void VibrationPage::ReadAllSettings() {
     if (!Connected()) {
         return;
     }
-    std::u16string collected;
     std::uint16_t word = 0;
     const bool switchOk = ReadRegisters(theApp().modbusCtx, kShapingSwitchRegister, 1, &word) == 1;
     SetCommError(!switchOk);
-    if (!switchOk) {
-        collected += u"输入整形功能读取失败，";
-    } else if (word == 0 || word == 1) {
+    if (switchOk && (word == 0 || word == 1)) {
         shaping_->setCurrentIndex(word);
     }
-    if (!ReadFrequencyInto(0)) {
-        collected += u"第一振动频率读取失败，";
-    }
-    if (!ReadRatioInto(0)) {
-        collected += u"第一阻尼比读取失败，";
-    }
-    if (!ReadFrequencyInto(1)) {
-        collected += u"第二振动频率读取失败，";
-    }
-    if (!ReadRatioInto(1)) {
-        collected += u"第二阻尼比读取失败，";
-    }
+    // In the order of kShapingReadFailedTexts.
+    bool failed[kShapingReads] = {!switchOk};
+    failed[1] = !ReadFrequencyInto(0);
+    failed[2] = !ReadRatioInto(0);
+    failed[3] = !ReadFrequencyInto(1);
+    failed[4] = !ReadRatioInto(1);
+    const std::u16string collected =
+        CollectReadFailures(failed, kShapingReadFailedTexts, kShapingReads);
     if (!collected.empty()) {
         ThePrompter().Message(QString::fromStdU16String(collected), kLinkCaption,
                               PromptIcon::Error);

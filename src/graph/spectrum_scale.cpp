@@ -1,10 +1,6 @@
-#include "graph/spectrum_graph_model.h"
+#include "graph/spectrum_scale.h"
 
 #include <algorithm>
-
-void SpectrumGraphModel::AutoScale() {
-    AutoScaleLines(*this);
-}
 
 void AutoScaleLines(PushGraphModel& graph) {
     auto& lines = graph.lines;
