@@ -29,12 +29,26 @@ struct TextEntry {
     }
 };
 
-enum class EntryStep { kIncomplete, kComplete, kDropped };
+enum class EntryStep { kNotOpened, kIncomplete, kComplete, kDropped };
 
-// Adds a line to an opened entry. Once a line has closed it, the entry is
-// emptied again: kComplete with its text in `text`, or kDropped when no "]"
-// stands after its "[".
-EntryStep AddEntryLine(TextEntry& entry, std::u16string_view line, std::u16string& text) {
+// Feeds one line of a section to the entry. Lines before its "[" are skipped
+// (kNotOpened), although a "]" among them already counts as closing. Once a
+// line has closed it, the entry is emptied again: kComplete with its text in
+// `text`, or kDropped when no "]" stands after its "[".
+EntryStep FeedEntryLine(TextEntry& entry, std::u16string_view line, int lineNo,
+                        std::u16string& text) {
+    if (Contains(line, u'[')) {
+        if (!entry.opened) {
+            entry.firstLine = lineNo;
+        }
+        entry.opened = true;
+    }
+    if (Contains(line, u']')) {
+        entry.closed = true;
+    }
+    if (!entry.opened) {
+        return EntryStep::kNotOpened;
+    }
     entry.joined += line;
     if (!entry.closed) {
         entry.joined += kCrLf;
@@ -231,21 +245,8 @@ void CfgFileReader::ReadTextSection() {
     cfg_.showScreenTexts.clear();
     TextEntry entry;
     while (Next() && !AtEnd()) {
-        if (Contains(line_, u'[')) {
-            if (!entry.opened) {
-                entry.firstLine = lineNo_;
-            }
-            entry.opened = true;
-        }
-        // A "]" counts as closing even on a line before any "[".
-        if (Contains(line_, u']')) {
-            entry.closed = true;
-        }
-        if (!entry.opened) {
-            continue;
-        }
         std::u16string text;
-        const EntryStep step = AddEntryLine(entry, line_, text);
+        const EntryStep step = FeedEntryLine(entry, line_, lineNo_, text);
         if (step == EntryStep::kComplete) {
             cfg_.showScreenTexts.push_back(std::move(text));
         } else if (step == EntryStep::kDropped) {
@@ -263,6 +264,7 @@ void CfgFileReader::ReadKeyedSection() {
     remarksRead_ = true;
     std::vector<std::u16string>* target = nullptr;
     TextEntry entry;
+    int entryLine = 0;  // where the entry's key stands, which may precede its "["
     while (Next() && !AtEnd()) {
         const bool remark = StartsWith(line_, u"#RK");
         const bool description = StartsWith(line_, u"#RM");
@@ -275,23 +277,14 @@ void CfgFileReader::ReadKeyedSection() {
                 continue;
             }
             target = remark ? &cfg_.parameterRemarks : &cfg_.functionDescriptions;
-            entry.firstLine = lineNo_;
+            entryLine = lineNo_;
         } else if ((remark || description) && !entry.opened) {
             Report(lineNo_, "keyed entry start read as the text of the entry at line " +
-                                std::to_string(entry.firstLine) + " (which has no \"[\")");
-        }
-        if (Contains(line_, u'[')) {
-            entry.opened = true;
-        }
-        if (Contains(line_, u']')) {
-            entry.closed = true;
-        }
-        if (!entry.opened) {
-            continue;
+                                std::to_string(entryLine) + " (which has no \"[\")");
         }
         std::u16string text;
-        const EntryStep step = AddEntryLine(entry, line_, text);
-        if (step == EntryStep::kIncomplete) {
+        const EntryStep step = FeedEntryLine(entry, line_, lineNo_, text);
+        if (step == EntryStep::kNotOpened || step == EntryStep::kIncomplete) {
             continue;
         }
         if (step == EntryStep::kComplete) {
@@ -302,8 +295,7 @@ void CfgFileReader::ReadKeyedSection() {
         target = nullptr;
     }
     if (target != nullptr) {
-        Report(entry.firstLine,
-               "keyed entry dropped: its \"]\" never comes before the section ends");
+        Report(entryLine, "keyed entry dropped: its \"]\" never comes before the section ends");
     }
 }
 
