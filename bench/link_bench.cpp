@@ -1,10 +1,12 @@
 // Reading all 500 parameters in requests of 20, as the parameter page does,
-// against a simulated drive that sends no faster than the line would carry.
+// against the demo drive: its axis moving, and its wire time following the
+// baud rate the link sets on the line, as `kelvara --demo` runs it.
 // The floor is what the line itself allows: request and reply bytes at 10 bits
 // each, the drive's turnaround, and our inter-frame gap after each reply.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "base/register_map.h"
@@ -14,19 +16,9 @@
 
 namespace {
 
-constexpr int kTurnaroundUs = 500;
+constexpr int kTurnaroundUs = sim::kDemoTurnaroundUs;
 constexpr int kBlock = regmap::kParamReadBlock;
 constexpr int kRequests = regmap::kParamCount / kBlock;
-
-sim::SimConfig AllParameters() {
-    sim::SimConfig config;
-    for (auto& rule : config.parameters) {
-        rule.defined = true;
-        rule.minimum = -32768;
-        rule.maximum = 32767;
-    }
-    return config;
-}
 
 double FloorSeconds(int baud) {
     const double requestBytes = 8;
@@ -38,10 +30,8 @@ double FloorSeconds(int baud) {
 
 void BM_ReadAllParameters(benchmark::State& state) {
     const int baud = static_cast<int>(state.range(0));
-    sim::SimOptions options;
-    options.config = AllParameters();
-    options.wireBaud = baud;
-    options.turnaroundUs = kTurnaroundUs;
+    const sim::SimOptions options = sim::DemoOptions(std::filesystem::path(KELVARA_SOURCE_DIR) /
+                                                     "data" / "Language" / "Define.cfg");
     sim::SimDrive drive(options);
     std::string error;
     if (!drive.Start(&error)) {
@@ -74,11 +64,13 @@ void BM_ReadAllParameters(benchmark::State& state) {
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["sweep_ms"] = perSweep * 1e3;
     state.counters["x_floor"] = perSweep / floor;
+    state.counters["line_baud"] = drive.LineBaud();
 }
 
 BENCHMARK(BM_ReadAllParameters)
     ->Arg(115200)
     ->Arg(19200)
+    ->Arg(4800)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);

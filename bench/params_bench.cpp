@@ -1,4 +1,5 @@
-// Parameter transfers against the simulated drive with wire-time emulation,
+// Parameter transfers against the demo drive (axis moving, wire time following
+// the baud rate the link sets, the drive's turnaround before each reply),
 // compared with the floor the line allows, and the refresh of a full group grid.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -23,11 +24,11 @@ namespace {
 const std::filesystem::path kDemoConfig =
     std::filesystem::path(KELVARA_SOURCE_DIR) / "data" / "Language" / "Define.cfg";
 
-// Seconds one request/reply pair occupies the line: 10 bits per byte, then
-// the gap the master keeps after the reply.
+// Seconds one request/reply pair occupies the line: 10 bits per byte, the
+// drive's turnaround, then the gap the master keeps after the reply.
 double ExchangeSeconds(int requestBytes, int replyBytes, int baud) {
     const double gap = std::max(42.0 / baud, 0.00175);
-    return (requestBytes + replyBytes) * 10.0 / baud + gap;
+    return (requestBytes + replyBytes) * 10.0 / baud + sim::kDemoTurnaroundUs * 1e-6 + gap;
 }
 
 double ReadGroupsFloor(const CKelvaraApp& app, int baud) {
@@ -69,9 +70,7 @@ public:
         : dir_(std::filesystem::temp_directory_path() /
                ("kelvara-params-bench-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(dir_);
-        sim::SimOptions options;
-        options.cfgPath = kDemoConfig;
-        options.wireBaud = baud;
+        sim::SimOptions options = sim::DemoOptions(kDemoConfig);
         options.storePath = dir_ / "store";
         drive_ = std::make_unique<sim::SimDrive>(options);
         std::string error;
@@ -209,9 +208,24 @@ void BM_RefreshFullGroupGrid(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FullBackup)->Arg(115200)->Arg(19200)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadAllGroups)->Arg(115200)->Arg(19200)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FullImport)->Arg(115200)->Arg(19200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullBackup)
+    ->Arg(115200)
+    ->Arg(19200)
+    ->Arg(4800)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ReadAllGroups)
+    ->Arg(115200)
+    ->Arg(19200)
+    ->Arg(4800)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FullImport)
+    ->Arg(115200)
+    ->Arg(19200)
+    ->Arg(4800)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_RefreshFullGroupGrid)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

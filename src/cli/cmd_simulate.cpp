@@ -21,10 +21,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "  simulate --cfg FILE [--station N] [--wire-baud N] [--turnaround-us N]\n"
+    "  simulate --cfg FILE [--station N] [--motion still|demo] [--seed N]\n"
+    "           [--wire-baud line|off|N] [--turnaround-us N]\n"
     "           [--link PATH] [--store FILE] [--silent-on-bad-crc]\n"
     "      serve a simulated drive on a pseudo-terminal until SIGINT or SIGTERM;\n"
-    "      prints the line's path; control commands on stdin (drop N, crc N, ...)";
+    "      prints the line's path; control commands on stdin (drop N, crc N,\n"
+    "      alarm CODE, alarm 0, ...). --motion demo runs a repeating move;\n"
+    "      replies take the wire time of the baud rate the program sets\n"
+    "      (--wire-baud line, the default), of N bit/s, or none (off)";
 
 std::optional<int> ParseInt(const std::string& text, int low, int high) {
     if (text.empty()) {
@@ -78,6 +82,9 @@ void ControlLoop(sim::SimDrive& drive, int stopFd) {
 
 int RunSimulate(const std::vector<std::string>& args) {
     sim::SimOptions options;
+    // A simulated line feels like the real one unless told otherwise.
+    options.wireBaud = sim::SimOptions::kWireFollowLine;
+    bool turnaroundGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -86,7 +93,8 @@ int RunSimulate(const std::vector<std::string>& args) {
             options.silentOnBadCrc = true;
         } else if (!hasValue) {
             return Usage(a == "--cfg" || a == "--station" || a == "--wire-baud" ||
-                                 a == "--turnaround-us" || a == "--link" || a == "--store"
+                                 a == "--turnaround-us" || a == "--link" || a == "--store" ||
+                                 a == "--motion" || a == "--seed"
                              ? "option " + a + " needs a value"
                              : "unexpected argument " + a);
         } else if (a == "--cfg") {
@@ -101,21 +109,46 @@ int RunSimulate(const std::vector<std::string>& args) {
                 return Usage("--station must be 1..50");
             options.station = *n;
         } else if (a == "--wire-baud") {
-            const auto n = ParseInt(value(), 1, 10000000);
+            const std::string& v = value();
+            const auto n = ParseInt(v, 1, 10000000);
+            if (v == "line") {
+                options.wireBaud = sim::SimOptions::kWireFollowLine;
+            } else if (v == "off") {
+                options.wireBaud = sim::SimOptions::kWireOff;
+            } else if (n) {
+                options.wireBaud = *n;
+            } else {
+                return Usage("--wire-baud must be line, off or a positive number of bit/s");
+            }
+        } else if (a == "--motion") {
+            const std::string& v = value();
+            if (v == "still") {
+                options.motion = sim::SimMotion::Still;
+            } else if (v == "demo") {
+                options.motion = sim::SimMotion::Demo;
+            } else {
+                return Usage("--motion must be still or demo");
+            }
+        } else if (a == "--seed") {
+            const auto n = ParseInt(value(), 0, 2147483647);
             if (!n)
-                return Usage("--wire-baud must be a positive number of bit/s");
-            options.wireBaud = *n;
+                return Usage("--seed must be a number from 0 to 2147483647");
+            options.seed = static_cast<std::uint32_t>(*n);
         } else if (a == "--turnaround-us") {
             const auto n = ParseInt(value(), 0, 10000000);
             if (!n)
                 return Usage("--turnaround-us must be a number of microseconds");
             options.turnaroundUs = *n;
+            turnaroundGiven = true;
         } else {
             return Usage("unexpected argument " + a);
         }
     }
     if (options.cfgPath.empty()) {
         return Usage("--cfg FILE is required");
+    }
+    if (options.motion == sim::SimMotion::Demo && !turnaroundGiven) {
+        options.turnaroundUs = sim::kDemoTurnaroundUs;
     }
 
     // Signals are taken by sigwait below, never by a thread of the drive.

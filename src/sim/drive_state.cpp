@@ -31,6 +31,67 @@ void DriveState::LoadStored() {
     }
 }
 
+void DriveState::RunDemoMachine(std::uint32_t seed, Time now) {
+    demo_ = std::make_unique<DemoMachine>(now, seed);
+    ApplyTuning(now);
+    demo_->SetEnabled(alarm_ == 0, now);
+}
+
+void DriveState::SetAlarmCode(std::uint16_t code, Time now) {
+    alarm_ = code;
+    if (demo_) {
+        demo_->SetEnabled(code == 0, now);
+    }
+}
+
+void DriveState::ApplyTuning(Time now) {
+    if (!demo_) {
+        return;
+    }
+    const TuningAddresses& a = config_.tuning;
+    auto param = [this](int address, double fallback) {
+        return address >= 0 ? static_cast<double>(static_cast<std::int16_t>(
+                                  params_[static_cast<std::size_t>(address)]))
+                            : fallback;
+    };
+    LoopTuning t;
+    t.stiffness = static_cast<int>(param(a.stiffness, t.stiffness));
+    t.inertiaRatio = param(a.inertiaRatio, t.inertiaRatio * 100.0) / 100.0;
+    t.positionGain = param(a.positionGain, t.positionGain * 10.0) / 10.0;
+    t.speedGainHz = param(a.speedGain, t.speedGainHz * 10.0) / 10.0;
+    t.integralMs = param(a.integralTime, t.integralMs * 100.0) / 100.0;
+    t.feedforward = param(a.speedFeedforward, t.feedforward * 1000.0) / 1000.0;
+    demo_->SetTuning(t, now);
+}
+
+double DriveState::DemoQuantity(StateQuantity quantity, Time at) const {
+    const MachineValues v = demo_->At(at);
+    switch (quantity) {
+        case StateQuantity::Speed:
+            return v.speed;
+        case StateQuantity::SpeedCommand:
+            return v.speedCommand;
+        case StateQuantity::Position:
+            return v.position;
+        case StateQuantity::PositionCommand:
+            return v.positionCommand;
+        case StateQuantity::PositionError:
+            return v.positionError;
+        case StateQuantity::Current:
+            return v.current;
+        case StateQuantity::Torque:
+            return v.torque;
+        case StateQuantity::TorqueCommand:
+            return v.torqueCommand;
+        case StateQuantity::Voltage:
+            return v.voltage;
+        case StateQuantity::Temperature:
+            return v.temperature;
+        default:
+            return 0.0;
+    }
+}
+
 bool DriveState::IsRawParameter(int address) const {
     if (InRange(address, reg::kNotchFirst, reg::kNotchEnd) ||
         InRange(address, reg::kShapingFirst, reg::kShapingEnd)) {
@@ -90,18 +151,33 @@ int DriveState::CheckWrite(int address, std::uint16_t value, const std::uint16_t
 }
 
 double DriveState::Quantity(StateQuantity quantity, Time at) const {
+    const bool position = quantity == StateQuantity::SingleTurn || quantity == StateQuantity::Turns;
+    if (demo_ && quantity != StateQuantity::InputBits && quantity != StateQuantity::OutputBits &&
+        quantity != StateQuantity::Held) {
+        if (!position) {
+            return DemoQuantity(quantity, at);
+        }
+        const double counts = DemoQuantity(StateQuantity::Position, at);
+        if (quantity == StateQuantity::Turns) {
+            return std::floor(counts / MotorModel::kCountsPerRev);
+        }
+        const double turn = std::fmod(counts, MotorModel::kCountsPerRev);
+        return turn < 0.0 ? turn + MotorModel::kCountsPerRev : turn;
+    }
     switch (quantity) {
         case StateQuantity::Speed:
             return motor_.Speed(at);
         case StateQuantity::SpeedCommand:
             return motor_.SpeedCommand(at);
         case StateQuantity::Position:
+        case StateQuantity::PositionCommand:
             return motor_.Position(at);
         case StateQuantity::PositionError:
             return motor_.PositionError(at);
         case StateQuantity::Current:
             return motor_.Current(at);
         case StateQuantity::Torque:
+        case StateQuantity::TorqueCommand:
             return motor_.Torque(at);
         case StateQuantity::Voltage:
             return motor_.Voltage(at);
@@ -180,8 +256,13 @@ void DriveState::ApplyJog(Time now) {
                                   params_[static_cast<std::size_t>(address)]))
                             : fallback;
     };
-    motor_.Jog(direction, param(config_.jogSpeedAddress, 100), param(config_.jogAccelAddress, 200),
-               param(config_.jogDecelAddress, 200), now);
+    const int speed = param(config_.jogSpeedAddress, 100);
+    const int accel = param(config_.jogAccelAddress, 200);
+    const int decel = param(config_.jogDecelAddress, 200);
+    motor_.Jog(direction, speed, accel, decel, now);
+    if (demo_) {
+        demo_->Jog(direction, speed, accel, decel, now);
+    }
 }
 
 std::chrono::milliseconds DriveState::Write(int address, std::uint16_t value, Time now) {
@@ -190,6 +271,7 @@ std::chrono::milliseconds DriveState::Write(int address, std::uint16_t value, Ti
     constexpr milliseconds kEepromTime{400};
     if (address == reg::kRestoreFactory) {
         params_ = factory_;
+        ApplyTuning(now);
         return kEepromTime;
     }
     if (address == reg::kStorePermanently) {
@@ -206,9 +288,10 @@ std::chrono::milliseconds DriveState::Write(int address, std::uint16_t value, Ti
 void DriveState::Force(int address, std::uint16_t value, Time now) {
     if (InRange(address, reg::kParamFirst, reg::kParamEnd)) {
         params_[static_cast<std::size_t>(address)] = value;
+        ApplyTuning(now);
     } else if (InRange(address, reg::kStateFirst, reg::kStateEnd)) {
         if (address == reg::kAlarmCode) {
-            alarm_ = value;
+            SetAlarmCode(value, now);
         } else {
             forcedState_[address] = value;
         }

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "sim/demo_machine.h"
 #include "sim/motor_model.h"
 #include "sim/param_store.h"
 #include "sim/sampler.h"
@@ -27,6 +29,9 @@ public:
 
     // Loads the stored parameters, if any (a restarted drive keeps them).
     void LoadStored();
+    // From now on the axis runs the demo machine's repeating move instead of
+    // standing still between JOG commands.
+    void RunDemoMachine(std::uint32_t seed, Time now);
 
     // 0 when the register may be read; else the exception code.
     int CheckRead(int address) const;
@@ -48,7 +53,8 @@ public:
     bool Coil(int index, Time at) const;
     void SetDiscreteInput(int index, bool on) { inputs_[index] = on; }
     void SetCoil(int index, bool on) { coils_[index] = on; }
-    void SetAlarmCode(std::uint16_t code) { alarm_ = code; }
+    // A non-zero alarm switches the demo machine's power stage off.
+    void SetAlarmCode(std::uint16_t code, Time now);
 
     NotchSetting Notch(int which) const;  // 0 or 1
     bool storeFailed() const { return storeFailed_; }
@@ -58,6 +64,8 @@ private:
     std::uint16_t StateWord(int address, Time at) const;
     double Quantity(StateQuantity quantity, Time at) const;
     void ApplyJog(Time now);
+    void ApplyTuning(Time now);
+    double DemoQuantity(StateQuantity quantity, Time at) const;
     bool IsRawParameter(int address) const;
 
     SimConfig config_;
@@ -71,6 +79,7 @@ private:
     std::map<int, bool> inputs_;
     std::map<int, bool> coils_;
     MotorModel motor_;
+    std::unique_ptr<DemoMachine> demo_;  // null: the axis only moves by JOG
     Sampler sampler_;
     Time origin_;
     bool storeFailed_ = false;

@@ -70,17 +70,22 @@ StateQuantity QuantityFromName(const std::u16string& rawName) {
     if (speed) {
         return command ? StateQuantity::SpeedCommand : StateQuantity::Speed;
     }
+    if (Contains(name, u"频率") || Contains(name, u"frequency")) {
+        return StateQuantity::Held;  // a pulse frequency is no position
+    }
     if (Contains(name, u"偏差") || Contains(name, u"误差") || Contains(name, u"error")) {
         return StateQuantity::PositionError;
     }
     if (Contains(name, u"位置") || Contains(name, u"脉冲") || Contains(name, u"position")) {
-        return StateQuantity::Position;
+        return command ? StateQuantity::PositionCommand : StateQuantity::Position;
     }
     if (Contains(name, u"电流") || Contains(name, u"current")) {
         return StateQuantity::Current;
     }
-    if (Contains(name, u"转矩") || Contains(name, u"扭矩") || Contains(name, u"负载") ||
-        Contains(name, u"torque") || Contains(name, u"load")) {
+    if (Contains(name, u"转矩") || Contains(name, u"扭矩") || Contains(name, u"torque")) {
+        return command ? StateQuantity::TorqueCommand : StateQuantity::Torque;
+    }
+    if (Contains(name, u"负载") || Contains(name, u"load")) {
         return StateQuantity::Torque;
     }
     if (Contains(name, u"电压") || Contains(name, u"voltage")) {
@@ -90,6 +95,34 @@ StateQuantity QuantityFromName(const std::u16string& rawName) {
         return StateQuantity::Temperature;
     }
     return StateQuantity::Held;
+}
+
+void NoteTuningParameter(const std::u16string& rawName, int address, TuningAddresses& tuning) {
+    const std::u16string name = Lower(rawName);
+    if (Contains(name, u"滤波") || Contains(name, u"filter")) {
+        return;
+    }
+    auto note = [address](int& slot) {
+        if (slot < 0) {
+            slot = address;
+        }
+    };
+    if (Contains(name, u"前馈") || Contains(name, u"feedforward")) {
+        if (Contains(name, u"速度") || Contains(name, u"speed")) {
+            note(tuning.speedFeedforward);
+        }
+    } else if (Contains(name, u"刚性") || Contains(name, u"stiffness") ||
+               Contains(name, u"rigidity")) {
+        note(tuning.stiffness);
+    } else if (Contains(name, u"惯量比") || Contains(name, u"inertia ratio")) {
+        note(tuning.inertiaRatio);
+    } else if (Contains(name, u"位置环增益") || Contains(name, u"position loop gain")) {
+        note(tuning.positionGain);
+    } else if (Contains(name, u"速度环增益") || Contains(name, u"speed loop gain")) {
+        note(tuning.speedGain);
+    } else if (Contains(name, u"速度环积分") || Contains(name, u"integral time")) {
+        note(tuning.integralTime);
+    }
 }
 
 SimConfig SimConfigFrom(const CReadCfgFile& cfg) {
@@ -110,6 +143,7 @@ SimConfig SimConfigFrom(const CReadCfgFile& cfg) {
                 rule.hasFactory = true;
                 rule.factory = CfgToInt(columns[8]);
             }
+            NoteTuningParameter(columns[4], group * 100 + row, out.tuning);
         }
     }
     for (const auto& row : cfg.servoStates) {

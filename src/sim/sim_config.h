@@ -27,9 +27,11 @@ enum class StateQuantity {
     Speed,
     SpeedCommand,
     Position,
+    PositionCommand,
     PositionError,
     Current,
     Torque,
+    TorqueCommand,
     Voltage,
     Temperature,
     SingleTurn,  // position within one revolution
@@ -46,6 +48,17 @@ struct StateValue {
     StateQuantity quantity = StateQuantity::Held;
 };
 
+// Parameter addresses of the loop settings the demo machine obeys; -1 when the
+// configuration has no such row.
+struct TuningAddresses {
+    int stiffness = -1;         // level, higher is stiffer
+    int inertiaRatio = -1;      // load / motor inertia in %
+    int positionGain = -1;      // 0.1/s
+    int speedGain = -1;         // 0.1 Hz
+    int integralTime = -1;      // 0.01 ms
+    int speedFeedforward = -1;  // 0.1 %
+};
+
 struct SimConfig {
     std::array<ParameterRule, kParameterCount> parameters{};
     std::vector<StateValue> states;
@@ -54,10 +67,15 @@ struct SimConfig {
     int jogDecelAddress = -1;
     int camStart = -1;  // first register of the cam block, -1 when missing
     int camLength = 0;
+    TuningAddresses tuning;
 };
 
 // Which quantity a state value shows, judged from its configured name.
 StateQuantity QuantityFromName(const std::u16string& name);
+
+// Which loop setting a parameter row holds, judged from its name; the first row
+// of each kind wins (a drive's first gain set is the one in force).
+void NoteTuningParameter(const std::u16string& name, int address, TuningAddresses& tuning);
 
 SimConfig SimConfigFrom(const CReadCfgFile& cfg);
 

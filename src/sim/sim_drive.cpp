@@ -55,6 +55,14 @@ struct SimDrive::Impl {
         }
     }
 
+    // Bit/s the wire time is emulated at; 0: replies leave at once.
+    int WireBaud() const {
+        if (options.wireBaud == SimOptions::kWireFollowLine) {
+            return line.Baud();
+        }
+        return options.wireBaud > 0 ? options.wireBaud : 0;
+    }
+
     Clock::duration Silence() const {
         // 3.5 characters of the program's baud rate, but never so short that the
         // scheduler splitting one request would cut it.
@@ -100,7 +108,7 @@ void SimDrive::Impl::ServiceControl() {
         closeRequested = false;
     }
     if (!toSend.empty() && line.IsOpen()) {
-        line.Write(toSend, options.wireBaud, Clock::now(), wake[0]);
+        line.Write(toSend, WireBaud(), Clock::now(), wake[0]);
     }
     if (close) {
         // Under the lock: LineBaud may be asking the descriptor from another thread.
@@ -139,8 +147,9 @@ void SimDrive::Impl::Process(const ReceivedFrame& frame) {
     // The reply may start once the request has crossed the line, the drive has
     // turned around and done its work.
     auto start = frame.lastByte;
-    if (options.wireBaud > 0) {
-        start += std::chrono::nanoseconds(10'000'000'000LL / options.wireBaud) *
+    const int wireBaud = WireBaud();
+    if (wireBaud > 0) {
+        start += std::chrono::nanoseconds(10'000'000'000LL / wireBaud) *
                      static_cast<long>(frame.bytes.size()) +
                  std::chrono::microseconds(options.turnaroundUs);
     }
@@ -151,7 +160,7 @@ void SimDrive::Impl::Process(const ReceivedFrame& frame) {
     if (!WaitUntil(start) || outcome.bytes.empty() || !line.IsOpen()) {
         return;
     }
-    line.Write(outcome.bytes, options.wireBaud, start, wake[0]);
+    line.Write(outcome.bytes, wireBaud, start, wake[0]);
 }
 
 void SimDrive::Impl::Serve() {
@@ -204,6 +213,15 @@ void SimDrive::Impl::Serve() {
     }
 }
 
+SimOptions DemoOptions(std::filesystem::path cfgPath) {
+    SimOptions options;
+    options.cfgPath = std::move(cfgPath);
+    options.motion = SimMotion::Demo;
+    options.wireBaud = SimOptions::kWireFollowLine;
+    options.turnaroundUs = kDemoTurnaroundUs;
+    return options;
+}
+
 SimDrive::SimDrive(SimOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 
 SimDrive::~SimDrive() {
@@ -239,6 +257,9 @@ bool SimDrive::Start(std::string* error) {
         d.state = std::make_unique<DriveState>(config, d.options.storePath,
                                                d.options.sampleBufferWords, Clock::now());
         d.state->LoadStored();
+        if (d.options.motion == SimMotion::Demo) {
+            d.state->RunDemoMachine(d.options.seed, Clock::now());
+        }
     }
     if (!d.line.Open(&why)) {
         return false;
@@ -299,7 +320,7 @@ void SimDrive::SetHolding(int address, std::uint16_t value) {
 void SimDrive::SetAlarmCode(std::uint16_t code) {
     std::lock_guard lock(impl_->mutex);
     if (impl_->state) {
-        impl_->state->SetAlarmCode(code);
+        impl_->state->SetAlarmCode(code, Clock::now());
     }
 }
 

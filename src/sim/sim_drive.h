@@ -15,17 +15,34 @@
 
 namespace sim {
 
+// How the axis moves between JOG commands.
+enum class SimMotion {
+    Still,  // stands; JOG ramps it (tests rely on exact speeds)
+    Demo,   // a repeating move under the drive's position loop, with noise
+};
+
 struct SimOptions {
-    std::filesystem::path cfgPath;          // Define.cfg: parameter limits, state values, ...
-    int station = 1;                        // 1..50
-    int wireBaud = 0;                       // >0: bytes leave no faster than this line would carry
-    int turnaroundUs = 0;                   // with wireBaud: silence before each reply
+    // wireBaud: bytes leave no faster than a line of this rate would carry them.
+    static constexpr int kWireOff = 0;
+    static constexpr int kWireFollowLine = -1;  // the rate the program set on its side
+
+    std::filesystem::path cfgPath;  // Define.cfg: parameter limits, state values, ...
+    int station = 1;                // 1..50
+    int wireBaud = kWireOff;        // kWireOff, kWireFollowLine or bit/s
+    int turnaroundUs = 0;           // with wire time: silence before each reply
+    SimMotion motion = SimMotion::Still;
+    std::uint32_t seed = 1;                 // the demo machine's measurement noise
     std::filesystem::path storePath;        // permanently stored parameters (empty: none)
     std::filesystem::path linkPath;         // if set, a symbolic link to the slave side
     bool silentOnBadCrc = false;            // stay silent instead of exception 3
     std::size_t sampleBufferWords = 16384;  // drive-side sample buffer
     std::optional<SimConfig> config;        // used instead of reading cfgPath
 };
+
+// The demo drive: the repeating move, wire time at the program's baud rate and
+// a drive's turnaround before each reply.
+inline constexpr int kDemoTurnaroundUs = 500;
+SimOptions DemoOptions(std::filesystem::path cfgPath);
 
 // One request as the simulated drive received it.
 struct SimRequest {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "support/sim_fixture.h"
 #include "support/temp_dir.h"
@@ -157,6 +158,26 @@ TEST(SimCli, ServesWithControlChannelAndStopsOnSignal) {
     EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
+TEST(SimCli, DemoMotionMovesAndTakesAlarms) {
+    SimProcess p({"simulate", "--cfg", SimFixture::DemoConfig().string(), "--motion", "demo",
+                  "--seed", "5", "--wire-baud", "off"});
+    ASSERT_FALSE(p.Line().empty());
+    // The speed register changes while the axis runs its move.
+    const std::string first = p.Ask("get 2048");
+    std::string later = first;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (later == first && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        later = p.Ask("get 2048");
+    }
+    EXPECT_NE(later, first);
+    EXPECT_EQ(p.Ask("alarm 6"), "ok");
+    EXPECT_EQ(p.Ask("get 2058"), "6");
+    EXPECT_EQ(p.Ask("alarm 0"), "ok");
+    EXPECT_EQ(p.Ask("get 2058"), "0");
+    EXPECT_EQ(p.Stop(SIGTERM), 0);
+}
+
 TEST(SimCli, BadArgumentsAndUnreadableConfiguration) {
     struct Case {
         std::vector<std::string> args;
@@ -166,6 +187,9 @@ TEST(SimCli, BadArgumentsAndUnreadableConfiguration) {
         {{"simulate", "--cfg"}, 2},
         {{"simulate", "--cfg", "x", "--station", "51"}, 2},
         {{"simulate", "--cfg", "x", "--wire-baud", "fast"}, 2},
+        {{"simulate", "--cfg", "x", "--motion", "fly"}, 2},
+        {{"simulate", "--cfg", "x", "--seed", "-1"}, 2},
+        {{"simulate", "--cfg", "x", "--motion"}, 2},
         {{"simulate", "--cfg", "x", "--bogus", "1"}, 2},
         {{"simulate", "--cfg", "/nonexistent/Define.cfg"}, 1},
     };

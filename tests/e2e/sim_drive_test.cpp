@@ -156,4 +156,19 @@ TEST(SimDrive, WireTimeEmulationPacesTheReply) {
     EXPECT_GE(took, milliseconds(274));
 }
 
+TEST(SimDrive, WireTimeFollowsTheBaudRateTheProgramSets) {
+    sim::SimOptions options = Options();
+    options.wireBaud = sim::SimOptions::kWireFollowLine;
+    SimFixture f(options);
+    f.Fd(4800);
+    EXPECT_EQ(f.sim().LineBaud(), 4800);
+    const auto sent = Clock::now();
+    // 8 + 255 bytes at 4800 bit/s: 548 ms on the line.
+    const Bytes reply = f.Transact({0x01, 0x03, 0x00, 0x00, 0x00, 0x7D}, 255);
+    const auto took = Clock::now() - sent;
+    ASSERT_EQ(reply.size(), 255U);
+    EXPECT_TRUE(sim::CrcMatches(reply.data(), reply.size()));
+    EXPECT_GE(took, milliseconds(548));
+}
+
 }  // namespace

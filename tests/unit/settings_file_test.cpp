@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "drive/app/gui_options.h"
+#include "drive/app/kelvara_app.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -68,6 +70,32 @@ TEST(SettingsFile, FailedWriteKeepsPreviousFile) {
         EXPECT_FALSE(SaveSettings(path, {4, 4, 4}));
     }
     EXPECT_EQ(LoadSettings(path).portIndex, 1);
+}
+
+// The demo picks 115200 bit/s only while nothing was saved; a saved
+// selection, even 4800, is the user's and stays.
+TEST(SettingsFile, DemoStartsAt115200UnlessASelectionWasSaved) {
+    TempDir dir;
+    CKelvaraApp app;
+    app.exeDir = dir.path();
+    const struct {
+        std::vector<unsigned char> file;  // empty: no system.ini
+        int baudIndex;
+    } cases[] = {
+        {{}, 5},
+        {{0, 0, 0, 0, 1, 0}, 5},  // too short to be a selection
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {{1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}, 2},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(app.SettingsPath());
+        if (!c.file.empty()) {
+            WriteBytes(app.SettingsPath(), c.file);
+        }
+        app.baudIndex = LoadSettings(app.SettingsPath()).baudIndex;
+        ChooseDemoSelections(app);
+        EXPECT_EQ(app.baudIndex, c.baudIndex) << c.file.size() << " bytes";
+    }
 }
 
 }  // namespace

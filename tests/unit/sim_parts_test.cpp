@@ -134,7 +134,7 @@ TEST_F(SimRegisters, ReadRulesAndStateWords) {
         EXPECT_EQ(state.CheckRead(a), 2) << a;
     }
     const auto now = Clock::now();
-    state.SetAlarmCode(31);
+    state.SetAlarmCode(31, now);
     EXPECT_EQ(state.Read(2058, now), 31);
     state.Force(2060, 77, now);
     EXPECT_EQ(state.Read(2060, now), 77);

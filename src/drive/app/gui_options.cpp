@@ -1,16 +1,22 @@
 #include "drive/app/gui_options.h"
 
 #include <charconv>
+#include <filesystem>
+#include <system_error>
+
+#include "drive/app/kelvara_app.h"
 
 const char* const kGuiUsage =
     "usage: kelvara [--demo] [--port COMn=DEVICE]... [--exe-dir DIR]\n"
-    "               [--screenshot FILE [--tab N] [--connect]] [--exit-when-shown]\n"
+    "               [--screenshot FILE [--tab N] [--connect]] [--demo --tour DIR]\n"
+    "               [--exit-when-shown]\n"
     "  --demo             start a simulated drive and map COM1 to it\n"
     "  --port COMn=DEV    use serial device DEV for port COMn (n = 1..10)\n"
     "  --exe-dir DIR      look for Language/Define.cfg and system.ini in DIR\n"
     "  --screenshot FILE  save a picture of the main window (PNG) and exit\n"
     "  --tab N            with --screenshot: show tab N (0..6) first\n"
     "  --connect          with --screenshot: connect with the selections first\n"
+    "  --tour DIR         with --demo: save a picture of every page into DIR, then exit\n"
     "  --exit-when-shown  print the time the window was first shown, then exit\n";
 
 namespace {
@@ -80,6 +86,10 @@ std::optional<GuiOptions> ParseGuiOptions(const std::vector<std::string>& args,
             if (!value(o.screenshot)) {
                 return std::nullopt;
             }
+        } else if (a == "--tour") {
+            if (!value(o.tourDir)) {
+                return std::nullopt;
+            }
         } else if (a == "--tab") {
             if (!value(v)) {
                 return std::nullopt;
@@ -93,5 +103,19 @@ std::optional<GuiOptions> ParseGuiOptions(const std::vector<std::string>& args,
             return std::nullopt;
         }
     }
+    if (!o.tourDir.empty() && !o.demo) {
+        error = "--tour needs --demo";
+        return std::nullopt;
+    }
     return o;
+}
+
+void ChooseDemoSelections(CKelvaraApp& app) {
+    constexpr int kBaud115200 = 5;  // index in the baud-rate list
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(app.SettingsPath(), ec);
+    // A file too short to hold the selections counts as none, as when loading.
+    if (ec || size < 12) {
+        app.baudIndex = kBaud115200;
+    }
 }

@@ -11,6 +11,7 @@ struct GuiOptions {
     std::vector<std::pair<int, std::string>> ports;  // --port COMn=PATH
     std::string exeDir;                              // --exe-dir DIR
     std::string screenshot;                          // --screenshot FILE
+    std::string tourDir;                             // --tour DIR (with --demo)
     int screenshotTab = 0;                           // --tab N (0..6)
     bool connect = false;                            // --connect
     bool exitWhenShown = false;                      // --exit-when-shown
@@ -22,3 +23,8 @@ struct GuiOptions {
 std::optional<GuiOptions> ParseGuiOptions(const std::vector<std::string>& args, std::string& error);
 
 extern const char* const kGuiUsage;
+
+class CKelvaraApp;
+// The demo starts at 115200 bit/s when no selection was saved yet, so a
+// recording works at once; a saved selection is kept. Call after StartUp.
+void ChooseDemoSelections(CKelvaraApp& app);

@@ -13,17 +13,17 @@
 #include "drive/app/kelvara_app.h"
 #include "link/port_names.h"
 #include "sim/sim_drive.h"
+#include "ui/app/demo_menu.h"
 #include "ui/app/main_window.h"
 #include "ui/app/screen_shot.h"
+#include "ui/app/screen_tour.h"
 #include "ui/app/signal_quit.h"
 
 namespace {
 
 // The demo drive answers on a pseudo-terminal that COM1 is mapped to.
 std::unique_ptr<sim::SimDrive> StartDemoDrive(const CKelvaraApp& app) {
-    sim::SimOptions options;
-    options.cfgPath = app.ConfigPath();
-    auto drive = std::make_unique<sim::SimDrive>(options);
+    auto drive = std::make_unique<sim::SimDrive>(sim::DemoOptions(app.ConfigPath()));
     std::string error;
     if (!drive->Start(&error)) {
         std::fprintf(stderr, "kelvara: the simulated drive did not start: %s\n", error.c_str());
@@ -72,11 +72,15 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<sim::SimDrive> demo;
     if (options->demo) {
+        ChooseDemoSelections(app);
         demo = StartDemoDrive(app);
     }
 
     {
         MainWindow dlg;
+        if (demo) {
+            AddDemoMenu(&dlg, demo.get());
+        }
         SignalQuit quitSignal;
         QObject::connect(&quitSignal, &SignalQuit::QuitRequested, &dlg, [&dlg] {
             // Modal boxes first, so their loops end and "退出" can finish.
@@ -100,6 +104,9 @@ int main(int argc, char** argv) {
         }
         if (!options->screenshot.empty()) {
             TakeScreenshot(&dlg, *options);
+        }
+        if (!options->tourDir.empty() && demo) {
+            RunScreenTour(&dlg, demo.get(), QString::fromStdString(options->tourDir));
         }
         QApplication::exec();
         dlg.FinishLinkUse();

@@ -51,6 +51,7 @@ public:
     ~MainWindow() override;
 
     QTabWidget* Tabs() const { return tabs_; }
+    QMenuBar* MenuBar() const { return menuBar_; }
     PageBase* Page(int tab) const { return pages_.at(static_cast<std::size_t>(tab)); }
     CommPage* Comm() const { return commPage_; }
     int SelectedTab() const;
