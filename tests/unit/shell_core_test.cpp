@@ -68,8 +68,13 @@ TEST(GuiOptions, ParsesTheOptionsAndRefusesBadOnes) {
     EXPECT_EQ(o->screenshot, "a.png");
     EXPECT_EQ(o->screenshotTab, 6);
     EXPECT_TRUE(o->connect);
+    const auto tour = ParseGuiOptions({"--tour", "docs", "--demo"}, error);
+    ASSERT_TRUE(tour.has_value()) << error;
+    EXPECT_EQ(tour->tourDir, "docs");
 
     const std::vector<std::vector<std::string>> bad = {
+        {"--tour", "docs"},  // the tour needs the demo drive
+        {"--demo", "--tour"},
         {"--port", "COM0=/dev/x"},
         {"--port", "COM11=/dev/x"},
         {"--port", "COM1="},

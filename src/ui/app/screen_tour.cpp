@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTabWidget>
+#include <QTableWidgetItem>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "ui/app/main_window.h"
 #include "ui/cam/cam_page.h"
 #include "ui/comm/comm_page.h"
+#include "ui/params/parameter_grid.h"
 #include "ui/tuning/spectrum_page.h"
 #include "ui/waveform/waveform_page.h"
 #include "ui/widgets/recording_prompter.h"
@@ -27,15 +30,24 @@ namespace {
 struct Step {
     int delayMs;  // after the previous step
     std::function<void()> run;
+    std::function<bool()> ready = {};  // if set, also waited for (at most 10 s)
 };
 
 // Runs the steps one after another on the GUI thread.
-void RunSteps(QObject* owner, std::shared_ptr<std::vector<Step>> steps, std::size_t next = 0) {
+void RunSteps(QObject* owner, std::shared_ptr<std::vector<Step>> steps, std::size_t next = 0,
+              int waitedMs = 0) {
     if (next >= steps->size()) {
         return;
     }
-    QTimer::singleShot((*steps)[next].delayMs, owner, [owner, steps, next] {
-        (*steps)[next].run();
+    const Step& step = (*steps)[next];
+    const int delay = waitedMs == 0 ? step.delayMs : 50;
+    QTimer::singleShot(delay, owner, [owner, steps, next, waitedMs, delay] {
+        const Step& s = (*steps)[next];
+        if (s.ready && !s.ready() && waitedMs < 10000) {
+            RunSteps(owner, steps, next, waitedMs + delay);
+            return;
+        }
+        s.run();
         RunSteps(owner, steps, next + 1);
     });
 }
@@ -54,6 +66,7 @@ void Click(QWidget* page, int id) {
 void Type(QWidget* page, int id, int value) {
     if (auto* edit = Control<QLineEdit>(page, id)) {
         edit->setText(QString::number(value));
+        emit edit->textEdited(edit->text());
     }
 }
 
@@ -85,16 +98,19 @@ void RunScreenTour(MainWindow* window, sim::SimDrive* drive, const QString& dir)
     auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
         {300, [window] { window->Comm()->ToggleConnection(); }},
         {1500, [save] { save("page-comm.png"); }},
+        // While the axis cruises, and after the page has polled it.
         {0, [show] { show(MainWindow::kStatusTab); }},
-        {2000, [save] { save("page-status.png"); }},
-        // A backup of the drive, then a JOG speed changed on the drive: the
+        {100, [] {},
+         [drive] { return std::abs(static_cast<std::int16_t>(drive->Holding(2048))) > 900; }},
+        {400, [save] { save("page-status.png"); }},
+        // A backup of the drive, then the stiffness raised on the drive: the
         // loaded file shows the old value beside the drive's new one.
         {0, [show] { show(MainWindow::kParamTab); }},
         {800,
          [params, prompts, parameterFile, drive] {
              prompts->fileReplies.push_back(parameterFile);
              Click(params, 1202);
-             drive->SetHolding(23, 500);
+             drive->SetHolding(7, 14);
              prompts->fileReplies.push_back(parameterFile);
              Click(params, 1203);
          }},
@@ -119,18 +135,45 @@ void RunScreenTour(MainWindow* window, sim::SimDrive* drive, const QString& dir)
          [window] {
              auto* cam = static_cast<CamPage*>(window->Page(MainWindow::kCamTab));
              cam->BuildTable();
+             // An S-shaped cam: dwell, rise, dwell.
+             const int positions[6] = {0, 3000, 15000, 35000, 47000, 50000};
+             ParameterGrid* grid = cam->Grid();
+             for (int column = 0; column < 6; ++column) {
+                 QTableWidgetItem* item = grid->item(1, column);
+                 if (item == nullptr) {
+                     continue;
+                 }
+                 grid->setCurrentItem(item);
+                 grid->editItem(item);
+                 if (auto* editor = qobject_cast<QLineEdit*>(grid->OpenEditor())) {
+                     editor->setText(QString::number(positions[column]));
+                 }
+                 grid->EndEditing();
+             }
              cam->DrawCurve();
          }},
         {800, [save] { save("page-cam.png"); }},
+        // Input shaping on for two modes (frequency and damping × 65536).
+        {0,
+         [drive] {
+             drive->SetHolding(165, 1);
+             drive->SetHolding(166, 25);
+             drive->SetHolding(167, 0);
+             drive->SetHolding(168, 8192);
+             drive->SetHolding(169, 40);
+             drive->SetHolding(170, 0);
+             drive->SetHolding(171, 4096);
+         }},
         {0, [show] { show(MainWindow::kVibTab); }},
         {1200, [save] { save("page-vibration.png"); }},
-        // The first notch on the 600 Hz resonance, set on the drive; the page
-        // reads it when shown, then measures.
+        // The first notch on the 600 Hz resonance, set on the drive (30 % left
+        // at its centre, so both resonances stay in sight); the page reads it
+        // when shown, then measures.
         {0,
          [drive] {
              drive->SetHolding(155, 1);
              drive->SetHolding(156, 600);
-             drive->SetHolding(157, 5);
+             drive->SetHolding(157, 30);
          }},
         {0, [show] { show(MainWindow::kSpectrumTab); }},
         {600,
