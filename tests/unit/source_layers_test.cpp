@@ -1,0 +1,72 @@
+// The folders of src/ are layers: a file may include only from its own folder
+// and the folders it is allowed to build on, so the core never reaches up into
+// the widgets and the command line never into the window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+const std::filesystem::path kSrc = std::filesystem::path(KELVARA_SOURCE_DIR) / "src";
+
+const std::map<std::string, std::set<std::string>> kMayUse = {
+    {"base", {"base"}},
+    {"config", {"base", "config"}},
+    {"math", {"base", "math"}},
+    {"link", {"base", "link"}},
+    {"drive", {"base", "config", "math", "link", "drive"}},
+    {"graph", {"base", "config", "math", "drive", "graph"}},
+    {"sim", {"base", "config", "math", "sim"}},
+    {"cli", {"base", "config", "math", "link", "drive", "graph", "sim", "cli"}},
+    {"ui", {"base", "config", "math", "link", "drive", "graph", "sim", "ui"}},
+};
+
+bool IsSource(const std::filesystem::path& p) {
+    return p.extension() == ".h" || p.extension() == ".cpp";
+}
+
+TEST(SourceLayers, EveryIncludeStaysWithinTheFoldersItMayUse) {
+    const std::regex include(R"(^\s*#\s*include\s+"([a-z_]+)/)");
+    int files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(kSrc)) {
+        if (!e.is_regular_file() || !IsSource(e.path())) {
+            continue;
+        }
+        const std::string folder = e.path().lexically_relative(kSrc).begin()->string();
+        const auto allowed = kMayUse.find(folder);
+        ASSERT_NE(allowed, kMayUse.end()) << "src/" << folder << " has no place among the layers";
+        ++files;
+        std::ifstream in(e.path());
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n) {
+            std::smatch m;
+            if (std::regex_search(line, m, include)) {
+                EXPECT_TRUE(allowed->second.count(m[1].str()))
+                    << e.path().lexically_relative(kSrc).string() << ":" << n << " includes from "
+                    << m[1].str() << "/";
+            }
+        }
+    }
+    EXPECT_GT(files, 0) << "no sources found under " << kSrc;
+}
+
+TEST(SourceLayers, NoSourceFileGrowsPastSixHundredLines) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(kSrc)) {
+        if (!e.is_regular_file() || !IsSource(e.path())) {
+            continue;
+        }
+        std::ifstream in(e.path());
+        int lines = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++lines;
+        }
+        EXPECT_LE(lines, 600) << e.path().lexically_relative(kSrc).string();
+    }
+}
+
+}  // namespace
