@@ -58,13 +58,14 @@ void BM_ReadAllParameters(benchmark::State& state) {
     }
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The rate the drive took its wire time from: the one the link set.
+    state.counters["line_baud"] = drive.LineBaud();
     CloseLink(ctx);
     const double perSweep = elapsed / static_cast<double>(state.iterations());
     const double floor = FloorSeconds(baud);
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["sweep_ms"] = perSweep * 1e3;
     state.counters["x_floor"] = perSweep / floor;
-    state.counters["line_baud"] = drive.LineBaud();
 }
 
 BENCHMARK(BM_ReadAllParameters)

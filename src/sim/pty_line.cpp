@@ -127,10 +127,12 @@ bool PtyLine::Write(const std::vector<std::uint8_t>& bytes, int wireBaud,
     using Clock = std::chrono::steady_clock;
     const auto byteTime = wireBaud > 0 ? std::chrono::nanoseconds(10'000'000'000LL / wireBaud)
                                        : std::chrono::nanoseconds(0);
-    // Small chunks: about a millisecond of line time each.
+    // Chunks of about 4 ms of line time: the first byte comes early enough for
+    // any reply time-out, and few wake-ups keep a busy machine from adding to
+    // the line time.
     std::size_t chunk = bytes.size();
     if (wireBaud > 0) {
-        chunk = static_cast<std::size_t>(wireBaud / 10 / 1000);
+        chunk = static_cast<std::size_t>(wireBaud / 10 / 250);
         chunk = chunk < 1 ? 1 : chunk;
     }
     std::size_t sent = 0;
