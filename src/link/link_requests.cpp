@@ -51,8 +51,10 @@ int WriteRegisterImpl(modbus_t* ctx, int addr, int value, int* code) {
     auto request = Header(ctx, 0x06, addr);
     rtu::PutWord(request, value & 0xFFFF);
     return rtu::Exchange(ctx, std::move(request), code, [&](const Reply& r) {
-        // The drive echoes the request; the address must be ours.
-        if (r.bytes[1] != 0x06 || r.length != 8 || rtu::WordAt(r, 2) != addr) {
+        // The drive echoes the request: another address or value means the
+        // write did not happen as asked (or the reply belongs to another one).
+        if (r.bytes[1] != 0x06 || r.length != 8 || rtu::WordAt(r, 2) != addr ||
+            rtu::WordAt(r, 4) != (value & 0xFFFF)) {
             return -1;
         }
         return 1;

@@ -1,5 +1,6 @@
 #include "link/modbus_link.h"
 
+#include <poll.h>
 #include <sys/file.h>
 
 #include <cerrno>
@@ -88,4 +89,16 @@ void SetLinkTimeouts(modbus_t* ctx, int responseMs, int byteMs) {
                                 static_cast<std::uint32_t>(responseMs % 1000) * 1000U);
     modbus_set_byte_timeout(ctx, static_cast<std::uint32_t>(byteMs / 1000),
                             static_cast<std::uint32_t>(byteMs % 1000) * 1000U);
+}
+
+bool LinkLost(modbus_t* ctx) {
+    const int fd = ctx != nullptr ? modbus_get_socket(ctx) : -1;
+    if (fd < 0) {
+        return true;
+    }
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 0) < 0) {
+        return errno != EINTR;
+    }
+    return (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }

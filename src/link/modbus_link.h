@@ -20,6 +20,9 @@ enum class LinkOpenError { None, CreateFailed, PermissionDenied, Busy, NotFound,
 modbus_t* OpenLink(const std::string& device, int baud, int station, LinkOpenError* error);
 void CloseLink(modbus_t*& ctx);  // close, free, set to nullptr
 void SetLinkTimeouts(modbus_t* ctx, int responseMs, int byteMs);
+// True when the line's device is gone (hung up, unplugged): no request on it
+// can succeed again until the link is opened anew.
+bool LinkLost(modbus_t* ctx);
 
 // Standard requests (return count on success, -1 on failure), with flush and gap.
 int ReadRegisters(modbus_t* ctx, int addr, int n, uint16_t* dest);

@@ -4,7 +4,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "link/modbus_link.h"
 
@@ -54,8 +56,50 @@ std::chrono::nanoseconds InterFrameGap(int baud) {
 }
 
 void WaitGap(Clock::time_point end, std::chrono::nanoseconds gap) {
-    // A busy wait: sleeping would overshoot by a scheduler tick at fast rates.
+    // Sleep through most of the gap and spin only its last fraction: a sleep
+    // alone can overshoot by a scheduler tick, a spin alone burns a core while
+    // the sampling loop fetches back to back.
+    constexpr std::chrono::microseconds kSpin(200);
+    const auto wake = end + gap - kSpin;
+    if (Clock::now() < wake) {
+        std::this_thread::sleep_until(wake);
+    }
     while (Clock::now() - end <= gap) {
+    }
+}
+
+std::chrono::microseconds DrainGuard(const ReplyTimeouts& timeouts) {
+    // A reply that missed its time-out usually follows within the same span
+    // again; longer than half a second would stall every failed request.
+    constexpr std::chrono::microseconds kMin(20000);
+    constexpr std::chrono::microseconds kMax(500000);
+    return std::clamp(timeouts.response, kMin, kMax);
+}
+
+bool DrainLine(int fd, std::chrono::microseconds guard) {
+    // A line that never falls silent is not a drive answering late; give up
+    // on it rather than hold the caller for ever.
+    constexpr auto kLongest = std::chrono::seconds(3);
+    const auto giveUp = Clock::now() + kLongest;
+    FdByteSource source(fd);
+    std::uint8_t scratch[256];
+    while (Clock::now() < giveUp) {
+        const long got = source.Read(scratch, sizeof scratch, guard);
+        if (got == 0) {
+            return true;
+        }
+        if (got < 0) {
+            return false;
+        }
+    }
+    ::tcflush(fd, TCIFLUSH);
+    return false;
+}
+
+void Abandon(modbus_t* ctx) {
+    const int fd = ctx != nullptr ? modbus_get_socket(ctx) : -1;
+    if (fd >= 0) {
+        DrainLine(fd, DrainGuard(TimeoutsOf(ctx)));
     }
 }
 
@@ -75,13 +119,6 @@ ReplyTimeouts TimeoutsOf(modbus_t* ctx) {
     return t;
 }
 
-void FlushLine(modbus_t* ctx) {
-    int fd = modbus_get_socket(ctx);
-    if (fd >= 0) {
-        ::tcflush(fd, TCIFLUSH);
-    }
-}
-
 TxStatus Transact(modbus_t* ctx, std::vector<std::uint8_t> request, Reply& reply) {
     reply.length = 0;
     int fd = ctx != nullptr ? modbus_get_socket(ctx) : -1;
@@ -97,17 +134,23 @@ TxStatus Transact(modbus_t* ctx, std::vector<std::uint8_t> request, Reply& reply
         return TxStatus::SendFailed;
     }
     FdByteSource source(fd);
-    ReceiveResult got = ReceiveReply(source, TimeoutsOf(ctx), reply.bytes.data());
+    const ReplyTimeouts timeouts = TimeoutsOf(ctx);
+    ReceiveResult got = ReceiveReply(source, timeouts, reply.bytes.data());
     reply.length = got.length;
+    if (got.status == ReceiveStatus::LineError) {
+        return TxStatus::NoReply;  // the device is gone; nothing more will come
+    }
     if (got.status != ReceiveStatus::Complete) {
-        ::tcflush(fd, TCIFLUSH);
+        // The reply (or its rest) may still be on its way: the next request
+        // must not take it for its own answer.
+        DrainLine(fd, DrainGuard(timeouts));
         return TxStatus::NoReply;
     }
     // The gap follows every complete reply, also one whose CRC then fails.
     WaitGap(got.end, InterFrameGap(lastBaudRate));
     if (!CrcMatches(std::span<const std::uint8_t>(reply.bytes.data(), reply.length)) ||
         reply.bytes[0] != station) {
-        ::tcflush(fd, TCIFLUSH);
+        DrainLine(fd, DrainGuard(timeouts));
         return TxStatus::Rejected;
     }
     return TxStatus::Ok;

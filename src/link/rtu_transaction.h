@@ -30,16 +30,26 @@ enum class TxStatus {
 
 // 42 bit times at `baud`, never less than 1.75 ms.
 std::chrono::nanoseconds InterFrameGap(int baud);
-// Busy-waits on the steady clock until more than `gap` has passed since `end`.
+// Returns once more than `gap` has passed since `end` on the steady clock;
+// sleeps most of it and spins only the last fraction of a millisecond.
 void WaitGap(std::chrono::steady_clock::time_point end, std::chrono::nanoseconds gap);
+
+// How long the line must stay silent before a failed request counts as over.
+std::chrono::microseconds DrainGuard(const ReplyTimeouts& timeouts);
+// Reads and discards until the line has been silent for `guard`; false when the
+// line failed or never fell silent (what came is discarded either way).
+bool DrainLine(int fd, std::chrono::microseconds guard);
+// Drains the context's line after a request whose reply was not used, so a
+// late or unfinished reply never answers the next request.
+void Abandon(modbus_t* ctx);
 
 // The context's current time-outs, so a caller's raised values apply.
 ReplyTimeouts TimeoutsOf(modbus_t* ctx);
-// Discards whatever the line has received but nobody read.
-void FlushLine(modbus_t* ctx);
 
 // Flushes, sends `request` (CRC appended here), receives, keeps the gap after a
-// complete reply, then checks the CRC and the station. Flushes again on failure.
+// complete reply, then checks the CRC and the station. On failure it listens
+// until the line is silent and discards what came, so a late reply is gone
+// before the next request starts.
 TxStatus Transact(modbus_t* ctx, std::vector<std::uint8_t> request, Reply& reply);
 
 // The exception-code rule: the third byte of the reply as received, 0 when
@@ -48,11 +58,17 @@ inline int ThirdByteCode(const Reply& reply) {
     return reply.length >= 3 ? reply.bytes[2] : 0;
 }
 
+// The drive's exception reply to a request with `function`.
+inline bool IsExceptionReply(const Reply& reply, std::uint8_t function) {
+    return reply.length == 5 && reply.bytes[1] == (function | 0x80);
+}
+
 // Runs a request and lets `accept` judge the checked reply: it returns the
 // operation's result (>= 0) or -1 to reject. On any failure after sending,
 // `*code` (when given) gets the third-byte code; when sending failed it is left.
 template <typename Accept>
 int Exchange(modbus_t* ctx, std::vector<std::uint8_t> request, int* code, Accept&& accept) {
+    const std::uint8_t function = request.size() > 1 ? request[1] : 0;
     Reply reply;
     TxStatus status = Transact(ctx, std::move(request), reply);
     if (status == TxStatus::SendFailed) {
@@ -60,8 +76,10 @@ int Exchange(modbus_t* ctx, std::vector<std::uint8_t> request, int* code, Accept
     }
     int result = status == TxStatus::Ok ? accept(reply) : -1;
     if (result < 0) {
-        if (status == TxStatus::Ok) {
-            FlushLine(ctx);
+        // The drive's refusal ends the exchange; any other reply that does
+        // not fit may be one of several on the line.
+        if (status == TxStatus::Ok && !IsExceptionReply(reply, function)) {
+            Abandon(ctx);
         }
         if (code != nullptr) {
             *code = ThirdByteCode(reply);

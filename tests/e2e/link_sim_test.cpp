@@ -116,7 +116,9 @@ TEST_F(LinkSim, EveryExceptionCodeArrivesWithItsText) {
 TEST_F(LinkSim, LateReplyAndGarbageDoNotAnswerTheNextRequest) {
     fixture.sim().SetHolding(100, 1111);
     fixture.sim().SetHolding(101, 2222);
-    fixture.sim().DelayReplies(1, 1500);
+    // Later than the time-out and the silence the failed request waits out,
+    // so the answer is still on the line when the next request starts.
+    fixture.sim().DelayReplies(1, 2500);
     std::uint16_t value = 0;
     int code = 0;
     EXPECT_EQ(ReadRegistersEx(ctx, 100, 1, &value, code), -1);

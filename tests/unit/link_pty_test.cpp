@@ -276,6 +276,82 @@ TEST_F(LinkPty, LateReplyIsNotTakenByTheNextRequest) {
     }
 }
 
+// A reply that misses its time-out but comes before the line fell silent
+// for long: with only a flush before the next request it arrived after that
+// flush and answered the next request with the wrong registers.
+TEST_F(LinkPty, ReplyArrivingAfterTheTimeOutIsDrainedBeforeTheNextRequest) {
+    SetLinkTimeouts(ctx, 400, 500);
+    auto peerSide = std::async(std::launch::async, [this] {
+        Bytes first = peer.Read(8, 5s);
+        std::this_thread::sleep_for(500ms);  // 100 ms after the time-out
+        peer.Write(WithCrc({0x03, 0x03, 0x02, 0x11, 0x11}));
+        Bytes second = peer.Read(8, 5s);
+        peer.Write(WithCrc({0x03, 0x03, 0x02, 0x22, 0x22}));
+        return std::make_pair(first, second);
+    });
+    int code = 0;
+    std::uint16_t value = 0;
+    EXPECT_EQ(ReadRegistersEx(ctx, 100, 1, &value, code), -1);
+    EXPECT_EQ(ReadRegistersEx(ctx, 200, 1, &value, code), 1);
+    EXPECT_EQ(value, 0x2222);
+    const auto requests = peerSide.get();
+    EXPECT_EQ(requests.first, WithCrc({0x03, 0x03, 0x00, 0x64, 0x00, 0x01}));
+    EXPECT_EQ(requests.second, WithCrc({0x03, 0x03, 0x00, 0xC8, 0x00, 0x01}));
+}
+
+// Replies that do not fit the request are refused and whatever follows them
+// is discarded, so the next request still gets its own answer.
+TEST_F(LinkPty, RepliesThatDoNotFitAreRefusedAndTheirTrailIsDiscarded) {
+    struct Case {
+        const char* what;
+        Bytes reply;
+    };
+    const Case cases[] = {
+        {"five registers for one", WithCrc({0x03, 0x03, 0x0A, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5})},
+        {"a write echo for a read", WithCrc({0x03, 0x06, 0x00, 0x64, 0x00, 0x01})},
+        {"another station", WithCrc({0x07, 0x03, 0x02, 0x12, 0x34})},
+    };
+    for (const auto& c : cases) {
+        auto peerSide = std::async(std::launch::async, [this, &c] {
+            peer.Read(8, 5s);
+            peer.Write(c.reply);
+            std::this_thread::sleep_for(30ms);
+            peer.Write(WithCrc({0x03, 0x03, 0x02, 0x66, 0x66}));  // a stray second answer
+            peer.Read(8, 5s);
+            peer.Write(WithCrc({0x03, 0x03, 0x02, 0x00, 0x2A}));
+        });
+        int code = 0;
+        std::uint16_t value = 0x5A5A;
+        EXPECT_EQ(ReadRegistersEx(ctx, 100, 1, &value, code), -1) << c.what;
+        EXPECT_EQ(value, 0x5A5A) << c.what << ": nothing copied";
+        EXPECT_EQ(ReadRegistersEx(ctx, 100, 1, &value, code), 1) << c.what;
+        EXPECT_EQ(value, 42) << c.what;
+        peerSide.get();
+    }
+}
+
+TEST_F(LinkPty, WriteEchoMustCarryTheAddressAndValueWritten) {
+    struct Case {
+        const char* what;
+        Bytes reply;
+        int result;
+    };
+    const Case cases[] = {
+        {"exact echo", WithCrc({0x03, 0x06, 0x00, 0x65, 0x01, 0x2C}), 1},
+        {"other value", WithCrc({0x03, 0x06, 0x00, 0x65, 0x01, 0x2D}), -1},
+        {"other address", WithCrc({0x03, 0x06, 0x00, 0x66, 0x01, 0x2C}), -1},
+    };
+    for (const auto& c : cases) {
+        int code = 0;
+        auto request = Answer(8, c.reply);
+        EXPECT_EQ(WriteRegisterEx(ctx, 101, 300, code), c.result) << c.what;
+        request.get();
+        auto plain = Answer(8, c.reply);
+        EXPECT_EQ(WriteRegister(ctx, 101, 300), c.result) << c.what;
+        plain.get();
+    }
+}
+
 TEST_F(LinkPty, VanishedDeviceFailsFastAndStaysClosed) {
     SetLinkTimeouts(ctx, 20000, 20000);
     peer.Close();
