@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/input_file.h"
 #include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
@@ -39,9 +40,14 @@ bool TakeNumber(std::vector<std::string>& args, const std::string& name, double&
     return true;
 }
 
-bool ReadTextFile(const std::string& path, std::string& text) {
+bool ReadTextFile(const std::string& path, std::string& text, std::string& why) {
+    why = InputFileProblem(path, kMaxCamCsvBytes);
+    if (!why.empty()) {
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
+        why = "cannot be opened";
         return false;
     }
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -58,8 +64,9 @@ struct CamArgs {
 
 int Write(CKelvaraApp& app, const CamArgs& a) {
     std::string text;
-    if (!ReadTextFile(a.points, text)) {
-        std::fprintf(stderr, "kelvaractl cam: cannot read %s\n", a.points.c_str());
+    std::string why;
+    if (!ReadTextFile(a.points, text, why)) {
+        std::fprintf(stderr, "kelvaractl cam: cannot read %s: %s\n", a.points.c_str(), why.c_str());
         return kExitFailure;
     }
     CamPoints points;
@@ -149,7 +156,10 @@ int RunCam(const std::vector<std::string>& args) {
         return kExitUsage;
     }
     CKelvaraApp& app = theApp();
-    if (!LoadAppConfig(options, "cam", app) || !OpenAppLink(options, app)) {
+    if (!LoadAppConfig(options, "cam", app, kNeedsCam)) {
+        return kExitUsage;
+    }
+    if (!OpenAppLink(options, app)) {
         return kExitFailure;
     }
     const int status = a.action == "write" ? Write(app, a) : Read(app, a);

@@ -173,8 +173,8 @@ int RunParams(const std::vector<std::string>& args) {
         return kExitUsage;
     }
     CKelvaraApp& app = theApp();
-    if (!LoadAppConfig(options, "params", app)) {
-        return kExitFailure;
+    if (!LoadAppConfig(options, "params", app, needsFile ? kNeedsParameters : kNeedsNothing)) {
+        return kExitUsage;
     }
     for (int g = 0; g < kParameterGroups; ++g) {
         app.paramCount[static_cast<std::size_t>(g)] =

@@ -193,8 +193,9 @@ int RunStatus(const std::vector<std::string>& arguments) {
         return UsageError("give the line with --device PATH or --port COMn");
     }
     CReadCfgFile cfg;
-    cfg.ReadConfigFile(link.cfg.empty() ? ExecutableDir() / "Language" / "Define.cfg"
-                                        : std::filesystem::path(link.cfg));
+    if (!LoadConfig(ConfigPath(link), kNeedsStates, "status", cfg)) {
+        return 2;
+    }
 
     CsvLog csv;
     if (!csvPath.empty() && !csv.Open(csvPath, cfg)) {

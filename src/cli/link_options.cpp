@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/input_file.h"
 #include "drive/app/kelvara_app.h"
 #include "link/port_names.h"
 
@@ -185,18 +186,62 @@ modbus_t* OpenLinkOrSayWhy(const LinkOptions& options) {
     return ctx;
 }
 
-bool LoadAppConfig(const LinkOptions& options, const char* command, CKelvaraApp& app) {
-    const std::filesystem::path cfgPath = options.cfg.empty()
-                                              ? ExecutableDir() / "Language" / "Define.cfg"
-                                              : std::filesystem::path(options.cfg);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(cfgPath, ec)) {
-        std::fprintf(stderr, "kelvaractl %s: no configuration file %s\n", command,
-                     cfgPath.string().c_str());
+std::filesystem::path ConfigPath(const LinkOptions& options) {
+    return options.cfg.empty() ? ExecutableDir() / "Language" / "Define.cfg"
+                               : std::filesystem::path(options.cfg);
+}
+
+namespace {
+
+// The first thing `needs` names that `cfg` lacks, or nothing.
+const char* MissingFromConfig(const CReadCfgFile& cfg, unsigned needs) {
+    if ((needs & kNeedsParameters) != 0) {
+        bool any = false;
+        for (const auto& table : cfg.parameterTables) {
+            any = any || !table.empty();
+        }
+        if (!any) {
+            return "it holds no parameter table";
+        }
+    }
+    if ((needs & kNeedsStates) != 0 && cfg.servoStates.empty()) {
+        return "it holds no state values";
+    }
+    if ((needs & kNeedsCam) != 0 && cfg.ecamAddresses.empty()) {
+        return "it holds no cam address";
+    }
+    if ((needs & kNeedsRecordable) != 0 && cfg.waveformVariables.empty()) {
+        return "it holds no recordable variables";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool LoadConfig(const std::filesystem::path& path, unsigned needs, const char* command,
+                CReadCfgFile& cfg) {
+    const std::string problem = InputFileProblem(path, kMaxConfigFileBytes);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "kelvaractl %s: configuration %s: %s\n", command,
+                     path.string().c_str(), problem.c_str());
         return false;
     }
-    app.cfg.ReadConfigFile(cfgPath);
+    if (!cfg.ReadConfigFile(path, nullptr)) {
+        std::fprintf(stderr, "kelvaractl %s: configuration %s cannot be read\n", command,
+                     path.string().c_str());
+        return false;
+    }
+    if (const char* missing = MissingFromConfig(cfg, needs)) {
+        std::fprintf(stderr, "kelvaractl %s: configuration %s cannot be used: %s\n", command,
+                     path.string().c_str(), missing);
+        return false;
+    }
     return true;
+}
+
+bool LoadAppConfig(const LinkOptions& options, const char* command, CKelvaraApp& app,
+                   unsigned needs) {
+    return LoadConfig(ConfigPath(options), needs, command, app.cfg);
 }
 
 bool OpenAppLink(const LinkOptions& options, CKelvaraApp& app) {

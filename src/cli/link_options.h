@@ -10,6 +10,7 @@
 
 #include <modbus/modbus.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,27 @@ const char* LinkOpenErrorText(LinkOpenError error);
 modbus_t* OpenLinkOrSayWhy(const LinkOptions& options);
 
 class CKelvaraApp;
-// Reads the configuration of --cfg, or without it the one the program itself
-// would use, into the application; false after saying why on stderr.
-bool LoadAppConfig(const LinkOptions& options, const char* command, CKelvaraApp& app);
+class CReadCfgFile;
+
+// What a command takes from the configuration; a file without it is refused.
+enum ConfigNeed : unsigned {
+    kNeedsNothing = 0,
+    kNeedsParameters = 1u << 0,  // at least one parameter row
+    kNeedsStates = 1u << 1,      // the state values to read
+    kNeedsCam = 1u << 2,         // the cam block's address
+    kNeedsRecordable = 1u << 3,  // the recordable variables
+};
+
+// The configuration of --cfg, or without it the one the program itself would use.
+std::filesystem::path ConfigPath(const LinkOptions& options);
+// Reads the configuration file into `cfg`; false after saying on stderr why it
+// cannot be used (no regular file, or it lacks what `needs` names). Callers
+// exit with the usage status then: the command was pointed at a wrong file.
+bool LoadConfig(const std::filesystem::path& path, unsigned needs, const char* command,
+                CReadCfgFile& cfg);
+// The same for --cfg (or the default), into the application.
+bool LoadAppConfig(const LinkOptions& options, const char* command, CKelvaraApp& app,
+                   unsigned needs);
 // Opens the line into the application and marks it connected; false after
 // saying why on stderr. CloseAppLink undoes it.
 bool OpenAppLink(const LinkOptions& options, CKelvaraApp& app);

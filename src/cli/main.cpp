@@ -1,6 +1,7 @@
 // kelvaractl: the scriptable face of the core.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,19 @@ void PrintUsage(std::FILE* out) {
     for (const auto& c : CliCommands()) {
         std::fprintf(out, "%s\n", c.usage);
     }
+}
+
+// The edge of every command: whatever a command did not catch ends it with a
+// message and a failure status instead of an abort.
+int RunGuarded(const CliCommand& command, const std::vector<std::string>& args) {
+    try {
+        return command.run(args);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelvaractl %s: %s\n", command.name, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "kelvaractl %s: unexpected failure\n", command.name);
+    }
+    return 1;
 }
 
 }  // namespace
@@ -40,7 +54,7 @@ int main(int argc, char** argv) {
                 std::vector<std::string> rest;
                 rest.insert(rest.end(), args.begin(), args.begin() + static_cast<long>(i));
                 rest.insert(rest.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-                return c.run(rest);
+                return RunGuarded(c, rest);
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/input_file.h"
 #include "config/cfg_file_reader.h"
 
 namespace {
@@ -21,6 +22,9 @@ void CReadCfgFile::ReadConfigFile(const std::filesystem::path& path) {
 }
 
 bool CReadCfgFile::ReadConfigFile(const std::filesystem::path& path, CfgFindings* findings) {
+    if (!InputFileProblem(path, kMaxConfigFileBytes).empty()) {
+        return false;  // treated like a file that cannot be opened
+    }
     std::FILE* file = OpenForReading(path);
     if (file == nullptr) {
         return false;

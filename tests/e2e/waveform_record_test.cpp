@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -102,6 +103,44 @@ protected:
 
     CliRun Execute(std::vector<std::string> args) { return Wait(Spawn(std::move(args))); }
 
+    // Like Wait, but a run still going after `limit` is killed and reported.
+    CliRun WaitAtMost(pid_t pid, std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                Wait(pid);
+                ADD_FAILURE() << "still recording " << limit.count() << " s later";
+                return {};
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        CliRun r;
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.err = ReadText(fixture_->dir() / "stderr.txt");
+        return r;
+    }
+
+    // Waits until the drive samples and has taken `instants` more instants.
+    bool WaitForSampling(int instants) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (fixture_->sim().Holding(4096) != 1) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        const std::uint16_t first = fixture_->sim().Holding(4200);
+        while (static_cast<std::uint16_t>(fixture_->sim().Holding(4200) - first) < instants) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
     std::unique_ptr<SimFixture> fixture_;
     std::filesystem::path cfg_;
 };
@@ -188,6 +227,99 @@ TEST_F(RecordCommand, InterruptStopsSamplingOnTheDrive) {
     EXPECT_EQ(r.status, 130) << r.err;
     EXPECT_EQ(fixture_->sim().Holding(4096), 0);
     EXPECT_NE(ReadText(csv).find("time_ms,@4200:UINT16S\n1,"), std::string::npos);
+}
+
+// Rows of a CSV of "time_ms,counter" as (time, counter) pairs.
+std::vector<std::pair<long, long>> CounterRows(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::pair<long, long>> rows;
+    while (std::getline(lines, line)) {
+        const auto comma = line.find(',');
+        rows.emplace_back(std::stol(line.substr(0, comma)), std::stol(line.substr(comma + 1)));
+    }
+    return rows;
+}
+
+TEST_F(RecordCommand, FailedStartStopsTheDrivesSampling) {
+    fixture_->sim().DropReplies(1);  // the setup is taken, its reply lost
+    const CliRun r = Execute(Args("@4200:UINT16S", 1, 1));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("起始地址4096写入8个数据失败，失败代码:0"), std::string::npos) << r.err;
+    EXPECT_EQ(fixture_->sim().Holding(4096), 0) << "sampling stopped on the drive";
+}
+
+// The line vanishes mid-recording: the command ends at once and keeps what it
+// recorded, saying it is partial.
+TEST_F(RecordCommand, LostDeviceEndsTheRecordingAndKeepsItsRows) {
+    const auto csv = fixture_->dir() / "lost.csv";
+    auto args = Args("@4200:UINT16S", 1, 600);
+    args.insert(args.end(), {"--csv", csv.string()});
+    const pid_t pid = Spawn(args);
+    ASSERT_TRUE(WaitForSampling(300));
+    fixture_->sim().CloseLine();
+    const CliRun r = WaitAtMost(pid, 60s);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("the device is gone"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("partial"), std::string::npos) << r.err;
+    const auto rows = CounterRows(ReadText(csv));
+    ASSERT_GE(rows.size(), 100u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].first, rows[i - 1].first + 1) << "row " << i;
+    }
+}
+
+// Failed fetches mid-run: a dropped reply takes its samples with it, an
+// exception leaves them on the drive for the next fetch. Either way the
+// command says so, and the rows keep the drive's time: a gap shows as a jump
+// of the time column, never as later rows moved up.
+TEST_F(RecordCommand, FailedFetchesKeepTheTimeColumnTrueToTheDrivesClock) {
+    struct Case {
+        const char* what;
+        std::function<void(sim::SimDrive&)> fault;
+        bool samplesLost;
+    };
+    const Case cases[] = {
+        {"dropped replies", [](sim::SimDrive& d) { d.DropReplies(5); }, true},
+        {"exception replies",
+         [](sim::SimDrive& d) {
+             d.ExceptionForFunction(0x55, 4);
+             std::this_thread::sleep_for(400ms);
+             d.ExceptionForFunction(0x55, 0);
+         },
+         false},
+    };
+    constexpr int kPeriod = 20;
+    for (const Case& c : cases) {
+        const auto csv = fixture_->dir() / "gap.csv";
+        auto args = Args("@4200:UINT16S", kPeriod, 3);
+        args.insert(args.end(), {"--csv", csv.string()});
+        const pid_t pid = Spawn(args);
+        ASSERT_TRUE(WaitForSampling(20)) << c.what;
+        c.fault(fixture_->sim());
+        const CliRun r = WaitAtMost(pid, 60s);
+        fixture_->sim().ClearFaults();
+        EXPECT_NE(r.err.find("fetches failed"), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(fixture_->sim().Holding(4096), 0) << c.what;
+
+        const auto rows = CounterRows(ReadText(csv));
+        ASSERT_GE(rows.size(), 20u) << c.what;
+        long longestStep = 0;
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            longestStep = std::max(longestStep, rows[i].first - rows[i - 1].first);
+            // The drive's counter says how many instants lie between the rows;
+            // the host's estimate of a gap may be one instant off.
+            const long byTime = (rows[i].first - rows[0].first) / kPeriod;
+            const long byCounter = (rows[i].second - rows[0].second + 65536) % 65536;
+            ASSERT_LE(std::abs(byTime - byCounter), 1) << c.what << ", row " << i;
+        }
+        if (c.samplesLost) {
+            EXPECT_EQ(r.status, 1) << c.what << ": " << r.err;
+            EXPECT_NE(r.err.find("sample instants lost"), std::string::npos) << r.err;
+            EXPECT_GT(longestStep, 2 * kPeriod) << c.what << ": the gap shows in the time column";
+        }
+    }
 }
 
 }  // namespace

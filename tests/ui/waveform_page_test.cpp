@@ -153,6 +153,40 @@ TEST_F(WaveformPageTest, FailedSetupAndFailedStopAreReported) {
     drive().ClearFaults();
 }
 
+// The drive takes the setup but its reply is lost: the page must stop the
+// drive's sampling again instead of leaving it running behind a failure.
+TEST_F(WaveformPageTest, FailedStartStopsTheDrivesSampling) {
+    SetLinkTimeouts(theApp().modbusCtx, 300, 500);
+    page().LeavePage();  // keeps the worker's link checks off the line
+    Select(0, kCounter);
+    drive().ClearRequests();
+    drive().DropReplies(1);
+    Click(WaveformPage::kStartId);
+    EXPECT_FALSE(page().SamplingRunning());
+    EXPECT_EQ(drive().Holding(4096), 0) << "sampling stopped on the drive";
+    const auto setups = Requests(0x10);
+    ASSERT_EQ(setups.size(), 1u);
+    const auto writes = Requests(0x06);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back(), SimFixture::WithCrc({0x01, 0x06, 0x10, 0x00, 0x00, 0x00}));
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text,
+              QStringLiteral("伺服未连接!起始地址4096写入8个数据失败，失败代码:0, 代码解析:"));
+    EXPECT_EQ(theApp().commError, 1);
+
+    // When the stop fails as well, the message says so.
+    prompts_.Clear();
+    drive().ExceptionForRegister(4096, 7);
+    Click(WaveformPage::kStartId);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text,
+              QStringLiteral("伺服未连接!起始地址4096写入8个数据失败，失败代码:7, 代码解析:") +
+                  QString::fromStdU16String(ExceptionCodeText(7)) +
+                  QStringLiteral("\n地址4096写入失败，失败代码:7, 代码解析:") +
+                  QString::fromStdU16String(ExceptionCodeText(7)));
+    drive().ClearFaults();
+}
+
 TEST_F(WaveformPageTest, LeavingStopsSamplingAndAllTraffic) {
     Select(0, kCounter);
     Click(WaveformPage::kStartId);

@@ -6,6 +6,8 @@
 #include <system_error>
 #include "base/atomic_file.h"
 
+#include "base/input_file.h"
+
 namespace {
 
 std::int32_t ReadLe32(const unsigned char* p) {
@@ -24,6 +26,9 @@ void WriteLe32(unsigned char* p, std::int32_t value) {
 }  // namespace
 
 SerialSelections LoadSettings(const std::filesystem::path& path) {
+    if (!InputFileProblem(path, kMaxSmallFileBytes).empty()) {
+        return {};  // reading a FIFO here would hang the start-up
+    }
     std::ifstream in(path, std::ios::binary);
     std::array<unsigned char, 12> bytes{};
     if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), bytes.size())) {

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/input_file.h"
+
 namespace {
 
 constexpr std::size_t kHeaderBytes = 24;  // length word and five counts
@@ -143,6 +145,9 @@ ParameterFileLoad DecodeParameterFile(std::span<const std::uint8_t> bytes,
 
 ParameterFileLoad ReadParameterFile(const std::filesystem::path& path,
                                     const std::array<int, 5>& expected) {
+    if (!InputFileProblem(path, kMaxSmallFileBytes).empty()) {
+        return {};  // a directory, FIFO or device is no parameter file
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return {};

@@ -34,6 +34,20 @@ int LockedModbusLink::FetchSamples(std::uint16_t* dest, int capacity) {
     return ReadSampleBlock(ctx_, dest, capacity);
 }
 
+bool StopDriveSampling(modbus_t* ctx, std::mutex& mutex, int& code) {
+    constexpr int kAttempts = 4;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (WriteRegisterEx(ctx, kSampleSetupRegister, 0, code) == 1) {
+            return true;
+        }
+        if (LinkLost(ctx)) {
+            return false;
+        }
+    }
+    return false;
+}
+
 void SamplingShared::SetChannels(const ChannelSetup& channels) {
     for (int k = 0; k < kChannelCount; ++k) {
         channelAddress[k] = channels.address[k];
@@ -78,8 +92,10 @@ void SamplingLoop::RunCycle() {
     }
     if (!shared_.samplingRunning) {
         CheckLinkOnce();
-    } else {
-        FetchOnce();
+    } else if (FetchOnce() == 0 && lastFetchFailed_) {
+        // A vanished device fails at once: without a pause the thread would
+        // spin on it. The drive keeps collecting, so nothing is lost here.
+        WaitInMode(std::chrono::steady_clock::now() + timing_.gatedPause, true);
     }
 }
 
@@ -123,6 +139,7 @@ void SamplingLoop::CheckLinkOnce() {
 
 int SamplingLoop::FetchOnce() {
     const int n = link_.FetchSamples(buffer_.data(), kSampleBufferWords);
+    lastFetchFailed_ = n < 0;
     if (n < 1 || n > kSampleBufferWords) {
         return 0;
     }

@@ -57,6 +57,11 @@ private:
     std::uint64_t lastRun_ = 0;
 };
 
+// Writes 0 to the sampling start register while holding `mutex`, with the
+// attempts of an ordinary write; false with the drive's code of the last
+// failed attempt in `code`.
+bool StopDriveSampling(modbus_t* ctx, std::mutex& mutex, int& code);
+
 // Flags and channel set-up shared between the owner (GUI thread) and the worker.
 // The owner writes the channels before it sets samplingRunning, so the worker
 // sees a consistent set-up whenever it finds sampling running.
@@ -115,4 +120,5 @@ private:
     SampleSink sink_;
     Timing timing_;
     std::array<std::uint16_t, kSampleBufferWords> buffer_{};
+    bool lastFetchFailed_ = false;
 };

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/input_file.h"
 #include "base/text_util.h"
 
 namespace {
@@ -205,8 +206,7 @@ bool WriteWaveformFile(const std::filesystem::path& path, const WaveformFile& fi
 
 WaveformReadResult ReadWaveformFile(const std::filesystem::path& path, int lineCount,
                                     WaveformFile& out, std::u16string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (!InputFileProblem(path, kMaxWaveformFileBytes).empty()) {
         return WaveformReadResult::CannotOpen;
     }
     std::ifstream in(path, std::ios::binary);

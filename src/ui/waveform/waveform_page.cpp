@@ -292,12 +292,21 @@ void WaveformPage::OnStart() {
         }
     }
     if (written != 8) {
-        ThePrompter().Message(
-            ToQString(app.cfg.GetShowScreenText(68) +
-                      FormatU16("起始地址%d写入8个数据失败，失败代码:%d, 代码解析:",
-                                kSampleSetupRegister, code) +
-                      ExceptionCodeText(code)),
-            QStringLiteral("通讯异常"), PromptIcon::Error);
+        std::u16string text =
+            app.cfg.GetShowScreenText(68) +
+            FormatU16("起始地址%d写入8个数据失败，失败代码:%d, 代码解析:", kSampleSetupRegister,
+                      code) +
+            ExceptionCodeText(code);
+        // Only the reply may have been lost while the drive took the setup:
+        // a failed start must never leave the drive sampling.
+        int stopCode = 0;
+        if (!StopDriveSampling(app.modbusCtx, pageMutex_, stopCode)) {
+            text += u"\n" +
+                    FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kSampleSetupRegister,
+                              stopCode) +
+                    ExceptionCodeText(stopCode);
+        }
+        ThePrompter().Message(ToQString(text), QStringLiteral("通讯异常"), PromptIcon::Error);
         app.commError = 1;
         return;
     }
