@@ -129,4 +129,17 @@ int IntValue(std::u16string_view text) {
     return static_cast<int>(v);
 }
 
+bool IsIntText(std::u16string_view text) {
+    std::size_t i = (!text.empty() && text[0] == u'-') ? 1 : 0;
+    if (i == text.size()) {
+        return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace numedit

@@ -29,6 +29,10 @@ std::u16string FormatFloat(float x, std::uint8_t decimals);
 // Values beyond int are clamped.
 int IntValue(std::u16string_view text);
 
+// Whether an integer field's text is a number of its kind: an optional '-'
+// and at least one digit, nothing else.
+bool IsIntText(std::u16string_view text);
+
 // Character codes as the edit fields see them.
 constexpr char16_t kBackspace = 8;
 constexpr char16_t kSpace = 32;

@@ -2,10 +2,18 @@
 // mouse presses.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
+#include <functional>
+#include <memory>
 
 #include "ui/widgets/hold_button.h"
 #include "ui/widgets/number_edit.h"
@@ -133,6 +141,142 @@ TEST(ShellNumEditI, OnlyDigitsAndBackspaceAreTyped) {
     EXPECT_EQ(e.selectedText(), QStringLiteral("60"));
 }
 
+// Every way an edit reaches a field besides a typed character.
+struct EditPathCase {
+    const char* name;
+    bool integer;       // NumberEditI, else NumberEditF
+    const char* start;  // text before the edit, cursor at its end
+    std::function<void(QLineEdit&)> edit;
+    const char* expected;
+};
+
+void SelectAllAndPress(QLineEdit& e, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+    e.selectAll();
+    QTest::keyClick(&e, key, mods);
+}
+
+// The fields with their drop handler reachable: a drop event sent from here
+// would need the drag manager's enter and move first.
+template <class Edit>
+class Droppable : public Edit {
+public:
+    void Drop(QDropEvent* event) { this->dropEvent(event); }
+};
+
+void Drop(QLineEdit& e, const QString& text) {
+    QMimeData mime;
+    mime.setText(text);
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    if (auto* f = dynamic_cast<Droppable<NumberEditF>*>(&e)) {
+        f->Drop(&drop);
+    } else if (auto* i = dynamic_cast<Droppable<NumberEditI>*>(&e)) {
+        i->Drop(&drop);
+    }
+    ASSERT_TRUE(drop.isAccepted());
+}
+
+void Commit(QLineEdit& e, const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(&e, &commit);
+}
+
+void PasteWord(QLineEdit& e, bool byKeys) {
+    QApplication::clipboard()->setText(QStringLiteral("abc"));
+    if (byKeys) {
+        QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        e.paste();  // as the context menu's Paste does
+    }
+}
+
+TEST(ShellNumEdit, NoEditPathLeavesATextThatIsNotANumber) {
+    const EditPathCase cases[] = {
+        {"F: Delete over the selection", false, "50",
+         [](QLineEdit& e) { SelectAllAndPress(e, Qt::Key_Delete); }, "50"},
+        {"I: Delete over the selection", true, "50",
+         [](QLineEdit& e) { SelectAllAndPress(e, Qt::Key_Delete); }, "50"},
+        {"I: Backspace over the selection", true, "50",
+         [](QLineEdit& e) { SelectAllAndPress(e, Qt::Key_Backspace); }, "50"},
+        {"I: Backspace over the last digit", true, "7",
+         [](QLineEdit& e) { QTest::keyClick(&e, Qt::Key_Backspace); }, "7"},
+        {"F: Ctrl+X", false, "50",
+         [](QLineEdit& e) { SelectAllAndPress(e, Qt::Key_X, Qt::ControlModifier); }, "50"},
+        {"F: cut from the menu", false, "50",
+         [](QLineEdit& e) {
+             e.selectAll();
+             e.cut();
+         },
+         "50"},
+        {"I: cut from the menu", true, "50",
+         [](QLineEdit& e) {
+             e.selectAll();
+             e.cut();
+         },
+         "50"},
+        {"F: Ctrl+V of a word", false, "50", [](QLineEdit& e) { PasteWord(e, true); }, "50"},
+        {"F: paste from the menu", false, "50", [](QLineEdit& e) { PasteWord(e, false); }, "50"},
+        {"I: paste from the menu", true, "50", [](QLineEdit& e) { PasteWord(e, false); }, "50"},
+        {"F: drop of a word", false, "50", [](QLineEdit& e) { Drop(e, QStringLiteral("x")); },
+         "50"},
+        {"I: drop of a word", true, "50", [](QLineEdit& e) { Drop(e, QStringLiteral("5a")); },
+         "50"},
+        {"F: input method commits a full stop", false, "50",
+         [](QLineEdit& e) { Commit(e, QStringLiteral("。")); }, "50"},
+        {"I: input method commits a letter", true, "50",
+         [](QLineEdit& e) { Commit(e, QStringLiteral("a")); }, "50"},
+        // Edits that leave a number are let through.
+        {"F: drop of digits", false, "50", [](QLineEdit& e) { Drop(e, QStringLiteral("1")); },
+         "150"},
+        {"F: input method commits a digit", false, "50",
+         [](QLineEdit& e) { Commit(e, QStringLiteral("7")); }, "507"},
+        {"I: Delete of one digit", true, "50",
+         [](QLineEdit& e) {
+             e.setCursorPosition(0);
+             QTest::keyClick(&e, Qt::Key_Delete);
+         },
+         "0"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QLineEdit> e;
+        if (c.integer) {
+            e = std::make_unique<Droppable<NumberEditI>>();
+        } else {
+            e = std::make_unique<Droppable<NumberEditF>>();
+        }
+        e->setText(QString::fromLatin1(c.start));
+        e->setCursorPosition(static_cast<int>(e->text().size()));
+        c.edit(*e);
+        EXPECT_EQ(e->text(), QString::fromLatin1(c.expected)) << c.name;
+    }
+}
+
+TEST(ShellNumEdit, KeysQueuedBehindARejectedCharacterAreDropped) {
+    for (const bool integer : {false, true}) {
+        std::unique_ptr<QLineEdit> e;
+        if (integer) {
+            e = std::make_unique<NumberEditI>();
+        } else {
+            e = std::make_unique<NumberEditF>();
+        }
+        e->setText(QStringLiteral("15"));
+        e->setCursorPosition(2);
+        // Typed quickly: "x" is refused, and "7" was meant to follow "15x", not to
+        // replace the whole text the refusal selected.
+        QCoreApplication::postEvent(
+            e.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+        QCoreApplication::postEvent(
+            e.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(e->text(), QStringLiteral("15")) << integer;
+        // Keys typed after the queue was drained act as usual.
+        QCoreApplication::processEvents();
+        e->setCursorPosition(2);
+        QTest::keyClick(e.get(), '3');
+        EXPECT_EQ(e->text(), QStringLiteral("153")) << integer;
+    }
+}
+
 class TestPage : public PageBase {
 public:
     TestPage() {
@@ -190,13 +334,19 @@ TEST(ShellMybutton, PressAndReleaseAreReportedAlsoOffTheButton) {
     QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(order, (QStringList{"press", "release"}));
 
-    // Dragged off before the release: the release still comes, once.
+    // Dragged off before the release: the release still comes, once. The
+    // events go to the window as the platform delivers them, so the release
+    // over the parent reaches the button only through the press's mouse grab.
     order.clear();
-    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseMove(b, QPoint(200, 150));
+    QWindow* window = parent.windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint onButton = b->mapTo(&parent, QPoint(5, 5));
+    QTest::mousePress(window, Qt::LeftButton, {}, onButton);
+    QTest::mouseMove(window, QPoint(200, 150));
     EXPECT_EQ(order, (QStringList{"press"}));
-    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(200, 150));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(200, 150));
     EXPECT_EQ(order, (QStringList{"press", "release"}));
+    EXPECT_FALSE(b->IsHeld());
 
     // A right click is not a press.
     order.clear();

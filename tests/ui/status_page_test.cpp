@@ -2,11 +2,14 @@
 // function assignment, as a user sees them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 
 #include "support/status_sim_rig.h"
@@ -274,6 +277,73 @@ TEST_F(StatusPageTest, FunctionChangesAreWrittenAtOnceUnlessDuplicateOrGeneral) 
 
     Choose(1477, 2);  // output 2: function 1
     EXPECT_EQ(FunctionWrites(), (std::vector<std::pair<int, int>>{{411, 1}}));
+}
+
+// One notch of a mouse wheel over a widget, the popup of a list closed.
+void WheelNotch(QWidget* w, int delta) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &wheel);
+}
+
+TEST_F(StatusPageTest, AWheelTurnOverAClosedListChangesNoFunction) {
+    Start();
+    drive().SetHolding(408, 11);
+    page_->EnterPage();
+    ASSERT_EQ(List(1475)->currentIndex(), 12);
+    drive().ClearRequests();
+    for (const int id : {1475, 1467, 1481}) {
+        for (const int delta : {-120, 120, -120}) {
+            WheelNotch(List(id), delta);
+        }
+    }
+    EXPECT_EQ(List(1475)->currentIndex(), 12);
+    EXPECT_EQ(List(1467)->currentIndex(), 1);
+    EXPECT_TRUE(FunctionWrites().empty());
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+TEST_F(StatusPageTest, ListsStayEmptyWhileTheirWordsAreNotTheDrives) {
+    // Input 1's allocation lies in P3, which this page never reads.
+    Sections s = DefaultSections();
+    s[2] = {u"#0 [300][x]", u"#1 [401][x]"};
+    Start(s);
+    drive().SetHolding(300, 5);
+    drive().SetHolding(401, 2);
+    page_->EnterPage();
+    EXPECT_EQ(List(1467)->currentIndex(), -1);
+    EXPECT_FALSE(List(1467)->isEnabled());
+    EXPECT_EQ(List(1468)->currentIndex(), 3);
+    EXPECT_TRUE(List(1468)->isEnabled());
+
+    // A failed P4 read: every list empty and closed until a read works.
+    Start();
+    drive().SetHolding(400, 5);
+    drive().ExceptionForRegister(400, 4);
+    page_->EnterPage();
+    for (const int id : {1467, 1468, 1475, 1476, 1481}) {
+        EXPECT_EQ(List(id)->currentIndex(), -1) << id;
+        EXPECT_FALSE(List(id)->isEnabled()) << id;
+    }
+    drive().ExceptionForRegister(400, 0);
+    page_->LeavePage();
+    page_->EnterPage();
+    EXPECT_EQ(List(1467)->currentIndex(), 6);
+    EXPECT_TRUE(List(1467)->isEnabled());
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+TEST_F(StatusPageTest, EveryRowLabelExists) {
+    Start();
+    for (const int id : {1482, 1484, 1486}) {
+        ASSERT_NE(page_->ControlAs<QLabel>(id), nullptr) << id;
+        EXPECT_EQ(page_->ControlAs<QLabel>(id)->text(), u"输入状态"_s);
+    }
+    for (const int id : {1483, 1485, 1487}) {
+        ASSERT_NE(page_->ControlAs<QLabel>(id), nullptr) << id;
+        EXPECT_EQ(page_->ControlAs<QLabel>(id)->text(), u"功能配置"_s);
+    }
 }
 
 TEST_F(StatusPageTest, FunctionWriteFailingFourTimesIsReported) {

@@ -32,7 +32,15 @@ protected:
     sim::SimDrive& drive() { return rig_->drive(); }
     QLineEdit* Edit(int id) { return page_->template ControlAs<QLineEdit>(id); }
     void Enter(int id, const QString& text) {
+        FocusIn(id);
         Edit(id)->setText(text);
+        FocusOut(id);
+    }
+    void FocusIn(int id) {
+        QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(Edit(id), &enter);
+    }
+    void FocusOut(int id) {
         QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(Edit(id), &leave);
     }

@@ -58,6 +58,22 @@ TEST_F(SpectrumPageTest, NotchValuesAreWrittenAsRawWordsAndReadBackWhenShown) {
     page_->LeavePage();
 }
 
+TEST_F(SpectrumPageTest, LeavingAnUntouchedNotchFieldWritesNothing) {
+    drive().SetHolding(156, 300);
+    page_->ReadAllNotches();
+    ASSERT_EQ(Edit(1452)->text(), u"300"_s);
+    drive().SetHolding(156, 310);  // changed on the drive since it was read
+    drive().ClearRequests();
+    for (int id = 1451; id <= 1456; ++id) {
+        FocusIn(id);
+        FocusOut(id);
+    }
+    for (const auto& r : drive().Requests()) {
+        EXPECT_NE(r.bytes[1], 0x06) << "a notch setting nobody changed was written";
+    }
+    EXPECT_EQ(drive().Holding(156), 310);
+}
+
 TEST_F(SpectrumPageTest, FailedNotchReadsAreCollectedInOneMessage) {
     for (int r = 155; r <= 160; ++r) {
         drive().ExceptionForRegister(r, 4);

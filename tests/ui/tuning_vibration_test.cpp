@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 
 #include "tuning_page_rig.h"
@@ -88,6 +89,42 @@ TEST_F(VibrationPageTest, NotConnectedChangesNothingButTheCountField) {
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
+TEST_F(VibrationPageTest, LeavingAnUntouchedOrEmptiedFieldWritesNothing) {
+    drive().SetHolding(166, 50);  // 50 Hz, high word first
+    drive().SetHolding(168, 0);
+    page_->ReadAllSettings();
+    ASSERT_EQ(Edit(1452)->text(), u"50"_s);
+    drive().ClearRequests();
+
+    // Tabbing through every field as it stands.
+    for (const int id : {1452, 1453, 1454, 1455, 1456, 1457}) {
+        FocusIn(id);
+        FocusOut(id);
+    }
+    EXPECT_TRUE(drive().Requests().empty());
+    EXPECT_EQ(drive().Holding(168), 0) << "the count field's ratio was written untouched";
+
+    // Select the frequency, Delete, leave: the field never holds an empty text.
+    FocusIn(1452);
+    Edit(1452)->selectAll();
+    QTest::keyClick(Edit(1452), Qt::Key_Delete);
+    EXPECT_EQ(Edit(1452)->text(), u"50"_s);
+    FocusOut(1452);
+    EXPECT_EQ(drive().Holding(166), 50);
+    for (const auto& r : drive().Requests()) {
+        EXPECT_NE(r.bytes[1], 0x10) << "a frequency nobody typed was written";
+    }
+
+    // A read-back while the field has the focus is the drive's value, not an edit.
+    FocusIn(1454);
+    drive().SetHolding(168, 32768);
+    page_->ReadAllSettings();
+    drive().ClearRequests();
+    FocusOut(1454);
+    EXPECT_TRUE(drive().Requests().empty());
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
 TEST_F(VibrationPageTest, ShowingThePageReadsEverySettingOnce) {
     drive().SetHolding(165, 1);
     drive().SetHolding(166, 0x0064);
@@ -131,6 +168,18 @@ TEST_F(VibrationPageTest, ShapingSwitchIsWrittenOnSelection) {
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, u"输入整形写入失败"_s);
     EXPECT_EQ(theApp().commError, 1);
+}
+
+TEST_F(VibrationPageTest, AWheelTurnOverTheClosedShapingListWritesNothing) {
+    auto* list = page_->ControlAs<QComboBox>(1521);
+    list->setCurrentIndex(0);
+    drive().ClearRequests();
+    const QPointF at(list->width() / 2.0, list->height() / 2.0);
+    QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &wheel);
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_TRUE(drive().Requests().empty());
 }
 
 TEST_F(VibrationPageTest, StorePermanentlyWaitsForASlowDriveAndRestoresTheTimeouts) {

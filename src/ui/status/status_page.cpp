@@ -10,7 +10,9 @@
 #include <QTableWidget>
 
 #include "drive/app/kelvara_app.h"
+#include "drive/params/param_rules.h"
 #include "drive/status/status_poll.h"
+#include "ui/widgets/closed_list_wheel.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
 
@@ -107,6 +109,14 @@ void StatusPage::CreateControls() {
         const int top = in ? 167 : 231;
         label(in ? 1482 : 1484, QStringLiteral("输入状态"), 14, top + 11, 36, 12);
         label(in ? 1483 : 1485, QStringLiteral("功能配置"), 14, top + 31, 36, 12);
+        if (!in) {
+            // The third pair of row labels closes the output rows on the right,
+            // where the three columns that outputs lack leave room.
+            label(1486, QStringLiteral("输入状态"), kColumnX + 6 * kColumnStep + 4, top + 11, 36,
+                  12);
+            label(1487, QStringLiteral("功能配置"), kColumnX + 6 * kColumnStep + 4, top + 31, 36,
+                  12);
+        }
         const int count = in ? 9 : 6;
         for (int k = 0; k < count; ++k) {
             const int x = kColumnX + k * kColumnStep;
@@ -121,6 +131,7 @@ void StatusPage::CreateControls() {
             // The closed field is narrow; the open list shows whole function names.
             list->view()->setMinimumWidth(160);
             list->setToolTip(QStringLiteral("功能配置"));
+            IgnoreWheelWhileClosed(list);
             AddControl(list, (in ? kFirstInputList : kFirstOutputList) + k, x, top + 30, 38, 14);
             const IoSide ioSide = in ? IoSide::Input : IoSide::Output;
             connect(list, &QComboBox::activated, this,
@@ -293,10 +304,31 @@ void StatusPage::Poll() {
 void StatusPage::AssignIoFunctions() {
     CKelvaraApp& app = theApp();
     std::u16string ignored;
-    app.ReadParameterGroup(4, ignored);
+    const bool p4Read = app.ReadParameterGroup(4, ignored);
+    // Only words just read from P4 are the drive's: after a failed read, or for
+    // an allocation outside P4, the image holds older words (or none) that the
+    // list must not show as the drive's function. Such a list stays empty and
+    // closed until the next read works.
+    const int p4First = kParameterGroupStride * 4;
+    const int p4End = p4First + app.paramCount[4];
+    for (const IoSide side : {IoSide::Input, IoSide::Output}) {
+        for (int k = 0; k < IoMaxRows(side); ++k) {
+            QComboBox* list = List(side, k);
+            list->setEnabled(p4Read);
+            if (!p4Read) {
+                list->setCurrentIndex(-1);
+            }
+        }
+    }
     const IoAssignment assignment = ::AssignIoFunctions(app.cfg, app.paramImage);
     for (const IoSelection& s : assignment.selections) {
         QComboBox* list = List(s.side, s.row);
+        const int address = IoAllocationAddress(app.cfg, s.side, s.row);
+        if (!p4Read || address < p4First || address >= p4End) {
+            list->setCurrentIndex(-1);
+            list->setEnabled(false);
+            continue;
+        }
         // A row with an allocation but without a check row has an empty list.
         if (s.item < list->count()) {
             list->setCurrentIndex(s.item);

@@ -127,13 +127,16 @@ void SpectrumPage::CreateControls() {
 }
 
 bool SpectrumPage::eventFilter(QObject* watched, QEvent* event) {
+    focusInTexts_.Note(watched, event);
     if (event->type() == QEvent::FocusOut && !handlingField_) {
         // Focus moving to another window (a message box among them) is not the
-        // user leaving the field.
+        // user leaving the field; a field left as it was is not written.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             for (int row = 0; row < kNotchCount; ++row) {
-                if (watched == notch_[static_cast<std::size_t>(row)]) {
+                QLineEdit* edit = notch_[static_cast<std::size_t>(row)];
+                if (watched == edit && focusInTexts_.ChangedSinceFocusIn(edit)) {
+                    focusInTexts_.Rebase(edit);
                     handlingField_ = true;
                     WriteNotch(row);
                     handlingField_ = false;
@@ -223,6 +226,7 @@ void SpectrumPage::ReadAllNotches() {
         app.commError = ok ? 0 : 1;
         if (ok) {
             notch_[static_cast<std::size_t>(row)]->setText(QString::number(value));
+            focusInTexts_.Rebase(notch_[static_cast<std::size_t>(row)]);
         } else {
             collected += QString::fromUtf16(kNotchTexts[row].collectedReadFailed);
         }

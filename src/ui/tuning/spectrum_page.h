@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ui/widgets/focus_in_texts.h"
 #include "ui/widgets/page_base.h"
 
 class SpectrumGraph;
@@ -65,6 +66,7 @@ private:
     SpectrumGraph* graph_ = nullptr;
     QTimer readTimer_;
     bool handlingField_ = false;
+    FocusInTexts focusInTexts_;
 
     std::mutex pageMutex_;
     std::atomic<int> guiWaiting_{0};

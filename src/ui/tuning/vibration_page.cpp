@@ -3,12 +3,14 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "base/text_util.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/tuning/tuning_values.h"
 #include "link/modbus_link.h"
+#include "ui/widgets/closed_list_wheel.h"
 #include "ui/widgets/number_edit.h"
 #include "ui/widgets/prompter.h"
 
@@ -63,6 +65,7 @@ void VibrationPage::CreateControls() {
     shaping_ = new QComboBox(this);
     shaping_->addItems({QStringLiteral("OFF"), QStringLiteral("ON")});
     shaping_->setCurrentIndex(-1);
+    IgnoreWheelWhileClosed(shaping_);
     place(shaping_, kShapingList, kFieldX, 20, 120, 24);
     connect(shaping_, &QComboBox::activated, this, &VibrationPage::WriteShapingSwitch);
 
@@ -100,11 +103,15 @@ void VibrationPage::CreateControls() {
 }
 
 bool VibrationPage::eventFilter(QObject* watched, QEvent* event) {
+    focusInTexts_.Note(watched, event);
     if (event->type() == QEvent::FocusOut && !handlingField_) {
         // Focus moving to another window (a message box among them) is not the
-        // user leaving the field.
+        // user leaving the field; a field left as it was is not written.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        const auto* edit = qobject_cast<const QLineEdit*>(watched);
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            edit != nullptr && focusInTexts_.ChangedSinceFocusIn(edit)) {
+            focusInTexts_.Rebase(edit);
             handlingField_ = true;
             for (int mode = 0; mode < 2; ++mode) {
                 if (watched == frequency_[mode]) {
@@ -137,6 +144,7 @@ bool VibrationPage::ReadFrequencyInto(int mode) {
     SetCommError(!ok);
     if (ok) {
         frequency_[mode]->SetValue(DecodeFrequency(words[0], words[1]));
+        focusInTexts_.Rebase(frequency_[mode]);
     }
     return ok;
 }
@@ -147,6 +155,7 @@ bool VibrationPage::ReadRatioInto(int mode) {
     SetCommError(!ok);
     if (ok) {
         ratio_[mode]->SetValue(DecodeRatio(word));
+        focusInTexts_.Rebase(ratio_[mode]);
     }
     return ok;
 }
@@ -155,8 +164,9 @@ void VibrationPage::WriteFrequency(int mode) {
     if (!Connected()) {
         return;
     }
+    // A text that is not a number is never sent as the 0 it reads as.
     const float v = frequency_[mode]->GetValue();
-    if (FrequencyAccepted(v)) {
+    if (frequency_[mode]->Verify() == 0 && FrequencyAccepted(v)) {
         const FrequencyWords w = EncodeFrequency(v);
         const std::uint16_t words[2] = {w.high, w.low};
         const bool ok = WriteRegisters(theApp().modbusCtx, kFrequencyRegister[mode], 2, words) == 2;
@@ -187,7 +197,7 @@ void VibrationPage::LeaveRatio(int mode) {
         return;
     }
     const float r = ratio_[mode]->GetValue();
-    if (RatioAccepted(r)) {
+    if (ratio_[mode]->Verify() == 0 && RatioAccepted(r)) {
         WriteRatio(mode, r);
         return;
     }

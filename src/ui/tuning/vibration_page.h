@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <array>
 
+#include "ui/widgets/focus_in_texts.h"
 #include "ui/widgets/page_base.h"
 
 class NumberEditF;
@@ -46,6 +47,7 @@ private:
     std::array<NumberEditI*, 2> oscillations_{};
     std::array<NumberEditF*, 2> ratio_{};
     QTimer readTimer_;
+    FocusInTexts focusInTexts_;
     // A message box shown while a field is handled takes the focus away from
     // the field; that must not start a second write of the same field.
     bool handlingField_ = false;

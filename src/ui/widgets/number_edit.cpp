@@ -1,5 +1,6 @@
 #include "ui/widgets/number_edit.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 
@@ -41,6 +42,58 @@ std::optional<char16_t> TypedCharacter(const QKeyEvent* event) {
     return ch;
 }
 
+namespace {
+
+// Posted behind the key presses queued at a rejection; when it arrives they
+// have all been seen.
+const QEvent::Type kQueueDrained = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+}  // namespace
+
+NumberEditBase::NumberEditBase(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::textChanged, this, &NumberEditBase::OnTextChanged);
+    connect(this, &QLineEdit::textEdited, this, &NumberEditBase::OnTextEdited);
+    // Keys queued behind a refused one were typed for the text before the
+    // refusal; once the caret or selection has moved since, they are not.
+    connect(this, &QLineEdit::cursorPositionChanged, this, &NumberEditBase::StopDropping);
+    connect(this, &QLineEdit::selectionChanged, this, &NumberEditBase::StopDropping);
+}
+
+void NumberEditBase::OnTextChanged() {
+    if (HoldsNumber()) {
+        lastNumber_ = text();
+    }
+}
+
+void NumberEditBase::OnTextEdited() {
+    // Typed characters have their own rule, applied once the key is handled.
+    if (typing_ || HoldsNumber()) {
+        return;
+    }
+    setText(lastNumber_);
+    selectAll();
+}
+
+void NumberEditBase::DropQueuedKeys() {
+    QCoreApplication::removePostedEvents(this, QEvent::KeyPress);
+    if (!dropping_) {
+        dropping_ = true;
+        QCoreApplication::postEvent(this, new QEvent(kQueueDrained), Qt::LowEventPriority);
+    }
+}
+
+bool NumberEditBase::event(QEvent* e) {
+    if (e->type() == kQueueDrained) {
+        dropping_ = false;
+        return true;
+    }
+    if (dropping_ && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+        e->accept();
+        return true;
+    }
+    return QLineEdit::event(e);
+}
+
 void NumberEditF::SetRange(float lower, float upper) {
     lower_ = lower;
     upper_ = upper;
@@ -79,7 +132,9 @@ void NumberEditF::keyPressEvent(QKeyEvent* event) {
     }
     const QString before = text();
     const float prev = GetValue();
+    typing_ = true;
     QLineEdit::keyPressEvent(event);
+    typing_ = false;
     if (Verify() != 0) {
         // When the previous value itself is out of range (an empty or
         // invalid text read as 0), put the previous text back instead.
@@ -87,6 +142,7 @@ void NumberEditF::keyPressEvent(QKeyEvent* event) {
             setText(before);
         }
         selectAll();
+        DropQueuedKeys();
         return;
     }
     GetFormat(GetValue());
@@ -109,14 +165,21 @@ bool NumberEditI::SetValue(int n) {
     return true;
 }
 
+bool NumberEditI::HoldsNumber() const {
+    return numedit::IsIntText(text().toStdU16String());
+}
+
 void NumberEditI::keyPressEvent(QKeyEvent* event) {
     const auto ch = TypedCharacter(event);
     if (!ch || numedit::IntFieldAccepts(*ch)) {
+        // Backspace over the last digit is undone by the text check like any
+        // other edit that leaves no number.
         QLineEdit::keyPressEvent(event);
         return;
     }
     const int prev = GetValue();
     SetValue(prev);
     selectAll();
+    DropQueuedKeys();
     event->accept();
 }

@@ -2,8 +2,11 @@
 // Numeric edit fields. Every typed character is checked as it arrives:
 // NumberEditF lets a character through only if the whole text is still one
 // number within its range, NumberEditI only digits and backspace. A rejected
-// character restores the previous value and selects the whole text. Keys that
-// type no character (arrows, Delete, Home) are ordinary edit keys.
+// character restores the previous value, selects the whole text and drops the
+// key presses already queued behind it. Edits that arrive another way (Delete,
+// cut, paste from the menu, drag and drop, an input method's commit, undo)
+// are undone when they would leave a text that is not a number of the
+// field's kind, so a page never reads a value the user did not type.
 
 #include <QLineEdit>
 #include <cstdint>
@@ -12,10 +15,36 @@
 #include <string>
 #include <utility>
 
-class NumberEditF : public QLineEdit {
+// What both fields share: the last text that was a number of the field's
+// kind, the undoing of other edits, and the dropping of queued key presses.
+class NumberEditBase : public QLineEdit {
     Q_OBJECT
 public:
-    explicit NumberEditF(QWidget* parent = nullptr) : QLineEdit(parent) {}
+    explicit NumberEditBase(QWidget* parent = nullptr);
+
+protected:
+    virtual bool HoldsNumber() const = 0;
+    // After a rejected character: key presses queued behind it were typed for
+    // a text and selection that no longer exist.
+    void DropQueuedKeys();
+    bool DroppingKeys() const { return dropping_; }
+    bool event(QEvent* e) override;
+
+    bool typing_ = false;  // a key press is being handled by the field itself
+
+private:
+    void OnTextChanged();
+    void OnTextEdited();
+    void StopDropping() { dropping_ = false; }
+
+    QString lastNumber_;
+    bool dropping_ = false;
+};
+
+class NumberEditF : public NumberEditBase {
+    Q_OBJECT
+public:
+    explicit NumberEditF(QWidget* parent = nullptr) : NumberEditBase(parent) {}
 
     void SetRange(float lower, float upper);
     // 0: one number within the range; 1: a number outside it; 2: not one number.
@@ -34,6 +63,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool HoldsNumber() const override { return Verify() == 0; }
 
 private:
     std::uint8_t decimals_ = 0;
@@ -41,10 +71,10 @@ private:
     float upper_ = std::numeric_limits<float>::max();
 };
 
-class NumberEditI : public QLineEdit {
+class NumberEditI : public NumberEditBase {
     Q_OBJECT
 public:
-    explicit NumberEditI(QWidget* parent = nullptr) : QLineEdit(parent) {}
+    explicit NumberEditI(QWidget* parent = nullptr) : NumberEditBase(parent) {}
 
     std::pair<int, int> GetRange() const { return {lower_, upper_}; }
     void SetRange(int lower, int upper);
@@ -55,6 +85,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool HoldsNumber() const override;
 
 private:
     int lower_ = 0;

@@ -1,0 +1,28 @@
+#pragma once
+// Remembers each field's text as the user moved into it. Pages that write a
+// field to the drive when the user leaves it write only when this text has
+// changed, so tabbing through untouched fields sends nothing.
+
+#include <QString>
+#include <unordered_map>
+
+class QEvent;
+class QLineEdit;
+class QObject;
+
+class FocusInTexts {
+public:
+    // Fed from the page's event filter. Focus coming back from another window
+    // (a message box, the popup of a list) keeps the text noted before, so an
+    // edit the user has not finished stays pending.
+    void Note(QObject* watched, const QEvent* event);
+    // True when the field has taken the focus and its text differs from the
+    // text it had then.
+    bool ChangedSinceFocusIn(const QLineEdit* edit) const;
+    // The page itself has shown a new value (a read-back): that is not a change
+    // of the user's.
+    void Rebase(const QLineEdit* edit);
+
+private:
+    std::unordered_map<const QObject*, QString> texts_;
+};
