@@ -128,6 +128,14 @@ int Import(CKelvaraApp& app, const std::string& path) {
     if (!LoadFile(app, path, values)) {
         return kExitFailure;
     }
+    // Nothing is written unless every value fits its row.
+    const std::vector<std::u16string> outside = ImportLimitViolations(app.cfg, values);
+    if (!outside.empty()) {
+        for (const auto& line : outside) {
+            PrintLine(stderr, line);
+        }
+        return kExitFailure;
+    }
     std::u16string errorText;
     if (!ImportParameterGroups(app, values, errorText)) {
         PrintLine(stderr, Text(app, kImportFailedText) + errorText);

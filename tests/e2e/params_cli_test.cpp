@@ -150,6 +150,24 @@ TEST_F(ParamsCli, ImportWritesReadsBackAndStopsAtTheFirstFailure) {
     EXPECT_EQ(drive.sim().Holding(200), 12);  // later groups: not
 }
 
+TEST_F(ParamsCli, ImportRefusesAFileWithValuesOutsideTheirLimits) {
+    ParameterGroupValues values;
+    const std::array<int, 5> counts = {25, 12, 5, 3, 2};
+    for (std::size_t g = 0; g < 5; ++g) {
+        values[g].assign(static_cast<std::size_t>(counts[g]), 7);
+    }
+    values[0][5] = 101;    // 0..100
+    values[3][2] = -1001;  // -1000..1000
+    ASSERT_TRUE(WriteParameterFile(File("i.dat"), values));
+    drive.sim().ClearRequests();
+    const CliRun r = Params("import " + File("i.dat"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "参数   P0-05   \"Name 0.5\"   值   101   大于它的最大值   (0, 100)!\n"
+              "参数   P3-02   \"Name 3.2\"   值   -1001   小于它的最小值   (-1000, 1000)!\n");
+    EXPECT_TRUE(drive.WriteAddresses().empty());
+}
+
 TEST_F(ParamsCli, FactoryResetAndStore) {
     drive.sim().ExceptionForRegister(65534, 4);
     CliRun r = Params("factory-reset");

@@ -71,6 +71,9 @@ protected:
         auto* editor = qobject_cast<QLineEdit*>(grid->OpenEditor());
         ASSERT_NE(editor, nullptr) << "cell " << row << "," << column << " is not editable";
         editor->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        }
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return grid->OpenEditor() == nullptr; }, 10000));
@@ -149,23 +152,44 @@ TEST_F(ParamsPage, EditOutOfRangeRevertsWithTheMessageAndSendsNothing) {
     const Case cases[] = {
         {QStringLiteral("150"), QStringLiteral("所设数值大于该参数的最大值!")},
         {QStringLiteral("-3"), QStringLiteral("所设数值小于该参数的最小值!")},
-        {QStringLiteral("65636"), QStringLiteral("所设数值大于该参数的最大值!")},  // 100 + 65536
+        // Whole numbers whose low 16 bits would be in range: 100 + 65536, 4464.
+        {QStringLiteral("65636"), QStringLiteral("所设数值大于该参数的最大值!")},
+        {QStringLiteral("70000"), QStringLiteral("所设数值大于该参数的最大值!")},
+        {QStringLiteral("-65526"), QStringLiteral("所设数值小于该参数的最小值!")},
+        // Texts that are no whole number are never sent as the 0 or 12 they start with.
+        {QString(), QStringLiteral("所设数值不是整数!")},
+        {QStringLiteral("-"), QStringLiteral("所设数值不是整数!")},
+        {QStringLiteral("12-5"), QStringLiteral("所设数值不是整数!")},
     };
     for (const Case& c : cases) {
         prompts.Clear();
         TypeInto(0, 6, 2, c.typed);
-        if (c.typed == QStringLiteral("65636")) {
-            // Cut to 16 bits the text is 100, which is in range.
-            EXPECT_TRUE(prompts.messages.empty());
-            continue;
-        }
         ASSERT_EQ(prompts.messages.size(), 1u) << c.typed.toStdString();
-        EXPECT_EQ(prompts.messages[0].text, c.message);
+        EXPECT_EQ(prompts.messages[0].text, c.message) << c.typed.toStdString();
         EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("数据错误"));
         EXPECT_EQ(prompts.messages[0].icon, PromptIcon::Error);
         EXPECT_EQ(Grid(0)->CellText(6, 2), QStringLiteral("5"));
     }
-    EXPECT_EQ(WriteCount(), 1);  // only the in-range 100
+    EXPECT_EQ(WriteCount(), 0);
+}
+
+TEST_F(ParamsPage, FileColumnEditOutOfRangeRevertsToTheFileValue) {
+    page->EnterPage();
+    std::vector<std::int16_t> fileValues(25, 0);
+    fileValues[5] = 60;
+    Group(0)->SetFileValues(fileValues);
+    Group(0)->RefreshGroupGrid();
+    ASSERT_EQ(Grid(0)->CellText(6, 3), QStringLiteral("60"));
+    drive.sim().ClearRequests();
+    for (const QString& typed : {QStringLiteral("150"), QStringLiteral("12-5")}) {
+        prompts.Clear();
+        TypeInto(0, 6, 3, typed);
+        EXPECT_EQ(prompts.messages.size(), 1u) << typed.toStdString();
+        EXPECT_EQ(Grid(0)->CellText(6, 3), QStringLiteral("60")) << typed.toStdString();
+    }
+    TypeInto(0, 6, 3, QStringLiteral("70"));
+    EXPECT_EQ(Grid(0)->CellText(6, 3), QStringLiteral("70"));
+    EXPECT_EQ(WriteCount(), 0);
 }
 
 TEST_F(ParamsPage, FileColumnWithoutAFileBecomesZero) {
@@ -296,6 +320,37 @@ TEST_F(ParamsPage, BackupWritesTheFileAndCancelStillReadsEveryGroup) {
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("通讯异常"));
 }
 
+TEST_F(ParamsPage, BackupWithAFailedReadOrAnUnwritableFileSaysSoAndKeepsTheOldFile) {
+    const auto path = drive.Dir() / "backup.dat";
+    std::ofstream(path, std::ios::binary) << "earlier backup";
+    drive.sim().ExceptionForRegister(200, 4);
+    drive.sim().ExceptionForRegister(300, 4);
+    prompts.fileReplies.push_back(QString::fromStdString(path.string()));
+    page->TakeProgressHistory();
+    page->OnBackup();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(
+        QStringLiteral("起始地址200读取5个数据失败，失败代码:4, 代码解析:")))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(prompts.messages[0].icon, PromptIcon::Error);
+    EXPECT_EQ(page->TakeProgressHistory().back(), 0);
+    const auto kept = FileBytes(path);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "earlier backup");
+
+    drive.sim().ExceptionForRegister(200, 0);
+    drive.sim().ExceptionForRegister(300, 0);
+    prompts.Clear();
+    const auto nowhere = drive.Dir() / "no such folder" / "backup.dat";
+    prompts.fileReplies.push_back(QString::fromStdString(nowhere.string()));
+    page->OnBackup();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(QStringLiteral("备份文件写入失败")))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(page->TakeProgressHistory().back(), 0);
+}
+
 TEST_F(ParamsPage, LoadChecksLengthThenCountsAndFillsTheFileColumn) {
     const auto bad = drive.Dir() / "bad.dat";
     const std::array<int, 5> counts = app.paramCount;
@@ -383,6 +438,35 @@ TEST_F(ParamsPage, ImportWritesEveryGroupSkippingReadOnlyRows) {
               QStringLiteral("T97,地址201写入失败，失败代码:9, 代码解析:参数值超限"));
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Fail"));
     EXPECT_EQ(app.commError, 1);
+}
+
+TEST_F(ParamsPage, ImportWritesNothingWhileAnyFileValueIsOutsideItsLimits) {
+    ParameterGroupValues values;
+    for (std::size_t g = 0; g < 5; ++g) {
+        values[g].assign(static_cast<std::size_t>(app.paramCount[g]), 1);
+    }
+    values[0][5] = 150;   // 0..100
+    values[0][6] = -20;   // -10..10
+    values[0][3] = 5000;  // read-only: never written, so not judged
+    values[4][1] = 1001;  // -1000..1000
+    const auto path = drive.Dir() / "import.dat";
+    ASSERT_TRUE(WriteParameterFile(path, values));
+    prompts.fileReplies.push_back(QString::fromStdString(path.string()));
+    page->OnLoadFile();
+    ASSERT_TRUE(page->ParameterFileLoaded());
+    drive.sim().ClearRequests();
+    page->TakeProgressHistory();
+    page->OnImport();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(
+        prompts.messages[0].text,
+        QStringLiteral("参数   P0-05   \"Name 0.5\"   值   150   大于它的最大值   (0, 100)!\n"
+                       "参数   P0-06   \"Name 0.6\"   值   -20   小于它的最小值   (-10, 10)!\n"
+                       "参数   P4-01   \"Name 4.1\"   值   1001   大于它的最大值   (-1000, "
+                       "1000)!"));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("数据错误"));
+    EXPECT_EQ(page->TakeProgressHistory().back(), 0);
+    EXPECT_TRUE(drive.WriteAddresses().empty());
 }
 
 void ExpectUsualTimeouts(modbus_t* ctx) {

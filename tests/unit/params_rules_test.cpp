@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "drive/params/param_rules.h"
@@ -47,18 +48,39 @@ TEST_F(ParamsRules, OnlyExactCapitalRIsReadOnly) {
     EXPECT_FALSE(IsReadOnlyParameter(cfg, 3, 0));   // empty table
 }
 
-TEST_F(ParamsRules, TypedTextBecomesASigned16BitWord) {
+TEST_F(ParamsRules, TypedTextIsJudgedAsTheWholeNumberItSays) {
     struct Case {
         std::u16string text;
-        std::int16_t value;
+        std::optional<long long> number;
     };
     const std::vector<Case> cases = {
-        {u"150", 150},      {u"-1", -1}, {u"65535", -1}, {u"70000", 4464}, {u"  -32768", -32768},
-        {u"32768", -32768}, {u"abc", 0}, {u"", 0},       {u"12abc", 12},
+        {u"150", 150},
+        {u"-1", -1},
+        {u"65535", 65535},
+        {u"70000", 70000},
+        {u"  -32768 ", -32768},
+        {u"+7", 7},
+        {u"abc", std::nullopt},
+        {u"", std::nullopt},
+        {u"12abc", std::nullopt},
+        {u"-", std::nullopt},
+        {u"12-5", std::nullopt},
+        {u"1 2", std::nullopt},
+        {u"99999999999999999999999", 1'000'000'000'000'000'000LL},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CellTextToValue(c.text), c.value);
+        EXPECT_EQ(CellTextNumber(c.text), c.number);
     }
+
+    // In range, the word written is the number's 16 bits; out of range nothing is cut.
+    std::uint16_t word = 0;
+    EXPECT_EQ(CheckCellText(u"-1", {-10, 10}, word), RangeVerdict::InRange);
+    EXPECT_EQ(word, 65535);
+    EXPECT_EQ(CheckCellText(u"40000", {0, 65535}, word), RangeVerdict::InRange);
+    EXPECT_EQ(word, 40000);
+    EXPECT_EQ(CheckCellText(u"65636", {0, 100}, word), RangeVerdict::AboveMaximum);
+    EXPECT_EQ(CheckCellText(u"-65536", {0, 100}, word), RangeVerdict::BelowMinimum);
+    EXPECT_EQ(CheckCellText(u"", {0, 100}, word), RangeVerdict::NotANumber);
 }
 
 TEST_F(ParamsRules, RangeVerdictAgainstConvertedLimits) {

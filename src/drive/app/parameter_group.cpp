@@ -40,10 +40,13 @@ bool CKelvaraApp::ReadParameterGroup(int group, std::u16string& errorText) {
             done = ReadRegistersEx(modbusCtx, address, count, words.data(), code) == count;
         }
         if (!done) {
-            // The image keeps its older words for this request; the others go on.
-            errorText = FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:", address,
-                                  count, code) +
-                        ExceptionCodeText(code);
+            // The image keeps its older words for this request; the others go
+            // on. The first failure is the one reported.
+            if (allRead) {
+                errorText = FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:", address,
+                                      count, code) +
+                            ExceptionCodeText(code);
+            }
             allRead = false;
             continue;
         }

@@ -1,6 +1,7 @@
 #include "drive/params/param_commands.h"
 
 #include "base/text_util.h"
+#include "drive/params/param_rules.h"
 #include "link/modbus_link.h"
 
 namespace {
@@ -25,14 +26,36 @@ SlowRequestTimeouts::~SlowRequestTimeouts() {
     SetLinkTimeouts(ctx_, kResponseTimeoutMs, kByteTimeoutMs);
 }
 
-bool ReadAllParameterGroups(CKelvaraApp& app, const std::function<void(int)>& progress) {
+bool ReadAllParameterGroups(CKelvaraApp& app, const std::function<void(int)>& progress,
+                            std::u16string* firstError) {
     bool all = true;
     for (int g = 0; g < 5; ++g) {
-        std::u16string discarded;
-        all = app.ReadParameterGroup(g, discarded) && all;
+        std::u16string errorText;
+        const bool ok = app.ReadParameterGroup(g, errorText);
+        if (!ok && all && firstError != nullptr) {
+            *firstError = errorText;
+        }
+        all = ok && all;
         Report(progress, 15 + 5 * g);
     }
     return all;
+}
+
+std::vector<std::u16string> ImportLimitViolations(const CReadCfgFile& cfg,
+                                                  const ParameterGroupValues& values) {
+    std::vector<std::u16string> list;
+    for (int g = 0; g < kParameterGroups; ++g) {
+        const auto& group = values[static_cast<std::size_t>(g)];
+        for (int row = 0; row < static_cast<int>(group.size()); ++row) {
+            if (IsReadOnlyParameter(cfg, g, row)) {
+                continue;  // never written
+            }
+            for (auto& m : OutOfRangeMessages(cfg, g, row, group[static_cast<std::size_t>(row)])) {
+                list.push_back(std::move(m));
+            }
+        }
+    }
+    return list;
 }
 
 bool ImportParameterGroups(CKelvaraApp& app, const ParameterGroupValues& values,

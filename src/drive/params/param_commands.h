@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/register_map.h"
 #include "drive/app/kelvara_app.h"
@@ -24,8 +25,16 @@ inline constexpr int kStoreFailedText = 106;
 inline constexpr int kStoreDoneText = 108;
 
 // Reads P0..P4 in turn; failed reads leave older image words. `progress` is
-// told 15, 20, 25, 30, 35 after each group. Returns whether every read worked.
-bool ReadAllParameterGroups(CKelvaraApp& app, const std::function<void(int)>& progress = nullptr);
+// told 15, 20, 25, 30, 35 after each group. Returns whether every read worked;
+// `firstError` then names the first read that failed.
+bool ReadAllParameterGroups(CKelvaraApp& app, const std::function<void(int)>& progress = nullptr,
+                            std::u16string* firstError = nullptr);
+
+// Every writable row whose file value lies outside its limits, one message
+// each in the grid's out-of-range wording. An import writes nothing unless
+// this is empty: a half-imported drive is worse than none.
+std::vector<std::u16string> ImportLimitViolations(const CReadCfgFile& cfg,
+                                                  const ParameterGroupValues& values);
 
 // Writes group g and reads it back, for g = 0..4, read-only rows skipped;
 // stops at the first group whose write fails (errorText then begins with a

@@ -20,12 +20,36 @@ ParameterLimits GetParameterLimits(const CReadCfgFile& cfg, int group, int row) 
             CfgToInt(cfg.GetParameterField(group, row, kParamMaximum))};
 }
 
-std::int16_t CellTextToValue(const std::u16string& text) {
-    const auto word = static_cast<std::uint16_t>(static_cast<unsigned>(CfgToInt(text)));
-    return static_cast<std::int16_t>(word);
+std::optional<long long> CellTextNumber(std::u16string_view text) {
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    std::size_t i = 0;
+    while (i < text.size() && blank(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    const std::size_t digits = i;
+    long long value = 0;
+    constexpr long long kSaturated = 1'000'000'000'000'000'000LL;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value >= kSaturated ? kSaturated : value * 10 + (text[i] - u'0');
+    }
+    if (i == digits) {
+        return std::nullopt;
+    }
+    while (i < text.size() && blank(text[i])) {
+        ++i;
+    }
+    if (i != text.size()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
 }
 
-RangeVerdict CheckParameterRange(std::int16_t value, ParameterLimits limits) {
+RangeVerdict CheckParameterRange(long long value, ParameterLimits limits) {
     if (value < limits.minimum) {
         return RangeVerdict::BelowMinimum;
     }
@@ -33,6 +57,18 @@ RangeVerdict CheckParameterRange(std::int16_t value, ParameterLimits limits) {
         return RangeVerdict::AboveMaximum;
     }
     return RangeVerdict::InRange;
+}
+
+RangeVerdict CheckCellText(std::u16string_view text, ParameterLimits limits, std::uint16_t& word) {
+    const std::optional<long long> v = CellTextNumber(text);
+    if (!v) {
+        return RangeVerdict::NotANumber;
+    }
+    const RangeVerdict verdict = CheckParameterRange(*v, limits);
+    if (verdict == RangeVerdict::InRange) {
+        word = static_cast<std::uint16_t>(static_cast<unsigned long long>(*v));
+    }
+    return verdict;
 }
 
 std::vector<std::u16string> OutOfRangeMessages(const CReadCfgFile& cfg, int group, int row,

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/read_cfg_file.h"
@@ -32,17 +34,22 @@ struct ParameterLimits {
     int maximum = 0;
 };
 
-enum class RangeVerdict { InRange, BelowMinimum, AboveMaximum };
+enum class RangeVerdict { InRange, BelowMinimum, AboveMaximum, NotANumber };
 
 // Only an access column of exactly "R" locks a row; error texts count as writable.
 bool IsReadOnlyParameter(const CReadCfgFile& cfg, int group, int row);
 ParameterLimits GetParameterLimits(const CReadCfgFile& cfg, int group, int row);
 
-// Typed text to a register value: decimal conversion, low 16 bits, signed
-// (so "65535" and "-1" are the same value and "70000" is 4464).
-std::int16_t CellTextToValue(const std::u16string& text);
+// A typed cell text as the whole number it says: optional blanks, an optional
+// sign, decimal digits, optional blanks; anything else is no number. The
+// number is never cut to 16 bits, so 65636 stays 65636 (beyond the range of
+// long long it saturates, still beyond every limit).
+std::optional<long long> CellTextNumber(std::u16string_view text);
 // Below is tested first, so limits with minimum > maximum report "below".
-RangeVerdict CheckParameterRange(std::int16_t value, ParameterLimits limits);
+RangeVerdict CheckParameterRange(long long value, ParameterLimits limits);
+// A typed cell text judged against a row's limits; `word` is the register
+// word to write when the verdict is InRange.
+RangeVerdict CheckCellText(std::u16string_view text, ParameterLimits limits, std::uint16_t& word);
 
 // Messages for a value outside its limits: none, one, or both when the
 // configuration's minimum exceeds its maximum (below first).
@@ -63,3 +70,4 @@ ParameterRowKind GetParameterRowKind(const CReadCfgFile& cfg, int group, int row
 inline constexpr char16_t kBelowMinimumText[] = u"所设数值小于该参数的最小值!";
 inline constexpr char16_t kAboveMaximumText[] = u"所设数值大于该参数的最大值!";
 inline constexpr char16_t kRangeErrorCaption[] = u"数据错误";
+inline constexpr char16_t kNotANumberText[] = u"所设数值不是整数!";

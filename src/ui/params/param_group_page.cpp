@@ -54,6 +54,12 @@ QString ParameterGroupPage::DriveValueText(int row) const {
     return QString::number(image[static_cast<std::size_t>(kParameterGroupStride * group_ + row)]);
 }
 
+QString ParameterGroupPage::FileValueText(int row) const {
+    return fileLoaded_ && static_cast<std::size_t>(row) < fileValues_.size()
+               ? QString::number(fileValues_[static_cast<std::size_t>(row)])
+               : QStringLiteral("0");
+}
+
 void ParameterGroupPage::LayoutGroupGrid() {
     grid_->SetEditable(true);
     grid_->SetGridShape(RowCount() + 1, kColumns, 1);
@@ -100,10 +106,7 @@ void ParameterGroupPage::RefreshGroupGrid() {
             grid_->SetCellText(r, kDriveColumn,
                                ToQString(cfg.GetShowScreenText(kNotConnectedText)));
         }
-        grid_->SetCellText(r, kFileColumn,
-                           fileLoaded_ && static_cast<std::size_t>(i) < fileValues_.size()
-                               ? QString::number(fileValues_[static_cast<std::size_t>(i)])
-                               : QStringLiteral("0"));
+        grid_->SetCellText(r, kFileColumn, FileValueText(i));
     }
     if (connected) {
         outOfRangeList_ = GroupOutOfRangeList(
@@ -124,21 +127,21 @@ void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
     CKelvaraApp& app = theApp();
     const int i = row - 1;
     const int address = kParameterGroupStride * group_ + i;
-    const std::int16_t v = CellTextToValue(text.toStdU16String());
-    switch (CheckParameterRange(v, GetParameterLimits(app.cfg, group_, i))) {
-        case RangeVerdict::BelowMinimum:
-            text = DriveValueText(i);
-            ThePrompter().Message(ToQString(kBelowMinimumText), ToQString(kRangeErrorCaption),
-                                  PromptIcon::Error);
-            return;
-        case RangeVerdict::AboveMaximum:
-            text = DriveValueText(i);
-            ThePrompter().Message(ToQString(kAboveMaximumText), ToQString(kRangeErrorCaption),
-                                  PromptIcon::Error);
-            return;
-        case RangeVerdict::InRange:
-            break;
+    // The whole typed number is judged: cut to 16 bits first, 65636 would pass
+    // a 0..100 row as 100. Anything refused goes back to what the column
+    // held, the drive's value or the file's.
+    std::uint16_t word = 0;
+    const RangeVerdict verdict =
+        CheckCellText(text.toStdU16String(), GetParameterLimits(app.cfg, group_, i), word);
+    if (verdict != RangeVerdict::InRange) {
+        text = column == kFileColumn ? FileValueText(i) : DriveValueText(i);
+        const char16_t* message = verdict == RangeVerdict::BelowMinimum   ? kBelowMinimumText
+                                  : verdict == RangeVerdict::AboveMaximum ? kAboveMaximumText
+                                                                          : kNotANumberText;
+        ThePrompter().Message(ToQString(message), ToQString(kRangeErrorCaption), PromptIcon::Error);
+        return;
     }
+    const auto v = static_cast<std::int16_t>(word);
     if (column == kDriveColumn) {
         if (app.connected == 0) {
             // The link went away after the last refresh: nothing may be sent.
@@ -148,7 +151,7 @@ void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
             return;
         }
         int code = 0;
-        if (WriteRegisterEx(app.modbusCtx, address, static_cast<std::uint16_t>(v), code) > 0) {
+        if (WriteRegisterEx(app.modbusCtx, address, word, code) > 0) {
             std::u16string discarded;
             app.ReadParameterGroup(group_, discarded);
             RefreshGroupGrid();

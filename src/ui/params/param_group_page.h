@@ -51,6 +51,7 @@ protected:
 private:
     int RowCount() const;
     QString DriveValueText(int row) const;
+    QString FileValueText(int row) const;
 
     int group_;
     ParameterGrid* grid_ = nullptr;

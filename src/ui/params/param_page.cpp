@@ -17,6 +17,7 @@
 #include "ui/params/param_group_page.h"
 #include "ui/params/parameter_grid.h"
 #include "ui/widgets/prompter.h"
+#include "ui/widgets/qt_text.h"
 
 namespace {
 
@@ -195,15 +196,29 @@ void ParameterPage::OnBackup() {
     const QString file = ThePrompter().SaveFile(QString(), QString(), kFileFilter, kFileSuffix);
     // The groups are read whatever the dialog's outcome.
     CKelvaraApp& app = theApp();
-    ReadAllParameterGroups(app, [this](int p) { SetProgress(p); });
+    std::u16string readError;
+    const bool allRead = ReadAllParameterGroups(
+        app, [this](int p) { SetProgress(p); }, &readError);
     if (file.isEmpty()) {
         SetProgress(0);
         return;
     }
+    // A backup holding words the drive did not just give would be restored
+    // later as if it were the drive's: no file then, and an existing one stays.
+    if (!allRead) {
+        SetProgress(0);
+        ThePrompter().Message(QString::fromStdU16String(readError), QStringLiteral("Error"),
+                              PromptIcon::Error);
+        return;
+    }
     const ParameterGroupValues groups = GroupsFromImage(app.paramImage, app.paramCount);
-    if (!WriteParameterFile(file.toStdString(), groups, nullptr,
+    std::string writeError;
+    if (!WriteParameterFile(file.toStdString(), groups, &writeError,
                             [this](int p) { SetProgress(p); })) {
         SetProgress(0);
+        ThePrompter().Message(
+            QStringLiteral("备份文件写入失败: ") + QString::fromStdString(writeError),
+            QStringLiteral("Error"), PromptIcon::Error);
         return;
     }
     SetProgress(100);
@@ -259,6 +274,17 @@ void ParameterPage::OnImport() {
     ParameterGroupValues values;
     for (int g = 0; g < 5; ++g) {
         values[static_cast<std::size_t>(g)] = pages_[static_cast<std::size_t>(g)]->FileValues();
+    }
+    const std::vector<std::u16string> outside = ImportLimitViolations(theApp().cfg, values);
+    if (!outside.empty()) {
+        QStringList lines;
+        for (const auto& line : outside) {
+            lines << QString::fromStdU16String(line);
+        }
+        ThePrompter().Message(lines.join(QLatin1Char('\n')), ToQString(kRangeErrorCaption),
+                              PromptIcon::Error);
+        SetProgress(0);
+        return;
     }
     std::u16string errorText;
     if (!ImportParameterGroups(theApp(), values, errorText, nullptr,
