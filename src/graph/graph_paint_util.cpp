@@ -1,5 +1,8 @@
 #include "graph/graph_paint_util.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFontMetrics>
 #include <QLayout>
 #include <QWidget>
@@ -39,4 +42,12 @@ bool ReplacePlaceholder(QWidget* graph, QWidget* parent, int controlId) {
     graph->setObjectName(name);
     graph->show();
     return true;
+}
+
+QString ReadoutValueText(double value) {
+    if (!(value == value)) {
+        return QStringLiteral("0");
+    }
+    constexpr double kLimit = 9.2e18;  // within long long
+    return QString::number(static_cast<long long>(std::clamp(std::trunc(value), -kLimit, kLimit)));
 }

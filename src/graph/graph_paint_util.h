@@ -24,6 +24,11 @@ QFont GraphFont(int pixelSize, bool bold = false);
 inline constexpr int kTenPointPixels = 13;
 inline constexpr int kNinePointPixels = 12;
 
+// The readout's "%d" of a remembered value: its whole part, which for the
+// unsigned 32-bit channels can lie beyond int (a UINT32S of 3 000 000 000
+// must not read 2147483647); NaN reads 0.
+QString ReadoutValueText(double value);
+
 // Draws text with its top-left corner at (x, y), background untouched.
 void DrawTextTopLeft(QPainter& p, int x, int y, const QString& text);
 

@@ -28,14 +28,6 @@ QPen DashedWhitePen() {
     return pen;
 }
 
-int TruncToInt(double v) {
-    if (!(v == v)) {
-        return 0;
-    }
-    return static_cast<int>(std::clamp(v, double(std::numeric_limits<int>::min()),
-                                       double(std::numeric_limits<int>::max())));
-}
-
 }  // namespace
 
 QImage PushGraph::RenderToImage() {
@@ -189,7 +181,7 @@ void PushGraph::DrawReadout(QPainter& p) {
         QString value;
         for (const ReadoutHit& h : hits) {
             if (h.line == line) {
-                value = QString::asprintf("%d", TruncToInt(h.value));
+                value = ReadoutValueText(h.value);
             }
         }
         rows.push_back({QStringLiteral("Y%1:").arg(id + 1), value, ToQColor(line->color)});

@@ -326,7 +326,7 @@ TEST_F(ParamsPage, BackupWithAFailedReadOrAnUnwritableFileSaysSoAndKeepsTheOldFi
     drive.sim().ExceptionForRegister(200, 4);
     drive.sim().ExceptionForRegister(300, 4);
     prompts.fileReplies.push_back(QString::fromStdString(path.string()));
-    page->TakeProgressHistory();
+    TakeProgress();
     page->OnBackup();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(prompts.messages[0].text.startsWith(
@@ -334,7 +334,7 @@ TEST_F(ParamsPage, BackupWithAFailedReadOrAnUnwritableFileSaysSoAndKeepsTheOldFi
         << prompts.messages[0].text.toStdString();
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(prompts.messages[0].icon, PromptIcon::Error);
-    EXPECT_EQ(page->TakeProgressHistory().back(), 0);
+    EXPECT_EQ(TakeProgress().back(), 0);
     const auto kept = FileBytes(path);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "earlier backup");
 
@@ -348,7 +348,7 @@ TEST_F(ParamsPage, BackupWithAFailedReadOrAnUnwritableFileSaysSoAndKeepsTheOldFi
     EXPECT_TRUE(prompts.messages[0].text.startsWith(QStringLiteral("备份文件写入失败")))
         << prompts.messages[0].text.toStdString();
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Error"));
-    EXPECT_EQ(page->TakeProgressHistory().back(), 0);
+    EXPECT_EQ(TakeProgress().back(), 0);
 }
 
 TEST_F(ParamsPage, LoadChecksLengthThenCountsAndFillsTheFileColumn) {
@@ -455,7 +455,7 @@ TEST_F(ParamsPage, ImportWritesNothingWhileAnyFileValueIsOutsideItsLimits) {
     page->OnLoadFile();
     ASSERT_TRUE(page->ParameterFileLoaded());
     drive.sim().ClearRequests();
-    page->TakeProgressHistory();
+    TakeProgress();
     page->OnImport();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(
@@ -465,7 +465,7 @@ TEST_F(ParamsPage, ImportWritesNothingWhileAnyFileValueIsOutsideItsLimits) {
                        "参数   P4-01   \"Name 4.1\"   值   1001   大于它的最大值   (-1000, "
                        "1000)!"));
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("数据错误"));
-    EXPECT_EQ(page->TakeProgressHistory().back(), 0);
+    EXPECT_EQ(TakeProgress().back(), 0);
     EXPECT_TRUE(drive.WriteAddresses().empty());
 }
 

@@ -1,5 +1,9 @@
 // The JOG group of the waveform page against the simulated drive.
+#include <QApplication>
+#include <QFocusEvent>
 #include <QTest>
+#include <functional>
+#include <iterator>
 
 #include "base/text_util.h"
 #include "ui/widgets/hold_button.h"
@@ -17,7 +21,7 @@ void Release(HoldButton* b) {
     QTest::mouseRelease(b, Qt::LeftButton);
 }
 
-TEST_F(WaveformJogTest, LoadShowsImageValuesUnsignedAndEnablesTheGroup) {
+TEST_F(WaveformJogTest, LoadShowsTheSpeedSignedAndEnablesTheGroup) {
     for (int id : {WaveformPage::kJogSpeedId, WaveformPage::kJogOkId, WaveformPage::kJogPlusId,
                    WaveformPage::kJogMinusId}) {
         EXPECT_FALSE(Enabled(id)) << id;
@@ -27,13 +31,21 @@ TEST_F(WaveformJogTest, LoadShowsImageValuesUnsignedAndEnablesTheGroup) {
     drive().SetHolding(7, 400);
     Click(WaveformPage::kJogLoadId);
     EXPECT_TRUE(prompts_.messages.empty()) << prompts_.LastText().toStdString();
-    EXPECT_EQ(Text(WaveformPage::kJogSpeedId), QStringLiteral("65336"));
+    EXPECT_EQ(Text(WaveformPage::kJogSpeedId), QStringLiteral("-200"));
     EXPECT_EQ(Text(WaveformPage::kJogAccelId), QStringLiteral("300"));
     EXPECT_EQ(Text(WaveformPage::kJogDecelId), QStringLiteral("400"));
     for (int id : {WaveformPage::kJogSpeedId, WaveformPage::kJogOkId, WaveformPage::kJogPlusId,
                    WaveformPage::kJogMinusId}) {
         EXPECT_TRUE(Enabled(id)) << id;
     }
+    // "确定" sends back what was read, unchanged.
+    theApp().cfg.jogParameters[0].columns[2] = u"-3000";
+    drive().ClearRequests();
+    Click(WaveformPage::kJogOkId);
+    const auto writes = Requests(0x06);
+    ASSERT_FALSE(writes.empty()) << prompts_.LastText().toStdString();
+    EXPECT_EQ(writes[0][2] << 8 | writes[0][3], 5);
+    EXPECT_EQ(writes[0][4] << 8 | writes[0][5], 65536 - 200);
     page().EnterPage();
     EXPECT_FALSE(Enabled(WaveformPage::kJogPlusId)) << "showing the page disables the group";
 }
@@ -64,11 +76,18 @@ TEST_F(WaveformJogTest, OkChecksInOrderThenWritesAllThree) {
         const char* decel;
         QString message;
     } refusals[] = {
-        {"3001", "100", "100", QStringLiteral("运行速度参数要大于0且要小于3000!")},
-        {"3000", "10001", "5", QStringLiteral("加速时间参数要大于0且要小于10000!")},
+        // The page's own ranges first; nothing beyond 16 bits is cut to fit.
+        {"3001", "100", "100", QStringLiteral("请输入一个介于-3000和3000之间的整数!")},
+        {"68536", "100", "100", QStringLiteral("请输入一个介于-3000和3000之间的整数!")},
+        {"3000", "10001", "100", QStringLiteral("请输入一个介于0和10000之间的整数!")},
+        {"3000", "100", "75536", QStringLiteral("请输入一个介于0和10000之间的整数!")},
+        // Then the configuration's limits.
+        {"-1", "100", "100", QStringLiteral("运行速度参数要大于0且要小于3000!")},
+        {"3000", "8001", "5", QStringLiteral("加速时间参数要大于0且要小于8000!")},
         // Deceleration: its own limits, the acceleration wording.
-        {"3000", "10000", "9001", QStringLiteral("加速时间参数要大于10且要小于9000!")},
+        {"3000", "8000", "9001", QStringLiteral("加速时间参数要大于10且要小于9000!")},
     };
+    theApp().cfg.jogParameters[1].columns[3] = u"8000";
     for (const auto& r : refusals) {
         Type(WaveformPage::kJogSpeedId, QString::fromLatin1(r.speed));
         Type(WaveformPage::kJogAccelId, QString::fromLatin1(r.accel));
@@ -143,6 +162,74 @@ TEST_F(WaveformJogTest, HoldingRunsTheMotorAndReleaseAlwaysStopsIt) {
     }
     EXPECT_TRUE(zeroWritten);
     EXPECT_EQ(drive().Holding(61165), 0);
+}
+
+TEST_F(WaveformJogTest, AHeldJogStopsWheneverTheButtonCanNoLongerSeeItsRelease) {
+    Click(WaveformPage::kJogLoadId);
+    auto* plus = page().ControlAs<HoldButton>(WaveformPage::kJogPlusId);
+    const std::function<void()> losses[] = {
+        [&] {  // the main window is deactivated (another window, a modal box)
+            QEvent deactivate(QEvent::WindowDeactivate);
+            QApplication::sendEvent(plus, &deactivate);
+        },
+        [&] { emit qApp->applicationStateChanged(Qt::ApplicationInactive); },
+        [&] {  // the keyboard focus goes elsewhere
+            QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+            QApplication::sendEvent(plus, &out);
+        },
+        [&] { page().LeavePage(); },
+        [&] { page().FinishLinkUse(); },  // before the link closes, and at the end
+    };
+    for (std::size_t i = 0; i < std::size(losses); ++i) {
+        page().EnterPage();
+        Click(WaveformPage::kJogLoadId);
+        Press(plus);
+        ASSERT_EQ(drive().Holding(61165), 1) << i;
+        losses[i]();
+        EXPECT_EQ(drive().Holding(61165), 0) << i;
+        EXPECT_FALSE(plus->IsHeld()) << i;
+    }
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.LastText().toStdString();
+}
+
+TEST_F(WaveformJogTest, AnUnconfirmedStopKeepsTheButtonsDisabledUntilAStopGoesThrough) {
+    Click(WaveformPage::kJogLoadId);
+    auto* plus = page().ControlAs<HoldButton>(WaveformPage::kJogPlusId);
+    Press(plus);
+    drive().DropReplies(4);
+    drive().ClearRequests();
+    Release(plus);
+    EXPECT_EQ(Requests(0x06).size(), 4u) << "the stop is tried the usual four times";
+    EXPECT_TRUE(prompts_.LastText().startsWith(QStringLiteral("地址61165写入失败，失败代码:")))
+        << prompts_.LastText().toStdString();
+    EXPECT_FALSE(Enabled(WaveformPage::kJogPlusId));
+
+    // "JOG调试" sends the stop first; while the drive does not confirm it the
+    // buttons stay disabled.
+    drive().DropReplies(4 + 100);
+    prompts_.Clear();
+    Click(WaveformPage::kJogLoadId);
+    EXPECT_FALSE(Enabled(WaveformPage::kJogPlusId));
+    EXPECT_FALSE(prompts_.messages.empty());
+    drive().DropReplies(0);
+    drive().ClearRequests();
+    Click(WaveformPage::kJogLoadId);
+    EXPECT_TRUE(Enabled(WaveformPage::kJogPlusId));
+    ASSERT_FALSE(Requests(0x06).empty());
+    const auto stop = Requests(0x06).front();
+    EXPECT_EQ(stop[2] << 8 | stop[3], 61165);
+    EXPECT_EQ(stop[4] << 8 | stop[5], 0);
+}
+
+TEST_F(WaveformJogTest, WithoutAJogSectionNothingIsWritten) {
+    theApp().cfg.jogParameters.clear();
+    drive().ClearRequests();
+    Click(WaveformPage::kJogLoadId);
+    EXPECT_EQ(prompts_.LastText(), QStringLiteral("配置文件中没有JOG模式参数，JOG功能不可用!"));
+    EXPECT_EQ(prompts_.messages.back().caption, QStringLiteral("Error"));
+    EXPECT_FALSE(Enabled(WaveformPage::kJogOkId));
+    EXPECT_FALSE(Enabled(WaveformPage::kJogPlusId));
+    EXPECT_TRUE(Requests(0x06).empty());
 }
 
 TEST_F(WaveformJogTest, SamplingDisablesJog) {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QScreen>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "base/atomic_file.h"
@@ -143,6 +144,92 @@ TEST_F(WaveformRecordingTest, OpenRefusesWrongNamesAndDamagedFiles) {
     page().Open();
     EXPECT_TRUE(prompts_.messages.empty());
     EXPECT_EQ(page().SamplePeriod(), 3);
+}
+
+TEST_F(WaveformRecordingTest, OpenRefusesPageValuesThePageWouldNotAccept) {
+    const struct {
+        const char* what;
+        std::function<void(WaveformFile&)> change;
+    } cases[] = {
+        {"period 0", [](WaveformFile& f) { f.samplePeriod = 0; }},
+        {"period 101", [](WaveformFile& f) { f.samplePeriod = 101; }},
+        {"period 70000", [](WaveformFile& f) { f.samplePeriod = 70000; }},
+        {"points per division 0", [](WaveformFile& f) { f.xPointsPerDivision = 0; }},
+        {"points per division 10001", [](WaveformFile& f) { f.xPointsPerDivision = 10001; }},
+        {"window points 0", [](WaveformFile& f) { f.windowPoints = 0; }},
+        {"window points 100001", [](WaveformFile& f) { f.windowPoints = 100001; }},
+        {"units 0", [](WaveformFile& f) { f.unitsPerDivision[2] = 0; }},
+        {"shift -1", [](WaveformFile& f) { f.shiftAmount[1] = -1; }},
+        {"scroll step 0", [](WaveformFile& f) { f.scrollStep = 0; }},
+        {"scroll step 1001", [](WaveformFile& f) { f.scrollStep = 1001; }},
+        // Four 32-bit channels every 1 ms are more than 115200 baud carries.
+        {"data rate",
+         [](WaveformFile& f) {
+             f.samplePeriod = 1;
+             f.comboSelection = {kPosition, kPosition, kPosition, kPosition};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaveformFile f = DefaultWaveformFile(5);
+        f.scrollStep = 33;
+        c.change(f);
+        ASSERT_TRUE(WriteFileAtomically(dir_.path() / "values.kvw", EncodeWaveformFile(f)));
+        Type(WaveformPage::kScrollStepId, QStringLiteral("9"));
+        Type(WaveformPage::kPeriodId, QStringLiteral("7"));
+        prompts_.Clear();
+        prompts_.fileReplies = {PathOf("values.kvw")};
+        page().Open();
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_TRUE(prompts_.LastText().startsWith(QStringLiteral("波形文件无法读取")))
+            << prompts_.LastText().toStdString();
+        EXPECT_EQ(prompts_.messages[0].caption, QStringLiteral("打开异常!"));
+        EXPECT_EQ(page().ScrollStep(), 9) << "nothing of the file applied";
+        EXPECT_EQ(page().SamplePeriod(), 7);
+    }
+    // The same file with values in range opens.
+    WaveformFile f = DefaultWaveformFile(2);
+    f.comboSelection = {kPosition, kPosition, kPosition, kPosition};
+    ASSERT_TRUE(WriteFileAtomically(dir_.path() / "values.kvw", EncodeWaveformFile(f)));
+    prompts_.Clear();
+    prompts_.fileReplies = {PathOf("values.kvw")};
+    page().Open();
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.LastText().toStdString();
+    EXPECT_EQ(page().SamplePeriod(), 2);
+}
+
+TEST_F(WaveformRecordingTest, SaveAsAsksBeforeReplacingTheFileItWrites) {
+    graph().PushPoint(0, 1);
+    // The dialog saw "rec.kvw"; the file written is "rec.kvw.kvw", which exists.
+    const auto path = dir_.path() / "rec.kvw.kvw";
+    std::ofstream(path, std::ios::binary) << "earlier";
+    prompts_.replies = {PromptResult::No};
+    prompts_.fileReplies = {PathOf("rec.kvw")};
+    page().SaveAs();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, QStringLiteral("rec.kvw.kvw 已存在。\n要替换它吗?"));
+    EXPECT_EQ(prompts_.messages[0].buttons, PromptButtons::YesNo);
+    {
+        std::ifstream kept(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "earlier");
+    }
+
+    prompts_.Clear();
+    prompts_.replies = {PromptResult::Yes};
+    prompts_.fileReplies = {PathOf("rec.kvw")};
+    page().SaveAs();
+    EXPECT_EQ(std::filesystem::file_size(path), 137u + 4 * 45 + 8 * 1);
+
+    // The same for a picture.
+    const auto picture = dir_.path() / "pic.bmp.bmp";
+    std::ofstream(picture, std::ios::binary) << "earlier";
+    prompts_.Clear();
+    prompts_.replies = {PromptResult::No};
+    prompts_.fileReplies = {PathOf("pic.bmp")};
+    page().SaveAs();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, QStringLiteral("pic.bmp.bmp 已存在。\n要替换它吗?"));
+    EXPECT_EQ(std::filesystem::file_size(picture), 7u);
 }
 
 TEST_F(WaveformRecordingTest, StoredSelectionBeyondTheListAsksForOne) {

@@ -76,6 +76,25 @@ TEST(SplineCubic, KnotsAreReproducedAndEndsAreNatural) {
     EXPECT_NEAR(endCurvature, 0.0, 1e-9);
 }
 
+TEST(SplineCubic, UnevenKnotsMeetWithEqualSecondDerivatives) {
+    // Interval widths 1, 2, 0.5, 2.5, 4: equations that mix up the widths of
+    // the intervals left and right of a knot leave a kink in the curvature.
+    const std::vector<FunSamplePt> pts{{0, 0}, {1, 2}, {3, -1}, {3.5, 4}, {6, 4.5}, {10, 0}};
+    CCubicSplineInterpolation s;
+    ASSERT_TRUE(s.Build(pts));
+    for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
+        const double hl = pts[i].x - pts[i - 1].x;
+        const double hr = pts[i + 1].x - pts[i].x;
+        const double dl = (pts[i].y - pts[i - 1].y) / hl;
+        const double dr = (pts[i + 1].y - pts[i].y) / hr;
+        const int k = static_cast<int>(i);
+        const double fromLeft = (-6.0 * dl + 2.0 * s.slope(k - 1) + 4.0 * s.slope(k)) / hl;
+        const double fromRight = (6.0 * dr - 4.0 * s.slope(k) - 2.0 * s.slope(k + 1)) / hr;
+        EXPECT_NEAR(fromLeft, fromRight, 1e-9) << "knot " << i;
+    }
+    EXPECT_NEAR(SecondDerivativeAtStart(s, pts[0], pts[1]), 0.0, 1e-9);
+}
+
 TEST(SplineCubic, OutsideTheKnotsTheEndCubicsAreExtended) {
     const std::vector<FunSamplePt> pts{{0, 0}, {1, 1}, {2, 4}, {3, 9}, {4, 16}};
     CCubicSplineInterpolation s;

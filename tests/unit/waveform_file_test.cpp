@@ -1,10 +1,13 @@
 #include "drive/waveform/waveform_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
+#include "base/atomic_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -112,13 +115,63 @@ TEST(WaveformFile, HugeOrNegativePointCountIsRefused) {
     }
 }
 
+// Lowers the largest file size this process may write, as a full disk would,
+// and restores it afterwards. Unlike a read-only folder it also holds for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not a signal
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+
 TEST(WaveformFile, FailedWriteKeepsTheEarlierFile) {
     TempDir dir;
     const auto path = dir.path() / "keep.kvw";
     ASSERT_TRUE(WriteWaveformFile(path, Sample()));
     const auto before = ReadBytes(path);
-    EXPECT_FALSE(WriteWaveformFile(dir.path() / "missing" / "x.kvw", Sample()));
+    WaveformFile longer = Sample();
+    longer.lines[0].points.assign(1000, 7.0);
+    {
+        // The disk fills up after the first few hundred bytes of the same path.
+        FileSizeLimit limit(300);
+        EXPECT_FALSE(WriteWaveformFile(path, longer));
+    }
     EXPECT_EQ(ReadBytes(path), before);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
+}
+
+TEST(WaveformFile, AFileLongerThanAnyRecordingIsRefusedUnread) {
+    TempDir dir;
+    const auto path = dir.path() / "huge.kvw";
+    std::vector<std::uint8_t> bytes = EncodeWaveformFile(Sample());
+    bytes.resize(MaxWaveformFileBytes(4) + 1, 0);
+    ASSERT_TRUE(WriteFileAtomically(path, bytes));
+    WaveformFile f;
+    std::u16string error;
+    EXPECT_EQ(ReadWaveformFile(path, 4, f, error), WaveformReadResult::Damaged);
+    EXPECT_FALSE(error.empty());
+    // The longest a recording of four lines can be is still read.
+    bytes.resize(MaxWaveformFileBytes(4));
+    ASSERT_TRUE(WriteFileAtomically(path, bytes));
+    EXPECT_EQ(ReadWaveformFile(path, 4, f, error), WaveformReadResult::Ok);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "drive/waveform/jog_rules.h"
 
+#include <string>
+
+#include "base/text_util.h"
+
 namespace {
 
 constexpr int kAddressColumn = 0;
@@ -9,6 +13,9 @@ constexpr int kMaximumColumn = 3;
 }  // namespace
 
 std::optional<std::array<int, 3>> JogAddresses(const CReadCfgFile& cfg) {
+    if (!HasJogSection(cfg)) {
+        return std::nullopt;
+    }
     std::array<int, 3> addresses{};
     for (int row = 0; row < 3; ++row) {
         addresses[row] = CfgToInt(cfg.GetJogField(row, kAddressColumn));
@@ -17,6 +24,32 @@ std::optional<std::array<int, 3>> JogAddresses(const CReadCfgFile& cfg) {
         }
     }
     return addresses;
+}
+
+bool HasJogSection(const CReadCfgFile& cfg) {
+    return cfg.jogParameters.size() >= 3;
+}
+
+std::optional<std::u16string> JogPageRangeRefusal(const JogValues& values) {
+    auto between = [](int lower, int upper) {
+        const std::string text =
+            "请输入一个介于" + std::to_string(lower) + "和" + std::to_string(upper) + "之间的整数!";
+        return Utf8ToU16(text);
+    };
+    if (values.speed < -kJogSpeedLimit || values.speed > kJogSpeedLimit) {
+        return between(-kJogSpeedLimit, kJogSpeedLimit);
+    }
+    for (const int time : {values.accelTime, values.decelTime}) {
+        if (time < 0 || time > kJogTimeLimit) {
+            return between(0, kJogTimeLimit);
+        }
+    }
+    return std::nullopt;
+}
+
+JogValues JogValuesFromWords(std::uint16_t speed, std::uint16_t accelTime,
+                             std::uint16_t decelTime) {
+    return {static_cast<std::int16_t>(speed), accelTime, decelTime};
 }
 
 std::optional<std::u16string> JogRangeRefusal(const CReadCfgFile& cfg, const JogValues& values) {

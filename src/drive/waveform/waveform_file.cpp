@@ -213,6 +213,11 @@ WaveformReadResult ReadWaveformFile(const std::filesystem::path& path, int lineC
     if (!in) {
         return WaveformReadResult::CannotOpen;
     }
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > MaxWaveformFileBytes(lineCount)) {
+        error = u"文件过大：超过最长波形记录的长度";
+        return WaveformReadResult::Damaged;
+    }
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                           std::istreambuf_iterator<char>()};
     if (in.bad()) {

@@ -12,6 +12,13 @@
 
 inline constexpr std::size_t kWaveformFixedBytes = 137;
 inline constexpr std::size_t kWaveformLineHeaderBytes = 45;
+// A graph line keeps at most this many points, so no recording of `lineCount`
+// lines is longer than MaxWaveformFileBytes(lineCount).
+inline constexpr std::size_t kWaveformMaxLinePoints = 100000;
+inline constexpr std::uintmax_t MaxWaveformFileBytes(int lineCount) {
+    return kWaveformFixedBytes + static_cast<std::uintmax_t>(lineCount < 0 ? 0 : lineCount) *
+                                     (kWaveformLineHeaderBytes + 8 * kWaveformMaxLinePoints);
+}
 
 struct WaveformLineRecord {
     std::int32_t lineId = 0;
@@ -64,6 +71,7 @@ bool DecodeWaveformFile(const std::uint8_t* data, std::size_t size, int lineCoun
 bool WriteWaveformFile(const std::filesystem::path& path, const WaveformFile& file);
 enum class WaveformReadResult { Ok, CannotOpen, Damaged };
 // CannotOpen when the file cannot be opened or read; Damaged (with `error` set)
-// when its contents are cut short or inconsistent.
+// when its contents are cut short or inconsistent, or when the file is longer
+// than any recording can be (refused before it is read into memory).
 WaveformReadResult ReadWaveformFile(const std::filesystem::path& path, int lineCount,
                                     WaveformFile& out, std::u16string& error);

@@ -8,6 +8,7 @@
 
 #include "base/text_util.h"
 #include "drive/app/kelvara_app.h"
+#include "drive/waveform/recording_checks.h"
 #include "drive/waveform/waveform_rules.h"
 #include "graph/graph_color.h"
 #include "graph/graph_paint_util.h"
@@ -262,6 +263,24 @@ void WaveformPage::OnChannelSelected(int k) {
     }
 }
 
+std::optional<std::u16string> WaveformPage::RecordingRefusal(const WaveformFile& f) const {
+    // The channels as applying the file's list choices would leave them.
+    ChannelSetup channels = channels_;
+    const CReadCfgFile& cfg = theApp().cfg;
+    for (int k = 0; k < 4; ++k) {
+        const int row = f.comboSelection[static_cast<std::size_t>(k)];
+        if (row < 0 || row >= combos_[k]->count()) {
+            continue;
+        }
+        channels.address[k] = CfgToInt(cfg.GetWaveformField(row, kAddressColumn));
+        if (const auto type = ChannelTypeFromText(cfg.GetWaveformField(row, kTypeColumn))) {
+            channels.type[k] = *type;
+        }
+    }
+    const RecordingPageRanges ranges{kMaxXPointsPerDivision, 10 * kMaxXPointsPerDivision};
+    return RecordingValuesRefusal(f, ranges, theApp().baudRate, channels);
+}
+
 void WaveformPage::SetChannelControlsEnabled(bool on) {
     for (QComboBox* c : combos_) {
         c->setEnabled(on);
@@ -370,6 +389,8 @@ void WaveformPage::OnMenuConnect() {
 }
 
 void WaveformPage::LeavePage() {
+    // Also before the link closes and when the program ends (FinishLinkUse).
+    StopHeldJog();
     if (!shared_.pageActive) {
         return;
     }

@@ -78,6 +78,8 @@ public:
     int XPointsPerDivision() const { return xPointsPerDivision_; }
     QColor ChannelColor(int k) const { return channelColor_[k]; }
     JogValues Jog() const { return jog_; }
+    // The worker whose batches the page takes (for tests of late batches).
+    SamplingThread* Sampler() const { return thread_.get(); }
 
     // The graph's menu commands.
     void SaveAs();
@@ -120,10 +122,16 @@ private:
     // Up to four attempts, each holding the mutex for its one request. On the
     // last failure: JOG controls off, the message, commError. True on success.
     bool WriteJogRegister(int address, int value);
+    // The configured JOG addresses, or nothing after saying why not.
+    std::optional<std::array<int, 3>> JogAddressesOrRefuse();
+    // Stops a jog that is running because a button is held.
+    void StopHeldJog();
     bool RequireConnected();
 
     // Recordings.
     WaveformFile CollectRecording() const;
+    // Why the page values of a recording may not be applied, if they may not.
+    std::optional<std::u16string> RecordingRefusal(const WaveformFile& f) const;
     void ApplyRecording(const WaveformFile& file);
     void SaveBitmap(const QString& path);
 
@@ -155,6 +163,9 @@ private:
                                         QColor(255, 128, 255)};
     bool trailingRefresh_ = true;
     JogValues jog_;
+    // A stop of the motor that the drive has not confirmed: the JOG buttons
+    // stay disabled until a stop write succeeds.
+    bool jogStopUnconfirmed_ = false;
     bool showingFields_ = false;
 
     std::mutex pageMutex_;

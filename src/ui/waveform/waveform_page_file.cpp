@@ -2,6 +2,7 @@
 // *.kvw file or the graph's picture as a bitmap; "打开" reads a *.kvw back.
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include "drive/waveform/waveform_file.h"
 #include "graph/graph_color.h"
 #include "graph/push_graph.h"
+#include "ui/waveform/bitmap_picture.h"
 #include "ui/waveform/waveform_color_button.h"
 #include "ui/waveform/waveform_page.h"
 #include "ui/widgets/prompter.h"
@@ -41,70 +43,20 @@ QString DefaultRecordingName() {
         .arg(QString::fromLatin1(date), QString::fromLatin1(time));
 }
 
+// The dialog saw the name before its type's suffix was added: an existing
+// file of the completed name is only replaced when the user says so.
+bool MayReplace(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        return true;
+    }
+    return ThePrompter().Message(
+               QFileInfo(path).fileName() + QStringLiteral(" 已存在。\n要替换它吗?"),
+               QStringLiteral("另存为"), PromptIcon::Warning,
+               PromptButtons::YesNo) == PromptResult::Yes;
+}
+
 std::filesystem::path ToPath(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
-}
-
-// The 16 colours of a 4-bit picture.
-const QList<QRgb>& SixteenColors() {
-    static const QList<QRgb> table = {
-        qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
-        qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
-        qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
-        qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
-    return table;
-}
-
-BitmapPicture PictureAtDepth(const QImage& source, int bits) {
-    BitmapPicture p;
-    p.width = source.width();
-    p.height = source.height();
-    p.bitsPerPixel = bits;
-    QImage img;
-    switch (bits) {
-        case 32:
-            img = source.convertToFormat(QImage::Format_RGB32);
-            break;
-        case 24:
-            img = source.convertToFormat(QImage::Format_BGR888);
-            break;
-        case 8:
-            img = source.convertToFormat(QImage::Format_Indexed8);
-            break;
-        case 4:
-            img = source.convertToFormat(QImage::Format_Indexed8, SixteenColors());
-            break;
-        default:
-            img = source.convertToFormat(QImage::Format_Mono);
-            break;
-    }
-    if (bits <= 8) {
-        for (QRgb c : img.colorTable()) {
-            p.palette.push_back(c & 0xFFFFFFu);
-        }
-    }
-    const std::size_t rowBytes = (static_cast<std::size_t>(p.width) * bits + 7) / 8;
-    p.rows.reserve(rowBytes * static_cast<std::size_t>(p.height));
-    for (int y = 0; y < p.height; ++y) {
-        const uchar* line = img.constScanLine(y);
-        if (bits == 4) {
-            for (std::size_t x = 0; x < rowBytes; ++x) {
-                const std::size_t left = 2 * x;
-                const int hi = line[left] & 0x0F;
-                const int lo =
-                    left + 1 < static_cast<std::size_t>(p.width) ? line[left + 1] & 0x0F : 0;
-                p.rows.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-            }
-        } else if (bits == 32) {
-            for (int x = 0; x < p.width; ++x) {
-                // Blue, green, red and a zero byte, as the screen's pixels are read.
-                p.rows.insert(p.rows.end(), {line[4 * x], line[4 * x + 1], line[4 * x + 2], 0});
-            }
-        } else {
-            p.rows.insert(p.rows.end(), line, line + rowBytes);
-        }
-    }
-    return p;
 }
 
 }  // namespace
@@ -161,10 +113,16 @@ void WaveformPage::SaveAs() {
     }
     WaitCursor wait;
     if (filter == 0) {
-        // Failures to create the file end the command silently, as before.
-        WriteWaveformFile(ToPath(chosen + QStringLiteral(".kvw")), CollectRecording());
+        const QString path = chosen + QStringLiteral(".kvw");
+        if (MayReplace(path)) {
+            // Failures to create the file end the command silently, as before.
+            WriteWaveformFile(ToPath(path), CollectRecording());
+        }
     } else if (filter == 1) {
-        SaveBitmap(chosen + QStringLiteral(".bmp"));
+        const QString path = chosen + QStringLiteral(".bmp");
+        if (MayReplace(path)) {
+            SaveBitmap(path);
+        }
     } else {
         ThePrompter().Message(QStringLiteral("请选择保存类型!"), QStringLiteral("保存异常"),
                               PromptIcon::Warning);
@@ -216,6 +174,11 @@ void WaveformPage::Open() {
             if (graph_->FindLine(r.lineId) == nullptr) {
                 error = FormatU16("文件中的曲线编号%d在图中不存在", r.lineId);
                 break;
+            }
+        }
+        if (error.empty()) {
+            if (auto refusal = RecordingRefusal(file)) {
+                error = std::move(*refusal);
             }
         }
     }

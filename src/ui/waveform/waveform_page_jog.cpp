@@ -35,27 +35,48 @@ bool WaveformPage::RequireConnected() {
     return false;
 }
 
+std::optional<std::array<int, 3>> WaveformPage::JogAddressesOrRefuse() {
+    const CReadCfgFile& cfg = theApp().cfg;
+    if (!HasJogSection(cfg)) {
+        SetJogControlsEnabled(false);
+        ThePrompter().Message(QStringLiteral("配置文件中没有JOG模式参数，JOG功能不可用!"),
+                              QStringLiteral("Error"), PromptIcon::Error);
+        return std::nullopt;
+    }
+    const auto addresses = JogAddresses(cfg);
+    if (!addresses) {
+        ThePrompter().Message(
+            QStringLiteral("配置文件中JOG模式存在参数的地址不在有效驱动参数地址范围内!"),
+            QStringLiteral("Error"), PromptIcon::Error);
+    }
+    return addresses;
+}
+
 void WaveformPage::OnJogLoad() {
     if (!RequireConnected()) {
         return;
     }
     CKelvaraApp& app = theApp();
-    const auto addresses = JogAddresses(app.cfg);
+    const auto addresses = JogAddressesOrRefuse();
     if (!addresses) {
-        ThePrompter().Message(
-            QStringLiteral("配置文件中JOG模式存在参数的地址不在有效驱动参数地址范围内!"),
-            QStringLiteral("Error"), PromptIcon::Error);
         return;
+    }
+    // After a stop the drive did not confirm, the motor may still run: the
+    // buttons come back only once a stop has gone through.
+    if (jogStopUnconfirmed_) {
+        if (!WriteJogRegister(kJogRunRegister, 0)) {
+            return;
+        }
+        jogStopUnconfirmed_ = false;
     }
     {
         std::lock_guard<std::mutex> lock(pageMutex_);
         std::u16string ignored;  // a failed read leaves the image as it was
         app.ReadParameterGroup(0, ignored);
     }
-    // Image words are shown unsigned: a speed of -n comes back as 65536 - n.
-    jog_.speed = static_cast<std::uint16_t>(app.paramImage[(*addresses)[0]]);
-    jog_.accelTime = static_cast<std::uint16_t>(app.paramImage[(*addresses)[1]]);
-    jog_.decelTime = static_cast<std::uint16_t>(app.paramImage[(*addresses)[2]]);
+    jog_ = JogValuesFromWords(static_cast<std::uint16_t>(app.paramImage[(*addresses)[0]]),
+                              static_cast<std::uint16_t>(app.paramImage[(*addresses)[1]]),
+                              static_cast<std::uint16_t>(app.paramImage[(*addresses)[2]]));
     ShowFields();
     SetJogControlsEnabled(true);
 }
@@ -89,17 +110,18 @@ void WaveformPage::OnJogOk() {
     }
     ReadEdits();
     CKelvaraApp& app = theApp();
-    if (const auto refusal = JogRangeRefusal(app.cfg, jog_)) {
+    auto refusal = JogPageRangeRefusal(jog_);
+    if (!refusal) {
+        refusal = JogRangeRefusal(app.cfg, jog_);
+    }
+    if (refusal) {
         ThePrompter().Message(ToQString(*refusal), QStringLiteral("数据超出范围"),
                               PromptIcon::Error);
         return;
     }
-    const auto addresses = JogAddresses(app.cfg);
+    // The configured addresses index the parameter image: refuse them here too.
+    const auto addresses = JogAddressesOrRefuse();
     if (!addresses) {
-        // The configured addresses index the parameter image: refuse them here too.
-        ThePrompter().Message(
-            QStringLiteral("配置文件中JOG模式存在参数的地址不在有效驱动参数地址范围内!"),
-            QStringLiteral("Error"), PromptIcon::Error);
         return;
     }
     const int values[3] = {jog_.speed, jog_.accelTime, jog_.decelTime};
@@ -132,7 +154,15 @@ void WaveformPage::OnJogPress(HoldButton* button) {
 }
 
 void WaveformPage::OnJogRelease(HoldButton*) {
-    if (RequireConnected()) {
-        WriteJogRegister(kJogRunRegister, 0);
+    if (!RequireConnected()) {
+        return;
     }
+    if (!WriteJogRegister(kJogRunRegister, 0)) {
+        jogStopUnconfirmed_ = true;
+    }
+}
+
+void WaveformPage::StopHeldJog() {
+    jogMinus_->ReleaseIfHeld();
+    jogPlus_->ReleaseIfHeld();
 }

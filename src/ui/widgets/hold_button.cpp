@@ -1,6 +1,24 @@
 #include "ui/widgets/hold_button.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+
+HoldButton::HoldButton(QWidget* parent) : QPushButton(parent) {
+    WatchApplicationState();
+}
+
+HoldButton::HoldButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    WatchApplicationState();
+}
+
+void HoldButton::WatchApplicationState() {
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive) {
+                    ReleaseIfHeld();
+                }
+            });
+}
 
 void HoldButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
@@ -18,8 +36,6 @@ void HoldButton::mouseReleaseEvent(QMouseEvent* event) {
     QPushButton::mouseReleaseEvent(event);
 }
 
-// A held button that disappears or is disabled never sees its release; report
-// it now so nothing started by the press keeps running.
 void HoldButton::ReleaseIfHeld() {
     if (held_) {
         held_ = false;
@@ -37,4 +53,16 @@ void HoldButton::changeEvent(QEvent* event) {
         ReleaseIfHeld();
     }
     QPushButton::changeEvent(event);
+}
+
+void HoldButton::focusOutEvent(QFocusEvent* event) {
+    ReleaseIfHeld();
+    QPushButton::focusOutEvent(event);
+}
+
+bool HoldButton::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate) {
+        ReleaseIfHeld();
+    }
+    return QPushButton::event(event);
 }

@@ -7,9 +7,15 @@
 class HoldButton : public QPushButton {
     Q_OBJECT
 public:
-    using QPushButton::QPushButton;
+    explicit HoldButton(QWidget* parent = nullptr);
+    explicit HoldButton(const QString& text, QWidget* parent = nullptr);
 
     bool IsHeld() const { return held_; }
+    // Reports the release now if the button is held. A held button whose
+    // window loses the input (another window, a message box, another
+    // application) or that disappears never sees its release, and whatever
+    // the press started must not keep running.
+    void ReleaseIfHeld();
 
 signals:
     // Emitted before the button's own handling; connect directly so the page
@@ -24,8 +30,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
-    void ReleaseIfHeld();
+    void WatchApplicationState();
     bool held_ = false;
 };

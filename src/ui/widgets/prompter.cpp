@@ -100,6 +100,9 @@ QString QtPrompter::SaveFileWithType(const QString& caption, const QString& dir,
     QFileDialog dialog(BoxParent(), caption, dir, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // The caller adds the type's suffix to the name chosen here, so only the
+    // caller can ask about the file that would really be replaced.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }

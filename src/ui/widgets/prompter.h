@@ -34,7 +34,8 @@ public:
                              const QString& defaultSuffix) = 0;
     // The colour chosen, or nullopt when cancelled.
     virtual std::optional<QColor> ChooseColor(const QColor& initial) = 0;
-    // As SaveFile (no suffix added), and sets *chosenFilter to the position
+    // As SaveFile (no suffix added, and no question about replacing a file:
+    // the caller asks about the name it completes), and sets *chosenFilter to the position
     // (from 0) of the filter entry the user chose. The default asks SaveFile and
     // takes the first entry whose pattern matches the name, else the last entry.
     virtual QString SaveFileWithType(const QString& caption, const QString& dir,
