@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -22,6 +23,7 @@ public:
     explicit SampleRing(std::size_t limit) : limit_(limit == 0 ? 1 : limit) {}
 
     void push_back(double v) {
+        ++pushed_;
         if (buf_.size() < limit_) {
             buf_.push_back(v);
             return;
@@ -33,7 +35,12 @@ public:
     void clear() {
         buf_.clear();
         head_ = 0;
+        pushed_ = 0;
     }
+
+    // Values pushed since construction or the last clear, dropped ones included:
+    // the value at index i was pushed as number pushed() - size() + i.
+    std::uint64_t pushed() const { return pushed_; }
 
     std::size_t size() const { return buf_.size(); }
     bool empty() const { return buf_.empty(); }
@@ -86,4 +93,5 @@ private:
     std::size_t limit_;
     std::vector<double> buf_;
     std::size_t head_ = 0;
+    std::uint64_t pushed_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "graph/graph_paint_util.h"
 #include "graph/push_graph.h"
 #include "link/modbus_link.h"
+#include "ui/waveform/scope_panel.h"
 #include "ui/waveform/waveform_color_button.h"
 #include "ui/widgets/hold_button.h"
 #include "ui/widgets/number_edit.h"
@@ -49,6 +50,9 @@ WaveformPage::WaveformPage(QWidget* parent) : PageBase(parent) {
                                                app.commError);
     connect(thread_.get(), &SamplingThread::SamplesReady, this, &WaveformPage::OnSamples,
             Qt::QueuedConnection);
+
+    scope_ = new ScopePanel(this, graph_);
+    connect(this, &WaveformPage::SamplesPushed, scope_, &ScopePanel::OnSamplesPushed);
 }
 
 WaveformPage::~WaveformPage() {
@@ -416,7 +420,10 @@ bool WaveformPage::RefreshTimerActive() const {
 
 void WaveformPage::OnRefreshTick() {
     refreshTimer_->stop();
-    graph_->FollowLatest();
+    // A trigger chooses the window itself.
+    if (!scope_->HoldsView()) {
+        graph_->FollowLatest();
+    }
     graph_->update();
     if (shared_.samplingRunning || trailingRefresh_) {
         refreshTimer_->start(kRefreshMs);

@@ -19,6 +19,7 @@
 #include "ui/widgets/page_base.h"
 
 class PushGraph;
+class ScopePanel;
 class HoldButton;
 class NumberEditI;
 class QComboBox;
@@ -67,6 +68,8 @@ public:
     void FinishLinkUse() override;
 
     PushGraph* Graph() const { return graph_; }
+    // Cursors, measurements, trigger, reference and export (F4 on the graph).
+    ScopePanel* Scope() const { return scope_; }
     const ChannelSetup& Channels() const { return channels_; }
     bool SamplingRunning() const { return shared_.samplingRunning; }
     bool PageActive() const { return shared_.pageActive; }
@@ -136,6 +139,7 @@ private:
     void SaveBitmap(const QString& path);
 
     PushGraph* graph_ = nullptr;
+    ScopePanel* scope_ = nullptr;
     std::array<QComboBox*, 4> combos_{};
     std::array<WaveColorButton*, 4> colorButtons_{};
     std::array<NumberEditI*, 4> unitsEdits_{};

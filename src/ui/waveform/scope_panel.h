@@ -1,0 +1,122 @@
+#pragma once
+// ScopePanel: the scope tools of the waveform page in a tool window beside it:
+// two time cursors with their readout, measurements between the cursors (or
+// over the visible window), the step response of one channel with its points
+// marked on the graph, a level trigger evaluated on the samples as they arrive,
+// a reference trace, and CSV/PNG export. The graph's own readout, rulers and
+// context menu stay as they are; the tools draw through the graph's overlay
+// hooks and take only the middle mouse button and keys of their own.
+//
+// Opened by F4 on the graph or by placing a cursor (middle button: cursor 1,
+// Shift + middle button: cursor 2). Keys on the graph or the panel: Left/Right
+// move the active cursor by one sample (with Shift by ten), 1 and 2 choose the
+// active cursor, Delete removes both.
+
+#include <QDialog>
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "drive/waveform/scope_recording.h"
+#include "graph/scope_overlay.h"
+#include "graph/scope_overlay_paint.h"
+#include "math/sample_trigger.h"
+
+class PushGraph;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QTableWidget;
+class QWidget;
+
+class ScopePanel : public QDialog {
+    Q_OBJECT
+public:
+    // `page` owns the panel; its channel lists name the channels. Emits nothing
+    // the page has to handle: the page calls OnSamplesPushed after each batch
+    // and asks HoldsView before following the newest data.
+    ScopePanel(QWidget* page, PushGraph* graph);
+    ~ScopePanel() override;
+
+    ScopeOverlay& Overlay() { return overlay_; }
+    // While a trigger mode is on, the trigger decides which window is shown.
+    bool HoldsView() const { return trigger_.settings().mode != TriggerMode::Off; }
+
+    void PlaceCursor(int which, double x);
+    void MoveActiveCursor(int samples);
+    // Readout and measurements again from the graph's current state.
+    void Refresh();
+    // Step response of channel k (0..3) over the measuring range, marked on the graph.
+    void AnalyseStepOf(int k);
+    // Trigger set-up; `level` in the channel's unit.
+    void SetTrigger(TriggerMode mode, int channel, TriggerEdge edge, double level, int prePercent);
+    void Arm();
+    void OnSamplesPushed();
+    std::optional<TriggerFrame> LastFrame() const { return lastFrame_; }
+    // Reference trace.
+    void KeepCurrentAsReference();
+    bool LoadReference(const QString& path);
+    void SetReferenceAlignedAtTrigger(bool onTrigger);
+    void SetDifferenceChannel(int k);  // -1: none
+    // Exports; false after telling the user why.
+    bool ExportCsv(const QString& path, bool visibleOnly);
+    bool ExportPng(const QString& path);
+
+    // What the panel shows, for tests.
+    QTableWidget* ReadoutTable() const { return readout_; }
+    QTableWidget* MeasureTable() const { return measure_; }
+    QString StepText() const;
+    QString TriggerStatus() const;
+    // The shown channels with names, units and scale, values in their unit.
+    ScopeRecording CurrentRecording() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* BuildCursorBox();
+    QWidget* BuildStepBox();
+    QWidget* BuildTriggerBox();
+    QWidget* BuildReferenceBox();
+    QWidget* BuildExportBox();
+    bool HandleKey(QKeyEvent* event);
+    ScopeChannel Describe(int k) const;
+    void FillReadout();
+    void FillMeasurements();
+    void ReadTriggerControls();
+    void ShowFrame(const TriggerFrame& frame);
+    void UpdateReferenceAlignment();
+    void ShowOnce();
+
+    QWidget* page_;
+    // The page may destroy its graph before this panel.
+    QPointer<PushGraph> graph_;
+    ScopeOverlay overlay_;
+    ScopeOverlayPainter painter_;
+
+    SampleTrigger trigger_;
+    int triggerChannel_ = 0;
+    std::uint64_t triggerBase_ = 0;  // graph sample number of the trigger's sample 0
+    std::uint64_t consumed_ = 0;     // graph samples of the trigger line already fed
+    std::optional<TriggerFrame> lastFrame_;
+    std::optional<std::uint64_t> referenceTrigger_;  // graph sample number at keeping
+    bool alignAtTrigger_ = false;
+    bool shownOnce_ = false;
+
+    QTableWidget* readout_ = nullptr;
+    QTableWidget* measure_ = nullptr;
+    QLabel* rangeLabel_ = nullptr;
+    QComboBox* stepChannel_ = nullptr;
+    QLabel* stepLabel_ = nullptr;
+    QComboBox* trigMode_ = nullptr;
+    QComboBox* trigChannel_ = nullptr;
+    QComboBox* trigEdge_ = nullptr;
+    QLineEdit* trigLevel_ = nullptr;
+    QSpinBox* trigPre_ = nullptr;
+    QLabel* trigStatus_ = nullptr;
+    QComboBox* refAlign_ = nullptr;
+    QComboBox* refDiff_ = nullptr;
+};
