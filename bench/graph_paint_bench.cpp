@@ -9,6 +9,9 @@
 #include <memory>
 
 #include "graph/push_graph.h"
+#include "graph/scope_overlay_paint.h"
+#include "math/signal_stats.h"
+#include "math/step_response.h"
 
 namespace {
 
@@ -84,6 +87,56 @@ void BM_PushGraphPaintLiteral(benchmark::State& state) {
     Paint(state, true);
 }
 
+// The scope tools on top: two cursors, the step marks of line 0, and a
+// reference of 4 x 100 000 points (shifted by 5 000 samples) drawn faded under
+// the live lines. /0: the view stays (the reference's segments are reused);
+// /1: the view moves by one sample before every paint, so everything is built anew.
+void BM_PushGraphPaintScope(benchmark::State& state) {
+    auto g = MakeGraph(100000);
+    ScopeOverlay overlay;
+    ScopeOverlayPainter painter;
+    overlay.KeepReference(*g);
+    overlay.AlignReference(0, 5000);
+    overlay.PlaceCursor(0, *g, 30000);
+    overlay.PlaceCursor(1, *g, 70000);
+    double firstX = 0.0;
+    const auto values = ScopeOverlay::ValuesBetween(*g, *g->FindLine(0), 30000, 70000, firstX);
+    overlay.step = StepMarks{true, 0, AnalyseStep(values, g->xStep)};
+    g->underlay = [&](QPainter& p) { painter.PaintUnder(p, *g, overlay); };
+    g->overlay = [&](QPainter& p) { painter.PaintOver(p, *g, overlay); };
+    if (!EveryLineDrawn(*g)) {
+        state.SkipWithError("a line is missing from the picture");
+        return;
+    }
+    const bool moving = state.range(0) != 0;
+    double nudge = 1.0;
+    for (auto _ : state) {
+        if (moving) {
+            g->viewXMin += nudge;
+            g->viewXMax += nudge;
+            nudge = -nudge;
+        }
+        QImage img = g->RenderToImage();
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+
+// What the tools compute when a cursor moves: min, max, pp, mean, RMS and the
+// dominant tone of four channels over 100 000 points each.
+void BM_ScopeMeasurements(benchmark::State& state) {
+    auto g = MakeGraph(100000);
+    for (auto _ : state) {
+        for (const auto& line : g->lines) {
+            double firstX = 0.0;
+            const auto v = ScopeOverlay::ValuesBetween(*g, *line, 0, 1e9, firstX);
+            benchmark::DoNotOptimize(ComputeSignalStats(v));
+            benchmark::DoNotOptimize(FindDominantTone(v, 0.001));
+        }
+    }
+}
+
+BENCHMARK(BM_PushGraphPaintScope)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScopeMeasurements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PushGraphPaint)->Arg(100000)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PushGraphPaintLiteral)->Arg(100000)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -54,20 +55,29 @@ std::size_t SmoothLength(std::size_t n) {
     }
 }
 
-// |sum of w[i] * y[i] * exp(-j 2 pi f i)| with f in cycles per sample; the phasor
-// is advanced by multiplication, renormalised now and then against drift.
+// |sum of w[i] * y[i] * exp(-j 2 pi f i)| with f in cycles per sample. The
+// phasor is advanced by a rotation written out in doubles (std::complex's
+// operator* guards against infinities at several times the cost) and taken
+// afresh now and then so rounding does not build up.
 double WindowedMagnitude(const std::vector<double>& wy, double f) {
-    const std::complex<double> step = std::polar(1.0, -2.0 * std::numbers::pi * f);
-    std::complex<double> phasor = 1.0;
-    std::complex<double> acc = 0.0;
+    const double w = -2.0 * std::numbers::pi * f;
+    const double cs = std::cos(w);
+    const double sn = std::sin(w);
+    double re = 1.0, im = 0.0;
+    double accRe = 0.0, accIm = 0.0;
     for (std::size_t i = 0; i < wy.size(); ++i) {
-        acc += wy[i] * phasor;
-        phasor *= step;
+        accRe += wy[i] * re;
+        accIm += wy[i] * im;
+        const double nextRe = re * cs - im * sn;
+        im = re * sn + im * cs;
+        re = nextRe;
         if ((i & 1023) == 1023) {
-            phasor = std::polar(1.0, -2.0 * std::numbers::pi * f * static_cast<double>(i + 1));
+            const double phase = w * static_cast<double>(i + 1);
+            re = std::cos(phase);
+            im = std::sin(phase);
         }
     }
-    return std::abs(acc);
+    return std::hypot(accRe, accIm);
 }
 
 }  // namespace
@@ -104,14 +114,22 @@ DominantTone FindDominantTone(std::span<const double> values, double samplePerio
     if (largest == 0.0 || windowSum == 0.0) {
         return tone;
     }
-    // Zero padding to at least twice the length halves the bin spacing, so the
-    // peak bin lies within half a bin of the true frequency.
-    const std::size_t len = SmoothLength(2 * n);
+    // The peak bin lies within half a bin of the true frequency; the search
+    // below looks one bin to either side.
+    const std::size_t len = SmoothLength(n);
     std::vector<std::complex<double>> in(len), out(len);
     for (std::size_t i = 0; i < n; ++i) {
         in[i] = y[i];
     }
-    kissfft<double>(len, false).transform(in.data(), out.data());
+    // Building a plan evaluates one complex exponential per point; measurements
+    // repeat over ranges of the same length, so the last plan is kept.
+    thread_local std::unique_ptr<kissfft<double>> plan;
+    thread_local std::size_t planLength = 0;
+    if (!plan || planLength != len) {
+        plan = std::make_unique<kissfft<double>>(len, false);
+        planLength = len;
+    }
+    plan->transform(in.data(), out.data());
     // Below two cycles in the range the window's main lobe still overlaps DC.
     const std::size_t firstBin = std::max<std::size_t>(1, (2 * len + n - 1) / n);
     std::size_t peak = 0;
@@ -135,7 +153,7 @@ DominantTone FindDominantTone(std::span<const double> values, double samplePerio
     double d = a + g * (b - a);
     double fc = WindowedMagnitude(y, c);
     double fd = WindowedMagnitude(y, d);
-    for (int it = 0; it < 40; ++it) {
+    for (int it = 0; it < 30; ++it) {
         if (fc > fd) {
             b = d;
             d = c;
