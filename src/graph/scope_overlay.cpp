@@ -13,12 +13,8 @@ void CopyLine(const PushGraphLine& from, PushGraphLine& to) {
     to.viewMin = from.viewMin;
     to.visible = from.visible;
     to.points.clear();
-    const auto runs = from.points.runs();
-    for (std::size_t i = 0; i < runs.firstSize; ++i) {
-        to.points.push_back(runs.first[i]);
-    }
-    for (std::size_t i = 0; i < runs.secondSize; ++i) {
-        to.points.push_back(runs.second[i]);
+    for (std::size_t i = 0; i < from.points.size(); ++i) {
+        to.points.push_back(from.points[i]);
     }
 }
 

@@ -1,0 +1,199 @@
+// The scope panel's controls: five groups, each wired to the panel's operations.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "graph/push_graph.h"
+#include "ui/waveform/scope_panel.h"
+#include "ui/widgets/prompter.h"
+
+namespace {
+
+QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+QWidget* ScopePanel::BuildCursorBox() {
+    auto* box = new QGroupBox(QStringLiteral("Cursors and measurements"), this);
+    auto* v = new QVBoxLayout(box);
+    readout_ = new QTableWidget(0, 4, box);
+    readout_->setObjectName(QStringLiteral("scopeReadout"));
+    readout_->setHorizontalHeaderLabels(
+        {QString(), QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("Δ")});
+    readout_->verticalHeader()->hide();
+    v->addWidget(readout_);
+    rangeLabel_ = new QLabel(box);
+    rangeLabel_->setObjectName(QStringLiteral("scopeRange"));
+    v->addWidget(rangeLabel_);
+    measure_ = new QTableWidget(0, 8, box);
+    measure_->setObjectName(QStringLiteral("scopeMeasure"));
+    measure_->setHorizontalHeaderLabels({QString(), QStringLiteral("min"), QStringLiteral("max"),
+                                         QStringLiteral("pp"), QStringLiteral("mean"),
+                                         QStringLiteral("rms"), QStringLiteral("Hz"),
+                                         QStringLiteral("amplitude")});
+    measure_->verticalHeader()->hide();
+    v->addWidget(measure_);
+    auto* clear = Button(QStringLiteral("Remove cursors"), "scopeCursorsClear", box);
+    connect(clear, &QPushButton::clicked, this, [this] {
+        overlay_.ClearCursors();
+        Refresh();
+    });
+    v->addWidget(clear);
+    return box;
+}
+
+QWidget* ScopePanel::BuildStepBox() {
+    auto* box = new QGroupBox(QStringLiteral("Step response"), this);
+    auto* v = new QVBoxLayout(box);
+    auto* row = new QHBoxLayout;
+    stepChannel_ = new QComboBox(box);
+    stepChannel_->setObjectName(QStringLiteral("scopeStepChannel"));
+    for (int k = 0; k < 4; ++k) {
+        stepChannel_->addItem(QStringLiteral("CH%1").arg(k + 1));
+    }
+    row->addWidget(stepChannel_);
+    auto* run = Button(QStringLiteral("Analyse"), "scopeStepRun", box);
+    connect(run, &QPushButton::clicked, this,
+            [this] { AnalyseStepOf(stepChannel_->currentIndex()); });
+    row->addWidget(run);
+    auto* clear = Button(QStringLiteral("Clear marks"), "scopeStepClear", box);
+    connect(clear, &QPushButton::clicked, this, [this] {
+        overlay_.step.shown = false;
+        stepLabel_->clear();
+        graph_->update();
+    });
+    row->addWidget(clear);
+    v->addLayout(row);
+    stepLabel_ = new QLabel(box);
+    stepLabel_->setObjectName(QStringLiteral("scopeStepResult"));
+    stepLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(stepLabel_);
+    return box;
+}
+
+QWidget* ScopePanel::BuildTriggerBox() {
+    auto* box = new QGroupBox(QStringLiteral("Trigger"), this);
+    auto* v = new QVBoxLayout(box);
+    auto* row = new QHBoxLayout;
+    trigMode_ = new QComboBox(box);
+    trigMode_->setObjectName(QStringLiteral("scopeTrigMode"));
+    trigMode_->addItems({QStringLiteral("Off"), QStringLiteral("Auto"), QStringLiteral("Single"),
+                         QStringLiteral("Normal")});
+    trigChannel_ = new QComboBox(box);
+    trigChannel_->setObjectName(QStringLiteral("scopeTrigChannel"));
+    for (int k = 0; k < 4; ++k) {
+        trigChannel_->addItem(QStringLiteral("CH%1").arg(k + 1));
+    }
+    trigEdge_ = new QComboBox(box);
+    trigEdge_->setObjectName(QStringLiteral("scopeTrigEdge"));
+    trigEdge_->addItems(
+        {QStringLiteral("Rising"), QStringLiteral("Falling"), QStringLiteral("Alarm")});
+    trigLevel_ = new QLineEdit(QStringLiteral("0"), box);
+    trigLevel_->setObjectName(QStringLiteral("scopeTrigLevel"));
+    trigPre_ = new QSpinBox(box);
+    trigPre_->setObjectName(QStringLiteral("scopeTrigPre"));
+    trigPre_->setRange(0, 90);
+    trigPre_->setValue(10);
+    trigPre_->setSuffix(QStringLiteral(" % pre"));
+    row->addWidget(trigMode_);
+    row->addWidget(trigChannel_);
+    row->addWidget(trigEdge_);
+    row->addWidget(new QLabel(QStringLiteral("level"), box));
+    row->addWidget(trigLevel_);
+    row->addWidget(trigPre_);
+    v->addLayout(row);
+    auto* row2 = new QHBoxLayout;
+    auto* arm = Button(QStringLiteral("Arm"), "scopeTrigArm", box);
+    connect(arm, &QPushButton::clicked, this, [this] {
+        ReadTriggerControls();
+        Arm();
+    });
+    row2->addWidget(arm);
+    trigStatus_ = new QLabel(box);
+    trigStatus_->setObjectName(QStringLiteral("scopeTrigStatus"));
+    row2->addWidget(trigStatus_, 1);
+    v->addLayout(row2);
+    for (QComboBox* c : {trigMode_, trigChannel_, trigEdge_}) {
+        connect(c, &QComboBox::activated, this, [this] { ReadTriggerControls(); });
+    }
+    connect(trigLevel_, &QLineEdit::editingFinished, this, [this] { ReadTriggerControls(); });
+    connect(trigPre_, &QSpinBox::editingFinished, this, [this] { ReadTriggerControls(); });
+    return box;
+}
+
+QWidget* ScopePanel::BuildReferenceBox() {
+    auto* box = new QGroupBox(QStringLiteral("Reference trace"), this);
+    auto* row = new QHBoxLayout(box);
+    auto* keep = Button(QStringLiteral("Keep current"), "scopeRefKeep", box);
+    connect(keep, &QPushButton::clicked, this, [this] { KeepCurrentAsReference(); });
+    auto* load = Button(QStringLiteral("Load .kvw..."), "scopeRefLoad", box);
+    connect(load, &QPushButton::clicked, this, [this] {
+        const QString path = ThePrompter().OpenFile(
+            QString(), QString(), QStringLiteral("Wave File1 (*.kvw);;All Files (*.*)"));
+        if (!path.isEmpty()) {
+            LoadReference(path);
+        }
+    });
+    auto* clear = Button(QStringLiteral("Clear"), "scopeRefClear", box);
+    connect(clear, &QPushButton::clicked, this, [this] {
+        overlay_.ClearReference();
+        referenceTrigger_.reset();
+        graph_->update();
+    });
+    refAlign_ = new QComboBox(box);
+    refAlign_->setObjectName(QStringLiteral("scopeRefAlign"));
+    refAlign_->addItems({QStringLiteral("Aligned at start"), QStringLiteral("Aligned at trigger")});
+    connect(refAlign_, &QComboBox::activated, this,
+            [this](int i) { SetReferenceAlignedAtTrigger(i == 1); });
+    refDiff_ = new QComboBox(box);
+    refDiff_->setObjectName(QStringLiteral("scopeRefDiff"));
+    refDiff_->addItem(QStringLiteral("No difference"));
+    for (int k = 0; k < 4; ++k) {
+        refDiff_->addItem(QStringLiteral("Difference CH%1").arg(k + 1));
+    }
+    connect(refDiff_, &QComboBox::activated, this, [this](int i) { SetDifferenceChannel(i - 1); });
+    for (QWidget* w : std::initializer_list<QWidget*>{keep, load, clear, refAlign_, refDiff_}) {
+        row->addWidget(w);
+    }
+    return box;
+}
+
+QWidget* ScopePanel::BuildExportBox() {
+    auto* box = new QGroupBox(QStringLiteral("Export"), this);
+    auto* row = new QHBoxLayout(box);
+    auto* all = Button(QStringLiteral("CSV (whole recording)..."), "scopeCsvAll", box);
+    auto* visible = Button(QStringLiteral("CSV (visible range)..."), "scopeCsvVisible", box);
+    auto* png = Button(QStringLiteral("PNG..."), "scopePng", box);
+    auto csv = [this](bool visibleOnly) {
+        const QString path = ThePrompter().SaveFile(
+            QString(), QString(), QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"));
+        if (!path.isEmpty()) {
+            ExportCsv(path, visibleOnly);
+        }
+    };
+    connect(all, &QPushButton::clicked, this, [csv] { csv(false); });
+    connect(visible, &QPushButton::clicked, this, [csv] { csv(true); });
+    connect(png, &QPushButton::clicked, this, [this] {
+        const QString path = ThePrompter().SaveFile(
+            QString(), QString(), QStringLiteral("PNG (*.png)"), QStringLiteral("png"));
+        if (!path.isEmpty()) {
+            ExportPng(path);
+        }
+    });
+    row->addWidget(all);
+    row->addWidget(visible);
+    row->addWidget(png);
+    return box;
+}
