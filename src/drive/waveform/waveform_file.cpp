@@ -213,6 +213,7 @@ WaveformReadResult ReadWaveformFile(const std::filesystem::path& path, int lineC
     if (!in) {
         return WaveformReadResult::CannotOpen;
     }
+    std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (!ec && size > MaxWaveformFileBytes(lineCount)) {
         error = u"文件过大：超过最长波形记录的长度";
