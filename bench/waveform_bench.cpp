@@ -5,9 +5,15 @@
 // and the latency from a sample's collection on the drive to the paint that
 // first shows it.
 //
+// A second benchmark runs `kelvaractl record` at the same limit as its own
+// process and reports that process's CPU, its memory and the counter's gaps,
+// with and without the wire-time emulation.
+//
 // KELVARA_WAVEFORM_BENCH_SECONDS sets the recording time (default 60).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +25,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,9 +103,13 @@ protected:
     }
 };
 
-void BM_WaveformSustainedSampling(benchmark::State& state) {
+int BenchSeconds() {
     const char* env = std::getenv("KELVARA_WAVEFORM_BENCH_SECONDS");
-    const int seconds = env != nullptr ? std::max(1, std::atoi(env)) : 60;
+    return env != nullptr ? std::max(1, std::atoi(env)) : 60;
+}
+
+void BM_WaveformSustainedSampling(benchmark::State& state) {
+    const int seconds = BenchSeconds();
     for (auto _ : state) {
         sim::SimOptions options;
         options.config = SimFixture::TestConfig();
@@ -220,6 +231,92 @@ void BM_WaveformSustainedSampling(benchmark::State& state) {
         CloseLink(app.modbusCtx);
     }
 }
+
+// Argument: the simulated drive's wire-time emulation (0: replies at once,
+// so the inter-frame gap is most of every fetch).
+void BM_RecordCommandCpu(benchmark::State& state) {
+    const int seconds = BenchSeconds();
+    for (auto _ : state) {
+        sim::SimOptions options;
+        options.config = SimFixture::TestConfig();
+        options.wireBaud = static_cast<int>(state.range(0));
+        SimFixture fixture(options);
+        const auto cfg = fixture.dir() / "Define.cfg";
+        {
+            // The recordable variables are given as @ADDR:TYPE; the file only
+            // has to be a configuration.
+            const std::u16string text = u"bench\r\n[<0>]\r\n[t0]0\r\n#END\r\n";
+            std::ofstream out(cfg, std::ios::binary);
+            for (char16_t c : text) {
+                out.put(static_cast<char>(c & 0xFF));
+                out.put(static_cast<char>(c >> 8));
+            }
+        }
+        const auto csv = fixture.dir() / "bench.csv";
+        std::vector<std::string> args = {
+            KELVARACTL_PATH, "record",
+            "--device",      fixture.path(),
+            "--baud",        "115200",
+            "--cfg",         cfg.string(),
+            "--channels",    "@4200:UINT16S,@2048:INT16S,@2051:INT16S,@2052:UINT16S",
+            "--period",      "1",
+            "--seconds",     std::to_string(seconds),
+            "--csv",         csv.string()};
+        const auto start = Clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::vector<char*> argv;
+            for (auto& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
+            (void)quiet;
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        const double wall = Seconds(Clock::now() - start);
+        const double cpu =
+            static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+
+        std::ifstream in(csv);
+        std::string line;
+        std::getline(in, line);
+        long rows = 0;
+        long lost = 0;
+        long previous = -1;
+        while (std::getline(in, line)) {
+            ++rows;
+            std::istringstream cells(line);
+            std::string time;
+            std::string counter;
+            std::getline(cells, time, ',');
+            std::getline(cells, counter, ',');
+            const long value = std::stol(counter);
+            if (previous >= 0) {
+                lost += (value - previous + 65536) % 65536 - 1;
+            }
+            previous = value;
+        }
+        state.counters["exit_status"] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        state.counters["seconds"] = wall;
+        state.counters["rows"] = static_cast<double>(rows);
+        state.counters["lost"] = static_cast<double>(lost);
+        state.counters["cpu_record_pct"] = 100.0 * cpu / wall;
+        state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+}
+
+BENCHMARK(BM_RecordCommandCpu)
+    ->Arg(115200)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_WaveformSustainedSampling)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
