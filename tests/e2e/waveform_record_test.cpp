@@ -270,6 +270,28 @@ TEST_F(RecordCommand, LostDeviceEndsTheRecordingAndKeepsItsRows) {
     }
 }
 
+// The drive refuses the final stop: the rows are kept, and the command says
+// the drive may still be sampling after trying the stop more than once.
+TEST_F(RecordCommand, RefusedStopKeepsTheDataAndSaysTheDriveMayStillSample) {
+    const auto csv = fixture_->dir() / "refused.csv";
+    auto args = Args("@4200:UINT16S", 1, 2);
+    args.insert(args.end(), {"--csv", csv.string()});
+    const pid_t pid = Spawn(args);
+    ASSERT_TRUE(WaitForSampling(50));
+    fixture_->sim().ExceptionForRegister(4096, 7);
+    const CliRun r = WaitAtMost(pid, 60s);
+    fixture_->sim().ClearFaults();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("地址4096写入失败，失败代码:7"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the drive may still be sampling"), std::string::npos) << r.err;
+    int stops = 0;
+    for (const auto& q : fixture_->sim().Requests()) {
+        stops += q.bytes.size() == 8 && q.bytes[1] == 0x06 && q.bytes[2] == 0x10 && q.bytes[3] == 0;
+    }
+    EXPECT_GT(stops, 4) << "the stop is tried again";
+    EXPECT_GE(CounterRows(ReadText(csv)).size(), 50u);
+}
+
 // Failed fetches mid-run: a dropped reply takes its samples with it, an
 // exception leaves them on the drive for the next fetch. Either way the
 // command says so, and the rows keep the drive's time: a gap shows as a jump
