@@ -44,17 +44,37 @@ protected:
     ParamsDrive drive;
 };
 
-// One reply 150 ms late with a 100 ms time-out: its retry's own reply used to
-// answer the next block, shifting every later group by one request.
-TEST_F(CliFaults, LateReplyNeverShiftsABackup) {
-    drive.sim().DelayReplies(1, 150);
-    const CliRun r = Run({"params", "backup", Path("b.dat"), "--timeout", "100"}, Cfg());
-    ASSERT_EQ(r.status, 0) << r.err;
-    const ParameterFileLoad load = ReadParameterFile(Path("b.dat"), {40, 40, 40, 40, 40});
-    ASSERT_EQ(load.status, ParameterFileStatus::Ok);
-    for (int g = 0; g < 5; ++g) {
-        for (int row = 0; row < 40; ++row) {
-            EXPECT_EQ(load.values[g][row], 1000 + 100 * g + row) << "P" << g << "-" << row;
+// Replies 150 ms late with a 100 ms time-out: each late reply used to answer
+// the next request, shifting every later block by one request while the
+// command exited 0. A backup either fails or holds the drive's values.
+TEST_F(CliFaults, LateRepliesNeverShiftABackup) {
+    struct Case {
+        const char* what;
+        int lateReplies;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"one late reply", 1, true},
+        {"every reply late", 100000, false},
+    };
+    for (const Case& c : cases) {
+        const std::string file = Path("b.dat");
+        std::filesystem::remove(file);
+        drive.sim().DelayReplies(c.lateReplies, 150);
+        const CliRun r = Run({"params", "backup", file, "--timeout", "100"}, Cfg());
+        drive.sim().ClearFaults();
+        EXPECT_EQ(r.status == 0, c.succeeds) << c.what << ": " << r.err;
+        if (r.status != 0) {
+            EXPECT_FALSE(std::filesystem::exists(file)) << c.what;
+            continue;
+        }
+        const ParameterFileLoad load = ReadParameterFile(file, {40, 40, 40, 40, 40});
+        ASSERT_EQ(load.status, ParameterFileStatus::Ok) << c.what;
+        for (int g = 0; g < 5; ++g) {
+            for (int row = 0; row < 40; ++row) {
+                EXPECT_EQ(load.values[g][row], 1000 + 100 * g + row)
+                    << c.what << ": P" << g << "-" << row;
+            }
         }
     }
 }
