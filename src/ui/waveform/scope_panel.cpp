@@ -2,14 +2,10 @@
 
 #include <QBuffer>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -20,13 +16,11 @@
 #include "base/atomic_file.h"
 #include "drive/app/kelvara_app.h"
 #include "graph/push_graph.h"
+#include "ui/waveform/waveform_page.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
 
 namespace {
-
-// The page's channel lists, by object name: their rows name the channels.
-constexpr const char* kComboNames[4] = {"1306", "1309", "1311", "1315"};
 
 std::filesystem::path PathOf(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
@@ -71,7 +65,8 @@ ScopePanel::~ScopePanel() {
 
 ScopeChannel ScopePanel::Describe(int k) const {
     int row = -1;
-    if (const auto* combo = page_->findChild<QComboBox*>(QString::fromLatin1(kComboNames[k]))) {
+    if (const auto* combo =
+            page_->findChild<QComboBox*>(QString::number(WaveformPage::kComboIds[k]))) {
         row = combo->currentIndex();
     }
     return DescribeChannel(&theApp().cfg, row, k + 1);
