@@ -12,6 +12,7 @@
 
 #include "graph/spectrum_graph.h"
 #include "tuning_page_rig.h"
+#include "ui/tuning/spectrum_assistant.h"
 #include "ui/tuning/spectrum_page.h"
 
 using namespace Qt::StringLiterals;
@@ -177,6 +178,61 @@ TEST_F(SpectrumPageTest, ANotchOnTheResonanceLowersItsPeak) {
     ASSERT_TRUE(Fetch(&ok));
     ASSERT_TRUE(ok);
     EXPECT_LT(Value(k600Hz), before / 5);
+    page_->LeavePage();
+}
+
+TEST_F(SpectrumPageTest, TheAssistantProposesNotchesAndAppliesThemThroughThePage) {
+    page_->EnterPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->readTimerRunning(); }, kTimeoutMs));
+    bool ok = false;
+    ASSERT_TRUE(Fetch(&ok));
+    ASSERT_TRUE(ok);
+    SpectrumAssistant* assistant = page_->assistant();
+    ASSERT_EQ(assistant->Peaks().size(), 2u);
+    EXPECT_NEAR(assistant->Peaks()[0].hz, 600, 4);
+    EXPECT_NEAR(assistant->Peaks()[1].hz, 900, 4);
+    const std::vector<NotchProposal> proposals = assistant->Proposals();
+    ASSERT_EQ(proposals.size(), 2u);
+    EXPECT_EQ(drive().Holding(155), 0) << "nothing is written before Apply";
+
+    QSignalSpy shown(page_.get(), &SpectrumPage::spectrumShown);
+    page_->ControlAs<QPushButton>(1602)->click();
+    for (const NotchProposal& n : proposals) {
+        SCOPED_TRACE(n.notch);
+        const int first = n.FirstRegister();
+        EXPECT_EQ(drive().Holding(first), 1);
+        EXPECT_EQ(drive().Holding(first + 1), n.frequencyHz);
+        EXPECT_EQ(drive().Holding(first + 2), n.depthPercent);
+        EXPECT_EQ(Edit(1452 + 3 * (n.notch - 1))->text(), QString::number(n.frequencyHz));
+    }
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front().text.toStdString();
+    // Apply measures again; the first measurement stays as the faded trace and
+    // each of its peaks says how far it came down.
+    ASSERT_TRUE(shown.wait(kTimeoutMs));
+    EXPECT_EQ(assistant->Previous().size(), 256u);
+    const QStringList rows = assistant->Rows();
+    // Rows "598.8 Hz: -19.2 dB": the first measurement's peaks, now lower.
+    double dropAt600 = 0.0;
+    for (const QString& r : assistant->Rows()) {
+        if (r.endsWith(u" dB"_s) && std::abs(r.section(u' ', 0, 0).toDouble() - 600) < 5) {
+            dropAt600 = r.section(u": "_s, 1).section(u' ', 0, 0).toDouble();
+        }
+    }
+    EXPECT_LE(dropAt600, -10.0) << assistant->Rows().join(u" | "_s).toStdString();
+    page_->LeavePage();
+}
+
+TEST_F(SpectrumPageTest, ARefusedNotchWriteStopsTheApplyWithItsMessage) {
+    page_->EnterPage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->readTimerRunning(); }, kTimeoutMs));
+    bool ok = false;
+    ASSERT_TRUE(Fetch(&ok));
+    drive().ExceptionForRegister(156, 4);
+    page_->ControlAs<QPushButton>(1602)->click();
+    ASSERT_FALSE(prompts_.messages.empty());
+    EXPECT_EQ(prompts_.messages[0].text, u"第一陷波滤波频率写入失败"_s);
+    EXPECT_EQ(drive().Holding(155), 0) << "the switch stays off";
+    EXPECT_EQ(drive().Holding(159), 0) << "notch 2 is not touched";
     page_->LeavePage();
 }
 

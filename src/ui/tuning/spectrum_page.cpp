@@ -4,19 +4,25 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <chrono>
 
 #include "drive/app/kelvara_app.h"
+#include "drive/tuning/notch_suggest.h"
 #include "drive/tuning/tuning_values.h"
 #include "graph/spectrum_graph.h"
 #include "link/modbus_link.h"
+#include "ui/tuning/spectrum_assistant.h"
 #include "ui/widgets/prompter.h"
 
 namespace {
 
 constexpr int kFetchButton = 1401;
 constexpr int kGraphPlaceholder = 1553;
+// The tuning assistant's controls, below the fetch button.
+constexpr int kPeakList = 1601;
+constexpr int kApplyProposal = 1602;
 constexpr int kLinkCheckAttempts = 3;
 constexpr int kLinkCheckPauseMs = 75;
 constexpr int kIdleNapMs = 20;
@@ -123,6 +129,13 @@ void SpectrumPage::CreateControls() {
         line->homeMax = line->viewMax = 10000;
     }
     graph_->showAxes = true;
+
+    auto* peaks = new QListWidget(this);
+    AddControl(peaks, kPeakList, 5, 195, 111, 58);
+    auto* apply = new QPushButton(QStringLiteral("应用建议"), this);
+    AddControl(apply, kApplyProposal, 5, 256, 111, 20);
+    assistant_ = new SpectrumAssistant(graph_, peaks, apply, this);
+    connect(assistant_, &SpectrumAssistant::applyRequested, this, &SpectrumPage::ApplyNotches);
     Relayout();
 }
 
@@ -179,9 +192,9 @@ void SpectrumPage::RequestSpectrum() {
     Wake();
 }
 
-void SpectrumPage::WriteNotch(int row) {
+bool SpectrumPage::WriteNotch(int row) {
     if (!Connected()) {
-        return;
+        return false;
     }
     CKelvaraApp& app = theApp();
     const int address = kNotchRegisterFirst + row;
@@ -193,6 +206,7 @@ void SpectrumPage::WriteNotch(int row) {
         ok = WriteRegister(app.modbusCtx, address, value) == 1;
     }
     app.commError = ok ? 0 : 1;
+    const bool written = ok;
     if (!ok) {
         ThePrompter().Message(QString::fromUtf16(kNotchTexts[row].writeFailed), kLinkCaption,
                               PromptIcon::Error);
@@ -207,6 +221,29 @@ void SpectrumPage::WriteNotch(int row) {
         ThePrompter().Message(QString::fromUtf16(kNotchTexts[row].readFailed), kLinkCaption,
                               PromptIcon::Error);
     }
+    return written && ok;
+}
+
+void SpectrumPage::ApplyNotches(const std::vector<NotchProposal>& proposals) {
+    if (!Connected()) {
+        ThePrompter().Message(QString::fromStdU16String(theApp().cfg.GetShowScreenText(68)),
+                              QStringLiteral("通讯异常"), PromptIcon::Error);
+        return;
+    }
+    for (const NotchProposal& n : proposals) {
+        const int firstRow = (n.notch == 2) ? 3 : 0;
+        const auto words = n.Words();
+        for (const int i : {1, 2, 0}) {
+            const int row = firstRow + i;
+            QLineEdit* edit = notch_[static_cast<std::size_t>(row)];
+            edit->setText(QString::number(words[static_cast<std::size_t>(i)]));
+            focusInTexts_.Rebase(edit);
+            if (!WriteNotch(row)) {
+                return;  // the write's own message has said what failed
+            }
+        }
+    }
+    RequestSpectrum();
 }
 
 void SpectrumPage::ReadAllNotches() {
@@ -245,6 +282,8 @@ void SpectrumPage::ShowSpectrum(const std::optional<std::vector<double>>& values
         graph_->AutoScale();
     }
     graph_->update();
+    const CReadCfgFile& cfg = theApp().cfg;
+    assistant_->Measured(values, {NotchLimitsFromConfig(cfg, 1), NotchLimitsFromConfig(cfg, 2)});
     emit spectrumShown(values.has_value());
 }
 

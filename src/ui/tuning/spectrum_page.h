@@ -16,8 +16,10 @@
 #include "ui/widgets/focus_in_texts.h"
 #include "ui/widgets/page_base.h"
 
+class SpectrumAssistant;
 class SpectrumGraph;
 class QLineEdit;
+struct NotchProposal;
 
 class SpectrumPage : public PageBase {
     Q_OBJECT
@@ -39,6 +41,7 @@ public:
     // The one-shot read of the six notch settings (timer 1).
     void ReadAllNotches();
     SpectrumGraph* graph() const { return graph_; }
+    SpectrumAssistant* assistant() const { return assistant_; }
 
 signals:
     // A spectrum request has been answered and shown (nothing: it failed).
@@ -53,7 +56,11 @@ private:
     class LinkTurn;
 
     void CreateControls();
-    void WriteNotch(int row);
+    // True when the drive took the value and answered the read-back.
+    bool WriteNotch(int row);
+    // The assistant's proposal, entered in the fields and written as the user
+    // would, switch last; then a new measurement shows the result.
+    void ApplyNotches(const std::vector<NotchProposal>& proposals);
     void ShowSpectrum(const std::optional<std::vector<double>>& values);
     void WorkerLoop();
     void FetchSpectrum();
@@ -64,6 +71,7 @@ private:
 
     std::array<QLineEdit*, 6> notch_{};
     SpectrumGraph* graph_ = nullptr;
+    SpectrumAssistant* assistant_ = nullptr;
     QTimer readTimer_;
     bool handlingField_ = false;
     FocusInTexts focusInTexts_;
