@@ -196,7 +196,9 @@ TEST_F(WaveformJogTest, AnUnconfirmedStopKeepsTheButtonsDisabledUntilAStopGoesTh
     Click(WaveformPage::kJogLoadId);
     auto* plus = page().ControlAs<HoldButton>(WaveformPage::kJogPlusId);
     Press(plus);
-    drive().DropReplies(4);
+    // Refused by register, not by dropping the next replies: the sampling
+    // thread's idle link check could take a dropped reply of its own.
+    drive().ExceptionForRegister(61165, 4);
     drive().ClearRequests();
     Release(plus);
     EXPECT_EQ(Requests(0x06).size(), 4u) << "the stop is tried the usual four times";
@@ -206,12 +208,11 @@ TEST_F(WaveformJogTest, AnUnconfirmedStopKeepsTheButtonsDisabledUntilAStopGoesTh
 
     // "JOG调试" sends the stop first; while the drive does not confirm it the
     // buttons stay disabled.
-    drive().DropReplies(4 + 100);
     prompts_.Clear();
     Click(WaveformPage::kJogLoadId);
     EXPECT_FALSE(Enabled(WaveformPage::kJogPlusId));
     EXPECT_FALSE(prompts_.messages.empty());
-    drive().DropReplies(0);
+    drive().ExceptionForRegister(61165, 0);
     drive().ClearRequests();
     Click(WaveformPage::kJogLoadId);
     EXPECT_TRUE(Enabled(WaveformPage::kJogPlusId));
