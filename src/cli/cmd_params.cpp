@@ -1,6 +1,10 @@
 // kelvaractl params: back up, show, compare, import, factory reset and
 // permanent storage of the drive's parameters, as the parameter page does them.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -155,8 +159,41 @@ int DriveCommand(CKelvaraApp& app, int reg, int failedText, int doneText) {
     return kExitOk;
 }
 
+// Takes --yes out of the words; whether it was there.
+bool TakeYes(std::vector<std::string>& words) {
+    const auto end = std::remove(words.begin(), words.end(), std::string("--yes"));
+    const bool found = end != words.end();
+    words.erase(end, words.end());
+    return found;
+}
+
+// The drive commands overwrite what the drive holds: a person at a terminal is
+// asked with the configuration's question, a script has to say --yes.
+bool Confirmed(const CKelvaraApp& app, const std::string& action, int askText, bool yes) {
+    if (yes) {
+        return true;
+    }
+    if (isatty(STDIN_FILENO) == 0) {
+        std::fprintf(stderr,
+                     "kelvaractl params %s: stdin is not a terminal, so nobody can confirm; "
+                     "pass --yes\n",
+                     action.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "%s [y/N] ", U16ToUtf8(Text(app, askText)).c_str());
+    std::fflush(stderr);
+    std::string answer;
+    std::getline(std::cin, answer);
+    if (answer == "y" || answer == "Y" || answer == "yes") {
+        return true;
+    }
+    std::fprintf(stderr, "kelvaractl params %s: cancelled, nothing sent\n", action.c_str());
+    return false;
+}
+
 int RunParams(const std::vector<std::string>& args) {
     std::vector<std::string> words = args;
+    const bool yes = TakeYes(words);
     LinkOptions options;
     std::string error;
     if (!ParseLinkOptions(words, options, error) || HasUnknownOption(words, error)) {
@@ -191,6 +228,11 @@ int RunParams(const std::vector<std::string>& args) {
     if (action == "show") {
         return Show(app, words[1]);
     }
+    if (action == "factory-reset" || action == "store") {
+        if (!Confirmed(app, action, action == "store" ? kStoreAskText : kFactoryAskText, yes)) {
+            return kExitUsage;
+        }
+    }
     if (!OpenAppLink(options, app)) {
         return kExitFailure;
     }
@@ -212,7 +254,8 @@ int RunParams(const std::vector<std::string>& args) {
 
 const CliCommandRegistration kParams({
     "params",
-    "  params backup FILE | show FILE | diff FILE | import FILE | factory-reset | store\n"
+    "  params backup FILE | show FILE | diff FILE | import FILE | factory-reset [--yes]\n"
+    "         | store [--yes]\n"
     "         [--device PATH | --port COMn] [--baud N] [--station N] [--cfg FILE]\n"
     "         drive parameters and parameter files (*.dat)",
     &RunParams,

@@ -47,7 +47,7 @@ protected:
         if (withDevice) {
             cmd += " --device " + drive.DevicePath();
         }
-        cmd += " >" + out.string() + " 2>" + err.string();
+        cmd += " </dev/null >" + out.string() + " 2>" + err.string();
         CliRun r;
         const int raw = std::system(cmd.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -169,15 +169,24 @@ TEST_F(ParamsCli, ImportRefusesAFileWithValuesOutsideTheirLimits) {
 }
 
 TEST_F(ParamsCli, FactoryResetAndStore) {
+    // Without a terminal to ask on, nothing is sent unless --yes says so.
+    const auto writesBefore = drive.WriteAddresses().size();
+    for (const char* action : {"factory-reset", "store"}) {
+        const CliRun refused = Params(action);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("pass --yes"), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(drive.WriteAddresses().size(), writesBefore);
+
     drive.sim().ExceptionForRegister(65534, 4);
-    CliRun r = Params("factory-reset");
+    CliRun r = Params("factory-reset --yes");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "T101地址65534写入失败，失败代码:4, 代码解析:无效地址\n");
     drive.sim().ClearFaults();
-    r = Params("factory-reset");
+    r = Params("factory-reset --yes");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "T103\n");
-    r = Params("store");
+    r = Params("--yes store");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "T108\n");
 }

@@ -478,14 +478,16 @@ void ExpectUsualTimeouts(modbus_t* ctx) {
     EXPECT_EQ(sec * 1000000 + usec, 500000u);
 }
 
-TEST_F(ParamsPage, FactoryResetAndStorageReportAndRestoreTheTimeouts) {
+TEST_F(ParamsPage, FactoryResetAndStorageAskFirstReportAndRestoreTheTimeouts) {
     drive.sim().ExceptionForRegister(65534, 4);
     page->OnRestoreFactory();
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text,
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T100"));
+    EXPECT_EQ(prompts.messages[0].buttons, PromptButtons::OkCancel);
+    EXPECT_EQ(prompts.messages[1].text,
               QStringLiteral("T101地址65534写入失败，失败代码:4, 代码解析:无效地址"));
-    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Fail"));
-    EXPECT_EQ(prompts.messages[0].icon, PromptIcon::Error);
+    EXPECT_EQ(prompts.messages[1].caption, QStringLiteral("Fail"));
+    EXPECT_EQ(prompts.messages[1].icon, PromptIcon::Error);
     EXPECT_EQ(app.commError, 1);
     ExpectUsualTimeouts(app.modbusCtx);
 
@@ -493,20 +495,35 @@ TEST_F(ParamsPage, FactoryResetAndStorageReportAndRestoreTheTimeouts) {
     prompts.Clear();
     TakeProgress();
     page->OnRestoreFactory();
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T103"));
-    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Success"));
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[1].text, QStringLiteral("T103"));
+    EXPECT_EQ(prompts.messages[1].caption, QStringLiteral("Success"));
     EXPECT_EQ(TakeProgress(), (std::vector<int>{10, 50, 80, 100}));
     ExpectUsualTimeouts(app.modbusCtx);
 
     prompts.Clear();
     page->OnStorePermanently();
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T108"));
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T104"));
+    EXPECT_EQ(prompts.messages[0].buttons, PromptButtons::OkCancel);
+    EXPECT_EQ(prompts.messages[1].text, QStringLiteral("T108"));
     EXPECT_EQ(app.commError, 0);
     ExpectUsualTimeouts(app.modbusCtx);
     const auto writes = drive.WriteAddresses();
     EXPECT_EQ(writes.back(), 65535);
+}
+
+TEST_F(ParamsPage, CancellingFactoryResetOrStorageSendsNothing) {
+    const int writesBefore = WriteCount();
+    TakeProgress();
+    prompts.replies = {PromptResult::Cancel, PromptResult::Cancel};
+    page->OnRestoreFactory();
+    page->OnStorePermanently();
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T100"));
+    EXPECT_EQ(prompts.messages[1].text, QStringLiteral("T104"));
+    EXPECT_EQ(WriteCount(), writesBefore);
+    EXPECT_TRUE(TakeProgress().empty());
 }
 
 }  // namespace

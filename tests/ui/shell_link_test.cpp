@@ -155,6 +155,29 @@ TEST_F(ShellLinkTest, ConnectAndDisconnectByButtonAndMenu) {
     }
 }
 
+TEST_F(ShellLinkTest, ConnectingWhereNoDriveAnswersSaysSoAtOnce) {
+    List("1106")->setCurrentIndex(5);  // station 6: the drive answers as 5
+    const auto button = [this] { QTest::mouseClick(ConnectButton(), Qt::LeftButton); };
+    const auto menuConnect = [this] { window->Action(Dlg::kCmdConnect)->trigger(); };
+    for (const auto& connect :
+         {std::function<void()>(button), std::function<void()>(menuConnect)}) {
+        prompts.Clear();
+        connect();
+        // Only the warning: the menu does not claim success either.
+        ASSERT_EQ(prompts.messages.size(), 1U);
+        const auto& m = prompts.messages[0];
+        EXPECT_EQ(m.caption, QStringLiteral("通讯异常"));
+        EXPECT_EQ(m.icon, PromptIcon::Warning);
+        EXPECT_TRUE(m.text.contains(QStringLiteral("站号 6 在 19200 bps 下没有应答")))
+            << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QStringLiteral("接线"))) << m.text.toStdString();
+        // The port stays open so that the drive can be fixed and then answer.
+        ExpectConnectedState();
+        EXPECT_EQ(theApp().commError, 1);
+        window->RunCommand(Dlg::kCmdDisconnect);
+    }
+}
+
 TEST_F(ShellLinkTest, MenuConnectWhileConnectedOnlySaysSo) {
     QTest::mouseClick(ConnectButton(), Qt::LeftButton);
     ASSERT_EQ(theApp().connected, 1);

@@ -380,3 +380,35 @@ TEST_F(StatusPageTest, NotConnectedShowsNoValueTextAndWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drive that does not answer yet (wrong station, powered down) must not look
+// like a healthy one with zeros everywhere; the first answer brings it all in.
+TEST_F(StatusPageTest, NothingLooksLiveUntilTheDriveHasAnswered) {
+    Start();
+    drive().SetHolding(2050, 10);
+    drive().SetHolding(400, 5);
+    rig_->SetInputs(0x1FF);
+    drive().DropReplies(1000);
+    page_->EnterPage();
+    page_->Poll();
+    EXPECT_EQ(theApp().commError, 1);
+    EXPECT_EQ(Cell(1, 1), u"----"_s);
+    EXPECT_TRUE(AlarmText().isEmpty()) << AlarmText().toStdString();
+    EXPECT_FALSE(Box(1114)->isChecked());
+    EXPECT_EQ(List(1467)->currentIndex(), -1);
+    EXPECT_EQ(List(1476)->currentIndex(), -1);
+    EXPECT_TRUE(prompts_.messages.empty());
+
+    drive().ClearFaults();
+    page_->Poll();
+    EXPECT_EQ(theApp().commError, 0);
+    EXPECT_EQ(Cell(1, 1), u"1"_s);
+    EXPECT_FALSE(AlarmText().isEmpty());
+    EXPECT_TRUE(Box(1114)->isChecked());
+    EXPECT_EQ(List(1467)->currentText(), u"5 - In5"_s);
+    page_->LeavePage();
+}
+
+}  // namespace

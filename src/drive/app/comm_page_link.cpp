@@ -43,6 +43,7 @@ ConnectOutcome Connect(CKelvaraApp& app, int portIndex, int baudIndex, int stati
     }
     app.modbusCtx = ctx;
     app.connected = 1;
+    ++app.linkSerial;
     out.connected = true;
     return out;
 }
@@ -74,6 +75,20 @@ std::u16string ConnectFailureText(const ConnectOutcome& outcome) {
             break;
     }
     return text;
+}
+
+bool ProbeDrive(CKelvaraApp& app) {
+    std::uint16_t word = 0;
+    const bool answered =
+        app.modbusCtx != nullptr && ReadRegisters(app.modbusCtx, 0, 1, &word) == 1;
+    app.commError = answered ? 0 : 1;
+    return answered;
+}
+
+std::u16string NoReplyText(const CKelvaraApp& app) {
+    return FormatU16("串口已打开，但站号 %d 在 %d bps 下没有应答。", app.station, app.baudRate) +
+           u"\n请检查：驱动器是否上电；驱动器的站号与波特率是否与这里的选择一致；"
+           u"RS-485 接线（A、B 是否接反，地线是否连接）。";
 }
 
 }  // namespace commpage

@@ -29,6 +29,9 @@ public:
     int comPort = 0;
     int baudRate = 0;
     int station = 0;
+    // Counts the links opened in this run, so a page can tell values read over
+    // an earlier link from values of the present one.
+    unsigned linkSerial = 0;
     std::filesystem::path exeDir;
 
     // Finds exeDir, loads system.ini and Define.cfg, copies the table sizes.

@@ -19,8 +19,10 @@ inline constexpr int kStorePermanentlyRegister = regmap::kStorePermanent;
 inline constexpr int kFileLengthWrongText = 58;
 inline constexpr int kImportFailedText = 97;
 inline constexpr int kImportDoneText = 99;
+inline constexpr int kFactoryAskText = 100;
 inline constexpr int kFactoryFailedText = 101;
 inline constexpr int kFactoryDoneText = 103;
+inline constexpr int kStoreAskText = 104;
 inline constexpr int kStoreFailedText = 106;
 inline constexpr int kStoreDoneText = 108;
 

@@ -15,6 +15,7 @@
 #include "sim/sim_drive.h"
 #include "ui/app/demo_menu.h"
 #include "ui/app/main_window.h"
+#include "ui/app/qt_chinese.h"
 #include "ui/app/screen_shot.h"
 #include "ui/app/screen_tour.h"
 #include "ui/app/signal_quit.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
         app.exeDir = options->exeDir;
     }
     app.StartUp();
+    InstallQtTranslations(qapp, app.cfg);
     LoadPortsFile(app.exeDir / "ports.ini");
     for (const auto& [port, device] : options->ports) {
         SetPortDevice(port, device);

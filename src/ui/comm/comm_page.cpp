@@ -84,7 +84,7 @@ void CommPage::CloseLink() {
     commpage::Disconnect(theApp());
 }
 
-bool CommPage::TryConnect() {
+CommPage::Attempt CommPage::TryConnect() {
     const auto outcome =
         commpage::Connect(theApp(), portList_->currentIndex(), baudList_->currentIndex(),
                           stationList_->currentIndex(), resolve_);
@@ -92,10 +92,17 @@ bool CommPage::TryConnect() {
         emit MarksChanged(false);
         ThePrompter().Message(QString::fromStdU16String(commpage::ConnectFailureText(outcome)),
                               QStringLiteral("连接失败"), PromptIcon::Error);
-        return false;
+        return Attempt::Failed;
     }
     SetListsEnabled(false);
-    return true;
+    // The port stays open: the user may power the drive up or fix its
+    // settings, and the link check then shows it answering.
+    if (!commpage::ProbeDrive(theApp())) {
+        ThePrompter().Message(QString::fromStdU16String(commpage::NoReplyText(theApp())),
+                              QStringLiteral("通讯异常"), PromptIcon::Warning);
+        return Attempt::NoReply;
+    }
+    return Attempt::Answered;
 }
 
 void CommPage::ToggleConnection() {
@@ -104,7 +111,7 @@ void CommPage::ToggleConnection() {
     if (theApp().connected == 1) {
         CloseLink();
         emit MarksChanged(false);
-    } else if (TryConnect()) {
+    } else if (TryConnect() != Attempt::Failed) {
         connectedNow = true;
         emit MarksChanged(true);
     }
@@ -117,9 +124,9 @@ void CommPage::MenuConnect() {
         ThePrompter().Message(QStringLiteral("伺服连接成功!"));
         return;
     }
-    const bool ok = TryConnect();
-    button_->setText(ButtonLabel(ok));
-    if (ok) {
+    const Attempt attempt = TryConnect();
+    button_->setText(ButtonLabel(attempt != Attempt::Failed));
+    if (attempt == Attempt::Answered) {
         ThePrompter().Message(QStringLiteral("伺服连接成功!"));
     }
 }

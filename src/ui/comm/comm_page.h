@@ -35,9 +35,10 @@ signals:
     void MarksChanged(bool connected);
 
 private:
-    // Runs an attempt with the lists' selections; false (after the failure
-    // message) when it failed.
-    bool TryConnect();
+    enum class Attempt { Failed, NoReply, Answered };
+    // Runs an attempt with the lists' selections and asks the drive once;
+    // Failed and NoReply come after their message.
+    Attempt TryConnect();
     void SetListsEnabled(bool on);
     void CloseLink();
     QString ButtonLabel(bool connected) const;

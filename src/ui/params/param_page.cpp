@@ -299,8 +299,15 @@ void ParameterPage::OnImport() {
     ThePrompter().Message(ScreenText(kImportDoneText), QStringLiteral("Success"), PromptIcon::None);
 }
 
-void ParameterPage::RunDriveCommand(int reg, int failedText, int doneText, bool readGroupAfter) {
+void ParameterPage::RunDriveCommand(int reg, int askText, int failedText, int doneText,
+                                    bool readGroupAfter) {
     if (!RequireLink()) {
+        return;
+    }
+    // Both commands overwrite what the drive holds, so one stray click must not
+    // be enough.
+    if (ThePrompter().Message(ScreenText(askText), QString(), PromptIcon::Question,
+                              PromptButtons::OkCancel) != PromptResult::Ok) {
         return;
     }
     SetProgress(10);
@@ -323,9 +330,11 @@ void ParameterPage::RunDriveCommand(int reg, int failedText, int doneText, bool 
 }
 
 void ParameterPage::OnRestoreFactory() {
-    RunDriveCommand(kRestoreFactoryRegister, kFactoryFailedText, kFactoryDoneText, true);
+    RunDriveCommand(kRestoreFactoryRegister, kFactoryAskText, kFactoryFailedText, kFactoryDoneText,
+                    true);
 }
 
 void ParameterPage::OnStorePermanently() {
-    RunDriveCommand(kStorePermanentlyRegister, kStoreFailedText, kStoreDoneText, false);
+    RunDriveCommand(kStorePermanentlyRegister, kStoreAskText, kStoreFailedText, kStoreDoneText,
+                    false);
 }

@@ -57,7 +57,8 @@ signals:
 private:
     void SetProgress(int value);
     bool RequireLink();
-    void RunDriveCommand(int reg, int failedText, int doneText, bool readGroupAfter);
+    // Asks with Show Screen text askText first; "取消" leaves everything as it was.
+    void RunDriveCommand(int reg, int askText, int failedText, int doneText, bool readGroupAfter);
 
     QTabWidget* tabs_ = nullptr;
     std::array<ParameterGroupPage*, 5> pages_{};

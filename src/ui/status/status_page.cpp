@@ -181,7 +181,7 @@ void StatusPage::BuildGrid() {
 void StatusPage::FillGrid() {
     const CKelvaraApp& app = theApp();
     const CReadCfgFile& cfg = app.cfg;
-    const bool connected = app.connected != 0;
+    const bool connected = Live();
     auto set = [this](int row, int column, const QString& text) {
         QTableWidgetItem* item = grid_->item(row, column);
         if (item == nullptr) {
@@ -242,7 +242,7 @@ void StatusPage::SetUpIoLists() {
 
 void StatusPage::RefreshIoStates() {
     const CKelvaraApp& app = theApp();
-    const bool connected = app.connected != 0;
+    const bool connected = Live();
     for (const IoSide side : {IoSide::Input, IoSide::Output}) {
         const bool in = side == IoSide::Input;
         std::vector<bool> states;
@@ -281,14 +281,29 @@ void StatusPage::Poll() {
     CKelvaraApp& app = theApp();
     if (app.connected != 0 && app.modbusCtx != nullptr) {
         if (ReadStateBlocks(app.modbusCtx, app.stateImage).ok) {
-            RefreshGridIfChanged();
-            RefreshAlarmText();
+            if (Live()) {
+                RefreshGridIfChanged();
+                RefreshAlarmText();
+            } else {
+                liveLink_ = app.linkSerial;
+                stateCopy_ = app.stateImage;
+                FillGrid();
+                alarm_ = AlarmTextTracker();
+                RefreshAlarmText();
+            }
             app.commError = 0;
         } else {
             app.commError = 1;  // polling never shows a message
+            if (!Live()) {
+                ShowNothingLive();
+            }
         }
-        if (ReadIoBits(app.modbusCtx, inputStates_, outputStates_).ok()) {
+        if (ReadIoBits(app.modbusCtx, inputStates_, outputStates_).ok() && Live()) {
             RefreshIoStates();
+        }
+        // The functions could not be read when the page was shown.
+        if (Live() && assignedLink_ != app.linkSerial) {
+            AssignIoFunctions();
         }
     } else if (gridBuilt_) {
         RefreshGridIfChanged();
@@ -298,6 +313,29 @@ void StatusPage::Poll() {
     // A message box opened meanwhile may have left the page.
     if (pollTimerRunning_) {
         pollTimer_.start(kPollIntervalMs);
+    }
+}
+
+bool StatusPage::Live() const {
+    const CKelvaraApp& app = theApp();
+    return app.connected != 0 && liveLink_ == app.linkSerial;
+}
+
+void StatusPage::ShowNothingLive() {
+    FillGrid();
+    alarmEdit_->clear();
+    alarm_ = AlarmTextTracker();
+    RefreshIoStates();
+    if (assignedLink_ != theApp().linkSerial) {
+        ClearFunctionLists();
+    }
+}
+
+void StatusPage::ClearFunctionLists() {
+    for (const IoSide side : {IoSide::Input, IoSide::Output}) {
+        for (int k = 0; k < IoMaxRows(side); ++k) {
+            List(side, k)->setCurrentIndex(-1);
+        }
     }
 }
 
@@ -319,6 +357,9 @@ void StatusPage::AssignIoFunctions() {
                 list->setCurrentIndex(-1);
             }
         }
+    }
+    if (p4Read) {
+        assignedLink_ = app.linkSerial;
     }
     const IoAssignment assignment = ::AssignIoFunctions(app.cfg, app.paramImage);
     for (const IoSelection& s : assignment.selections) {

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "drive/status/status_alarm.h"
@@ -45,6 +46,11 @@ private:
     void RefreshIoStates();
     void RefreshGridIfChanged();
     void AssignIoFunctions();
+    // Whether the values on show were read over the link that is open now.
+    bool Live() const;
+    // Nothing read over this link yet: "---" values, no alarm, no IO.
+    void ShowNothingLive();
+    void ClearFunctionLists();
     void OnFunctionChosen(IoSide side, int row, int item);
     QCheckBox* Box(IoSide side, int k) const;
     QComboBox* List(IoSide side, int k) const;
@@ -61,6 +67,10 @@ private:
     bool gridBuilt_ = false;
     StateImage stateCopy_{};
     AlarmTextTracker alarm_;
+    // linkSerial of the link the state values / function lists were last read
+    // over; empty until the first read.
+    std::optional<unsigned> liveLink_;
+    std::optional<unsigned> assignedLink_;
     std::vector<std::uint8_t> inputStates_;
     std::vector<std::uint8_t> outputStates_;
 };
