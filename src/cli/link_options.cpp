@@ -186,9 +186,44 @@ modbus_t* OpenLinkOrSayWhy(const LinkOptions& options) {
     return ctx;
 }
 
+namespace {
+
+// Where a user would put it: beside the program, as the window program reads
+// it; else the demo configuration of the source tree the program was built in.
+std::filesystem::path FindDefaultConfig() {
+    std::error_code ec;
+    const std::filesystem::path exeDir = ExecutableDir();
+    const auto beside = exeDir / "Language" / "Define.cfg";
+    if (std::filesystem::is_regular_file(beside, ec)) {
+        return beside;
+    }
+    for (std::filesystem::path dir = exeDir; !dir.empty(); dir = dir.parent_path()) {
+        const auto inTree = dir / "data" / "Language" / "Define.cfg";
+        if (std::filesystem::is_regular_file(inTree, ec)) {
+            return inTree;
+        }
+        if (dir == dir.parent_path()) {
+            break;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 std::filesystem::path ConfigPath(const LinkOptions& options) {
-    return options.cfg.empty() ? ExecutableDir() / "Language" / "Define.cfg"
-                               : std::filesystem::path(options.cfg);
+    if (!options.cfg.empty()) {
+        return options.cfg;
+    }
+    // Said once: which file the values and names on the screen came from.
+    static const std::filesystem::path found = [] {
+        std::filesystem::path p = FindDefaultConfig();
+        if (!p.empty()) {
+            std::fprintf(stderr, "kelvaractl: configuration %s\n", p.string().c_str());
+        }
+        return p;
+    }();
+    return found;
 }
 
 namespace {
@@ -220,6 +255,13 @@ const char* MissingFromConfig(const CReadCfgFile& cfg, unsigned needs) {
 
 bool LoadConfig(const std::filesystem::path& path, unsigned needs, const char* command,
                 CReadCfgFile& cfg) {
+    if (path.empty()) {
+        std::fprintf(stderr,
+                     "kelvaractl %s: no configuration found (Language/Define.cfg next to "
+                     "kelvaractl, or data/Language/Define.cfg of a source tree); pass --cfg FILE\n",
+                     command);
+        return false;
+    }
     const std::string problem = InputFileProblem(path, kMaxConfigFileBytes);
     if (!problem.empty()) {
         std::fprintf(stderr, "kelvaractl %s: configuration %s: %s\n", command,

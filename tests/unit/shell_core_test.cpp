@@ -68,6 +68,13 @@ TEST(GuiOptions, ParsesTheOptionsAndRefusesBadOnes) {
     EXPECT_EQ(o->screenshot, "a.png");
     EXPECT_EQ(o->screenshotTab, 6);
     EXPECT_TRUE(o->connect);
+    // The name kelvaractl uses; --port stays for scripts that know it.
+    const auto mapped =
+        ParseGuiOptions({"--port-map", "COM2=/dev/a", "--port", "COM4=/dev/b", "--version"}, error);
+    ASSERT_TRUE(mapped.has_value()) << error;
+    EXPECT_EQ(mapped->ports,
+              (std::vector<std::pair<int, std::string>>{{2, "/dev/a"}, {4, "/dev/b"}}));
+    EXPECT_TRUE(mapped->version);
     const auto tour = ParseGuiOptions({"--tour", "docs", "--demo"}, error);
     ASSERT_TRUE(tour.has_value()) << error;
     EXPECT_EQ(tour->tourDir, "docs");
@@ -80,6 +87,7 @@ TEST(GuiOptions, ParsesTheOptionsAndRefusesBadOnes) {
         {"--port", "COM1="},
         {"--port", "ttyS0"},
         {"--port"},
+        {"--port-map", "COM1"},
         {"--tab", "7"},
         {"--tab", "x"},
         {"--bogus"},

@@ -7,17 +7,19 @@
 #include "drive/app/kelvara_app.h"
 
 const char* const kGuiUsage =
-    "usage: kelvara [--demo] [--port COMn=DEVICE]... [--exe-dir DIR]\n"
+    "usage: kelvara [--demo] [--port-map COMn=DEVICE]... [--exe-dir DIR]\n"
     "               [--screenshot FILE [--tab N] [--connect]] [--demo --tour DIR]\n"
     "               [--exit-when-shown]\n"
     "  --demo             start a simulated drive and map COM1 to it\n"
-    "  --port COMn=DEV    use serial device DEV for port COMn (n = 1..10)\n"
+    "  --port-map COMn=DEV  use serial device DEV for port COMn (n = 1..10), as in\n"
+    "                     kelvaractl; --port COMn=DEV is the same\n"
     "  --exe-dir DIR      look for Language/Define.cfg and system.ini in DIR\n"
     "  --screenshot FILE  save a picture of the main window (PNG) and exit\n"
     "  --tab N            with --screenshot: show tab N (0..6) first\n"
     "  --connect          with --screenshot: connect with the selections first\n"
     "  --tour DIR         with --demo: save a picture of every page into DIR, then exit\n"
-    "  --exit-when-shown  print the time the window was first shown, then exit\n";
+    "  --exit-when-shown  print the time the window was first shown, then exit\n"
+    "  --version          print the version and exit\n";
 
 namespace {
 
@@ -68,13 +70,15 @@ std::optional<GuiOptions> ParseGuiOptions(const std::vector<std::string>& args,
             o.exitWhenShown = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
-        } else if (a == "--port") {
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--port-map" || a == "--port") {
             std::pair<int, std::string> p;
             if (!value(v)) {
                 return std::nullopt;
             }
             if (!ParsePort(v, p)) {
-                error = "--port wants COMn=DEVICE with n from 1 to 10, not '" + v + "'";
+                error = a + " wants COMn=DEVICE with n from 1 to 10, not '" + v + "'";
                 return std::nullopt;
             }
             o.ports.push_back(std::move(p));

@@ -8,7 +8,7 @@
 
 struct GuiOptions {
     bool demo = false;                               // --demo
-    std::vector<std::pair<int, std::string>> ports;  // --port COMn=PATH
+    std::vector<std::pair<int, std::string>> ports;  // --port-map (or --port) COMn=PATH
     std::string exeDir;                              // --exe-dir DIR
     std::string screenshot;                          // --screenshot FILE
     std::string tourDir;                             // --tour DIR (with --demo)
@@ -16,6 +16,7 @@ struct GuiOptions {
     bool connect = false;                            // --connect
     bool exitWhenShown = false;                      // --exit-when-shown
     bool help = false;                               // --help
+    bool version = false;                            // --version
 };
 
 // Parses the arguments after the program name. Unknown options and bad

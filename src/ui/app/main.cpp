@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
         std::fputs(kGuiUsage, stdout);
         return 0;
     }
+    if (options->version) {
+        std::printf("kelvara %s\n", KELVARA_VERSION);
+        return 0;
+    }
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvara"));
