@@ -2,6 +2,7 @@
 // the cam block back, exactly as the cam page does.
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -41,6 +42,14 @@ bool TakeNumber(std::vector<std::string>& args, const std::string& name, double&
 }
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& why) {
+    if (path == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (text.size() > kMaxCamCsvBytes) {
+            why = "too long for a cam table";
+            return false;
+        }
+        return true;
+    }
     why = InputFileProblem(path, kMaxCamCsvBytes);
     if (!why.empty()) {
         return false;
@@ -95,7 +104,8 @@ int Write(CKelvaraApp& app, const CamArgs& a) {
     for (std::size_t k = 0; k < sent.positions.size(); ++k) {
         std::printf("%d\t%d\n", kCamBlockAngleStep * static_cast<int>(k), sent.positions[k]);
     }
-    PrintLine(stdout, message.text);
+    // Only the table is data; the outcome is for the person watching.
+    PrintLine(stderr, message.text);
     return kExitOk;
 }
 
@@ -106,9 +116,11 @@ int Read(CKelvaraApp& app, const CamArgs& a) {
         PrintLine(stderr, message.text);
         return kExitFailure;
     }
-    std::printf("master pulses\t%d\nslave pulses\t%d\n", content.masterPulses, content.slavePulses);
-    for (std::size_t k = 0; k < content.positions.size(); ++k) {
-        std::printf("%d\t%d\n", kCamBlockAngleStep * static_cast<int>(k), content.positions[k]);
+    // With --csv the table goes there only, so stdout never mixes two formats.
+    if (a.csv == "-") {
+        const std::string text = CamCsvText(CamPointsFromBlock(content));
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return kExitOk;
     }
     if (!a.csv.empty()) {
         std::string error;
@@ -116,6 +128,11 @@ int Read(CKelvaraApp& app, const CamArgs& a) {
             std::fprintf(stderr, "kelvaractl cam: %s\n", error.c_str());
             return kExitFailure;
         }
+        return kExitOk;
+    }
+    std::printf("master pulses\t%d\nslave pulses\t%d\n", content.masterPulses, content.slavePulses);
+    for (std::size_t k = 0; k < content.positions.size(); ++k) {
+        std::printf("%d\t%d\n", kCamBlockAngleStep * static_cast<int>(k), content.positions[k]);
     }
     return kExitOk;
 }
@@ -170,6 +187,7 @@ int RunCam(const std::vector<std::string>& args) {
 const CliCommandRegistration kCam({
     "cam",
     "  cam write --points FILE [--master-pulses N] [--slave-pulses N] | read [--csv FILE]\n"
+    "         (FILE - is stdin / stdout; pulses default to the cam page's values)\n"
     "         [--device PATH | --port COMn] [--baud N] [--station N] [--cfg FILE]\n"
     "         the cam block: a table of angle,position rows through its spline",
     &RunCam,

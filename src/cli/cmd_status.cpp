@@ -163,7 +163,13 @@ bool PollOnce(modbus_t* ctx, const CReadCfgFile& cfg, StateImage& image,
                U16ToUtf8(cfg.GetServoStateField(i, kStateUnit)) + "\n";
         row += "," + CsvField(value);
     }
-    out += U16ToUtf8(AlarmText(cfg, AlarmCode(image)));
+    // The page's box wants CR LF; a terminal or a pipe wants one line end.
+    std::string alarm = U16ToUtf8(AlarmText(cfg, AlarmCode(image)));
+    for (std::size_t at = alarm.find("\r\n"); at != std::string::npos;
+         at = alarm.find("\r\n", at)) {
+        alarm.erase(at, 1);
+    }
+    out += alarm;
     out += "IN " + CheckDigits(cfg, IoSide::Input, inputs) + "\n";
     out += "OUT " + CheckDigits(cfg, IoSide::Output, outputs) + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);

@@ -263,20 +263,35 @@ TEST_F(CamCli, WriteThenReadRoundTrip) {
         const auto high = f.sim().Holding(kStart + 5 + 2 * k);
         EXPECT_EQ(value, static_cast<std::int32_t>(low | (static_cast<std::uint32_t>(high) << 16)));
     }
-    EXPECT_NE(r.out.find("凸轮参数写入成功!"), std::string::npos);
+    // Data on stdout, the outcome on stderr.
+    EXPECT_EQ(r.out.find("凸轮参数写入成功!"), std::string::npos);
+    EXPECT_NE(r.err.find("凸轮参数写入成功!"), std::string::npos);
     EXPECT_EQ(f.sim().Holding(kStart), 5000);
     EXPECT_EQ(f.sim().Holding(kStart + 2), 0xFFFE);  // -2.5 rounds to -2
 
-    const std::string csv = File("back.csv");
-    r = Cam({"read", "--csv", csv});
+    r = Cam({"read"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("master pulses\t5000\nslave pulses\t-2\n0\t0\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\n180\t900\n"), std::string::npos);  // a knot stays on the curve
 
-    // The read table can be written again unchanged.
-    r = Cam({"write", "--points", csv});
+    // With --csv the table goes to the file only; "-" is stdout.
+    const std::string csv = File("back.csv");
+    r = Cam({"read", "--csv", csv});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\n180\t900\n"), std::string::npos);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    r = Cam({"read", "--csv", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("# angle,position\n0,0\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\n180,900\n"), std::string::npos);
+
+    // The read table can be written again unchanged, also with its header
+    // written without the comment mark.
+    const std::string bare = File("bare.csv", r.out.substr(2));
+    for (const std::string& file : {csv, bare}) {
+        r = Cam({"write", "--points", file});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("\n180\t900\n"), std::string::npos);
+    }
 }
 
 TEST_F(CamCli, BadInputIsRefusedBeforeTheDriveIsTouched) {

@@ -65,7 +65,7 @@ TEST_F(StatusCliTest, PrintsWhatThePageShows) {
               "Above\t----\tx\n"
               "Edge\t----\tx\n"
               "AlarmWord\t12\t-\n"
-              "代码:12\r\n名称:过流\r\n处理:检查电机接线\r\n检查负载\r\n\r\n"
+              "代码:12\n名称:过流\n处理:检查电机接线\n检查负载\n\n"
               // input 2 is active low
               "IN 110100000\n"
               "OUT 000001\n");
@@ -75,7 +75,7 @@ TEST_F(StatusCliTest, UnknownAlarmCodeShowsRowZerosText) {
     drive().SetAlarmCode(65535);
     const CliRun run = Status();
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("代码:65535\r\n名称:运行正常\r\n处理:运行正常\r\n"), std::string::npos);
+    EXPECT_NE(run.out.find("代码:65535\n名称:运行正常\n处理:运行正常\n"), std::string::npos);
 }
 
 TEST_F(StatusCliTest, FailedBlockReadExitsWithTheMessage) {

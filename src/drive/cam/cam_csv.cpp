@@ -39,6 +39,10 @@ bool ParseCamCsv(const std::string& text, CamPoints& points, std::string& error)
         if (line.empty() || line[0] == '#') {
             continue;
         }
+        // The header `cam read` writes, also when the comment mark was lost.
+        if (out.empty() && line == "angle,position") {
+            continue;
+        }
         const std::size_t comma = line.find(',');
         FunSamplePt p;
         if (comma == std::string::npos || line.find(',', comma + 1) != std::string::npos ||

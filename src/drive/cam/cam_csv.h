@@ -1,6 +1,7 @@
 #pragma once
 // Cam tables as CSV text for kelvaractl: one "angle,position" row per point;
-// empty lines and lines starting with '#' are skipped.
+// empty lines, lines starting with '#' and an "angle,position" header are
+// skipped.
 
 #include <filesystem>
 #include <string>
