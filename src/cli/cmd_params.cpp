@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -159,6 +161,102 @@ int DriveCommand(CKelvaraApp& app, int reg, int failedText, int doneText) {
     return kExitOk;
 }
 
+// Group and row of the parameter the configuration numbers `name` (P0-23 as
+// in its number column, any letter case), or false.
+bool FindParameter(const CReadCfgFile& cfg, const std::string& name, int& group, int& row) {
+    std::string wanted = name;
+    for (char& c : wanted) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    for (int g = 0; g < kParameterGroups; ++g) {
+        const auto& table = cfg.parameterTables[static_cast<std::size_t>(g)];
+        for (std::size_t r = 0; r < table.size(); ++r) {
+            if (U16ToUtf8(cfg.GetParameterField(g, static_cast<int>(r), kParamNumber)) == wanted) {
+                group = g;
+                row = static_cast<int>(r);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// One register with the page's four attempts; false after saying why.
+bool ReadParameterWord(CKelvaraApp& app, int address, std::int16_t& value) {
+    int code = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::uint16_t word = 0;
+        if (ReadRegistersEx(app.modbusCtx, address, 1, &word, code) == 1) {
+            value = static_cast<std::int16_t>(word);
+            return true;
+        }
+    }
+    PrintLine(stderr,
+              FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:", address, 1, code) +
+                  ExceptionCodeText(code));
+    return false;
+}
+
+// "P0-23<TAB>JOG速度<TAB>200<TAB>rpm": number, name, value, unit.
+void PrintParameter(const CKelvaraApp& app, int group, int row, std::int16_t value) {
+    std::printf("%s\t%s\t%d\t%s\n",
+                U16ToUtf8(app.cfg.GetParameterField(group, row, kParamNumber)).c_str(),
+                U16ToUtf8(app.cfg.GetParameterField(group, row, kParamName)).c_str(), value,
+                U16ToUtf8(app.cfg.GetParameterField(group, row, kParamRemark3)).c_str());
+}
+
+int GetParameter(CKelvaraApp& app, int group, int row) {
+    std::int16_t value = 0;
+    if (!ReadParameterWord(app, kParameterGroupStride * group + row, value)) {
+        return kExitFailure;
+    }
+    PrintParameter(app, group, row, value);
+    return kExitOk;
+}
+
+// Checked as the grid checks a typed value, written once, read back: what is
+// printed is what the drive holds afterwards.
+int SetParameter(CKelvaraApp& app, int group, int row, const std::string& text) {
+    const std::string number = U16ToUtf8(app.cfg.GetParameterField(group, row, kParamNumber));
+    if (IsReadOnlyParameter(app.cfg, group, row)) {
+        std::fprintf(stderr, "kelvaractl params set: %s is read-only\n", number.c_str());
+        return kExitFailure;
+    }
+    const ParameterLimits limits = GetParameterLimits(app.cfg, group, row);
+    std::uint16_t word = 0;
+    switch (CheckCellText(Utf8ToU16(text), limits, word)) {
+        case RangeVerdict::InRange:
+            break;
+        case RangeVerdict::NotANumber:
+            std::fprintf(stderr, "kelvaractl params set: '%s' is not a whole number\n",
+                         text.c_str());
+            return kExitUsage;
+        case RangeVerdict::BelowMinimum:
+        case RangeVerdict::AboveMaximum:
+            std::fprintf(stderr, "kelvaractl params set: %s takes %d..%d, not %s\n", number.c_str(),
+                         limits.minimum, limits.maximum, text.c_str());
+            return kExitFailure;
+    }
+    const int address = kParameterGroupStride * group + row;
+    int code = 0;
+    if (WriteRegisterEx(app.modbusCtx, address, word, code) <= 0) {
+        PrintLine(stderr, FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
+                              ExceptionCodeText(code));
+        return kExitFailure;
+    }
+    std::int16_t back = 0;
+    if (!ReadParameterWord(app, address, back)) {
+        return kExitFailure;
+    }
+    PrintParameter(app, group, row, back);
+    if (static_cast<std::uint16_t>(back) != word) {
+        std::fprintf(stderr, "kelvaractl params set: the drive holds %d after writing %s\n", back,
+                     text.c_str());
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
 // Takes --yes out of the words; whether it was there.
 bool TakeYes(std::vector<std::string>& words) {
     const auto end = std::remove(words.begin(), words.end(), std::string("--yes"));
@@ -207,18 +305,26 @@ int RunParams(const std::vector<std::string>& args) {
     const std::string action = words[0];
     const bool needsFile =
         action == "backup" || action == "show" || action == "diff" || action == "import";
-    const bool knownAction = needsFile || action == "factory-reset" || action == "store";
+    const bool byName = action == "get" || action == "set";
+    const bool knownAction = needsFile || byName || action == "factory-reset" || action == "store";
     if (!knownAction) {
         std::fprintf(stderr, "kelvaractl params: unknown action %s\n", action.c_str());
         return kExitUsage;
     }
-    if (words.size() != (needsFile ? 2u : 1u)) {
+    if (byName && words.size() != (action == "get" ? 2u : 3u)) {
+        std::fprintf(stderr, "kelvaractl params %s: %s\n", action.c_str(),
+                     action == "get" ? "needs a parameter number such as P0-23"
+                                     : "needs a parameter number and a value, such as P0-23 300");
+        return kExitUsage;
+    }
+    if (!byName && words.size() != (needsFile ? 2u : 1u)) {
         std::fprintf(stderr, "kelvaractl params %s: %s\n", action.c_str(),
                      needsFile ? "needs exactly one FILE" : "takes no FILE");
         return kExitUsage;
     }
     CKelvaraApp& app = theApp();
-    if (!LoadAppConfig(options, "params", app, needsFile ? kNeedsParameters : kNeedsNothing)) {
+    if (!LoadAppConfig(options, "params", app,
+                       needsFile || byName ? kNeedsParameters : kNeedsNothing)) {
         return kExitUsage;
     }
     for (int g = 0; g < kParameterGroups; ++g) {
@@ -227,6 +333,13 @@ int RunParams(const std::vector<std::string>& args) {
     }
     if (action == "show") {
         return Show(app, words[1]);
+    }
+    int group = 0;
+    int row = 0;
+    if (byName && !FindParameter(app.cfg, words[1], group, row)) {
+        std::fprintf(stderr, "kelvaractl params %s: the configuration has no parameter %s\n",
+                     action.c_str(), words[1].c_str());
+        return kExitUsage;
     }
     if (action == "factory-reset" || action == "store") {
         if (!Confirmed(app, action, action == "store" ? kStoreAskText : kFactoryAskText, yes)) {
@@ -237,7 +350,11 @@ int RunParams(const std::vector<std::string>& args) {
         return kExitFailure;
     }
     int status = kExitFailure;
-    if (action == "backup") {
+    if (action == "get") {
+        status = GetParameter(app, group, row);
+    } else if (action == "set") {
+        status = SetParameter(app, group, row, words[2]);
+    } else if (action == "backup") {
         status = Backup(app, words[1]);
     } else if (action == "diff") {
         status = Diff(app, words[1]);
@@ -254,6 +371,8 @@ int RunParams(const std::vector<std::string>& args) {
 
 const CliCommandRegistration kParams({
     "params",
+    "  params get P0-23 | set P0-23 VALUE   one parameter by its number (limits checked,\n"
+    "         read back and printed as number, name, value, unit)\n"
     "  params backup FILE | show FILE | diff FILE | import FILE | factory-reset [--yes]\n"
     "         | store [--yes]\n"
     "         [--device PATH | --port COMn] [--baud N] [--station N] [--cfg FILE]\n"

@@ -76,3 +76,21 @@ TEST(CliHelp, ConfigurationIsFoundWithoutCfgAndNamedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CliHelp, ChannelsListsWhatRecordTakesByName) {
+    const std::string demo =
+        (std::filesystem::path(KELVARA_SOURCE_DIR) / "data" / "Language" / "Define.cfg").string();
+    const CliRun run = RunKelvaractl({"channels", "--cfg", demo});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "电机转速\t")) << run.out;
+    // The same names in record's error for a name it does not know.
+    const CliRun bad = RunKelvaractl({"record", "--cfg", demo, "--channels", "nope", "--period",
+                                      "1", "--seconds", "1", "--device", "/nonexistent"});
+    EXPECT_NE(bad.status, 0);
+    EXPECT_TRUE(Has(bad.err, "'nope' is not a recordable variable")) << bad.err;
+    EXPECT_TRUE(Has(bad.err, "电机转速")) << bad.err;
+}
+
+}  // namespace

@@ -216,3 +216,48 @@ TEST_F(ParamsCli, UsageAndFileErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParamsCli, GetAndSetOneParameterByItsNumber) {
+    drive.sim().SetHolding(5, 42);
+    CliRun r = Params("get p0-05");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "P0-05\tName 0.5\t42\tr3 0.5\n");
+
+    r = Params("set P0-05 60");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "P0-05\tName 0.5\t60\tr3 0.5\n");  // as read back
+    EXPECT_EQ(drive.sim().Holding(5), 60);
+
+    struct Case {
+        const char* args;
+        int status;
+        const char* err;
+    };
+    const Case refused[] = {
+        {"set P0-05 101", 1, "P0-05 takes 0..100, not 101"},
+        {"set P0-05 -1", 1, "P0-05 takes 0..100, not -1"},
+        {"set P0-05 5x", 2, "'5x' is not a whole number"},
+        {"set P0-03 1", 1, "P0-03 is read-only"},
+        {"get P9-99", 2, "the configuration has no parameter P9-99"},
+        {"set P0-05", 2, "needs a parameter number and a value"},
+    };
+    const auto writesBefore = drive.WriteAddresses().size();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.args);
+        r = Params(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    EXPECT_EQ(drive.WriteAddresses().size(), writesBefore);
+    EXPECT_EQ(drive.sim().Holding(5), 60);
+
+    drive.sim().ExceptionForRegister(5, 9);
+    r = Params("set P0-05 70");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "地址5写入失败，失败代码:9, 代码解析:参数值超限\n");
+}
+
+}  // namespace

@@ -56,7 +56,11 @@ std::optional<RecordChannel> ParseRecordChannel(const std::string& text, const C
         ch.variableRow = r;
         return ch;
     }
-    error = "channel '" + text + "' is not a recordable variable of the configuration";
+    error = "channel '" + text + "' is not a recordable variable of the configuration; it has:";
+    for (std::size_t row = 0; row < cfg.waveformVariables.size(); ++row) {
+        error += (row == 0 ? " " : ", ") +
+                 U16ToUtf8(cfg.GetWaveformField(static_cast<int>(row), kNameColumn));
+    }
     return std::nullopt;
 }
 
