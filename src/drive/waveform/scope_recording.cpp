@@ -23,7 +23,8 @@ std::span<const double> Slice(const std::vector<double>& v, const SampleRange& r
 ScopeChannel DescribeChannel(const CReadCfgFile* cfg, int row, int number) {
     ScopeChannel c;
     c.number = number;
-    c.name = "CH" + std::to_string(number);
+    c.name = "CH";
+    c.name += std::to_string(number);
     if (cfg == nullptr || row < 0 ||
         static_cast<std::size_t>(row) >= cfg->waveformVariables.size()) {
         return c;
@@ -100,9 +101,12 @@ std::string ScopeCsv(const ScopeRecording& rec, double fromMs, double toMs) {
     std::string out = "time_ms";
     std::size_t longest = 0;
     for (const auto& c : rec.channels) {
-        out += "," + c.name;
+        out += ',';
+        out += c.name;
         if (!c.unit.empty()) {
-            out += " [" + c.unit + "]";
+            out += " [";
+            out += c.unit;
+            out += ']';
         }
         longest = std::max(longest, c.values.size());
     }
@@ -142,7 +146,8 @@ std::string ScopeStatsText(const ScopeRecording& rec, double fromMs, double toMs
         }
         for (const double v : {m.stats.min, m.stats.max, m.stats.peakToPeak, m.stats.mean,
                                m.stats.rms, m.tone.found ? m.tone.hz : 0.0}) {
-            out += "\t" + FormatPlain(v);
+            out += '\t';
+            out += FormatPlain(v);
         }
         out += "\n";
     }
@@ -162,18 +167,28 @@ StepResponse ChannelStep(const ScopeChannel& channel, double period, double from
 }
 
 std::string StepResponseText(const StepResponse& r, const std::string& unit) {
-    const std::string u = unit.empty() ? "" : " " + unit;
+    // Appended piece by piece: gcc 12 at -O3 takes some "text" + string forms
+    // for overlapping copies.
     std::string out;
-    out += "initial\t" + FormatPlain(r.initial) + u + "\n";
-    out += "final\t" + FormatPlain(r.final) + u + "\n";
-    out += "rise_ms\t" + (r.risen ? FormatPlain(r.riseTime) : std::string("-")) + "\n";
-    out += "t10_ms\t" + (r.risen ? FormatPlain(r.t10) : std::string("-")) + "\n";
-    out += "t90_ms\t" + (r.risen ? FormatPlain(r.t90) : std::string("-")) + "\n";
-    out += "overshoot_percent\t" + FormatPlain(r.overshootPercent) + "\n";
-    out += "settled_at_ms\t" + (r.settled ? FormatPlain(r.settlingTime) : std::string("-")) + "\n";
-    out += "peak_ms\t" + FormatPlain(r.peakTime) + "\n";
-    out += "peak\t" + FormatPlain(r.peakValue) + u + "\n";
-    out += "settling_ms\t" +
-           (r.settled ? FormatPlain(r.settlingTime - r.start) : std::string("-")) + "\n";
+    auto line = [&out, &unit](const char* key, bool known, double value, bool withUnit) {
+        out += key;
+        out += '\t';
+        out += known ? FormatPlain(value) : std::string("-");
+        if (known && withUnit && !unit.empty()) {
+            out += ' ';
+            out += unit;
+        }
+        out += '\n';
+    };
+    line("initial", true, r.initial, true);
+    line("final", true, r.final, true);
+    line("rise_ms", r.risen, r.riseTime, false);
+    line("t10_ms", r.risen, r.t10, false);
+    line("t90_ms", r.risen, r.t90, false);
+    line("overshoot_percent", true, r.overshootPercent, false);
+    line("settled_at_ms", r.settled, r.settlingTime, false);
+    line("peak_ms", true, r.peakTime, false);
+    line("peak", true, r.peakValue, true);
+    line("settling_ms", r.settled, r.settlingTime - r.start, false);
     return out;
 }
