@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "link/rtu_transaction.h"
 
 std::vector<CliCommand>& CliCommands() {
     static std::vector<CliCommand> commands;
@@ -25,7 +26,16 @@ void PrintUsage(std::FILE* out) {
 // message and a failure status instead of an abort.
 int RunGuarded(const CliCommand& command, const std::vector<std::string>& args) {
     try {
-        return command.run(args);
+        const int status = command.run(args);
+        // The drive's own refusals come with their code and text; a request
+        // that got no usable answer at all is explained here, once.
+        if (status == 1) {
+            const std::string words = rtu::TxFailureWords(rtu::LastTx());
+            if (!words.empty()) {
+                std::fprintf(stderr, "kelvaractl %s: %s\n", command.name, words.c_str());
+            }
+        }
+        return status;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelvaractl %s: %s\n", command.name, e.what());
     } catch (...) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <thread>
 
 #include "link/modbus_link.h"
@@ -119,7 +120,11 @@ ReplyTimeouts TimeoutsOf(modbus_t* ctx) {
     return t;
 }
 
-TxStatus Transact(modbus_t* ctx, std::vector<std::uint8_t> request, Reply& reply) {
+namespace {
+
+thread_local TxRecord lastTx;
+
+TxStatus TransactOnce(modbus_t* ctx, std::vector<std::uint8_t> request, Reply& reply) {
     reply.length = 0;
     int fd = ctx != nullptr ? modbus_get_socket(ctx) : -1;
     if (fd < 0 || request.empty()) {
@@ -154,6 +159,49 @@ TxStatus Transact(modbus_t* ctx, std::vector<std::uint8_t> request, Reply& reply
         return TxStatus::Rejected;
     }
     return TxStatus::Ok;
+}
+
+}  // namespace
+
+TxStatus Transact(modbus_t* ctx, std::vector<std::uint8_t> request, Reply& reply) {
+    TxRecord record;
+    record.station = request.empty() ? 0 : request[0];
+    record.responseMs =
+        ctx != nullptr ? static_cast<long long>(TimeoutsOf(ctx).response.count() / 1000) : 0;
+    record.status = TransactOnce(ctx, std::move(request), reply);
+    if (record.status == TxStatus::Rejected) {
+        record.crcFailed =
+            !CrcMatches(std::span<const std::uint8_t>(reply.bytes.data(), reply.length));
+        record.repliedStation = reply.bytes[0];
+    }
+    lastTx = record;
+    return record.status;
+}
+
+const TxRecord& LastTx() {
+    return lastTx;
+}
+
+std::string TxFailureWords(const TxRecord& tx) {
+    switch (tx.status) {
+        case TxStatus::Ok:
+            return {};
+        case TxStatus::SendFailed:
+            return "the request could not be sent (is the serial device still there?)";
+        case TxStatus::NoReply:
+            return "no reply from station " + std::to_string(tx.station) + " within " +
+                   std::to_string(tx.responseMs) +
+                   " ms (check station, baud rate, wiring, or raise --timeout)";
+        case TxStatus::Rejected:
+            if (tx.crcFailed) {
+                return "a reply came but failed its CRC check (noise on the line, or another "
+                       "baud rate)";
+            }
+            return "the reply came from station " + std::to_string(tx.repliedStation) +
+                   ", not from station " + std::to_string(tx.station) +
+                   " (two drives with one station number?)";
+    }
+    return {};
 }
 
 }  // namespace rtu

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "link/reply_receiver.h"
@@ -27,6 +28,19 @@ enum class TxStatus {
     NoReply,     // time-out, line error or an over-long block
     Rejected,    // complete but bad CRC or not from the addressed station
 };
+
+// What the last request of this thread came to, so that a failure can be
+// explained in words and not only by a code.
+struct TxRecord {
+    TxStatus status = TxStatus::Ok;
+    int station = 0;          // the station addressed
+    int repliedStation = -1;  // the station byte of a rejected reply
+    bool crcFailed = false;   // a rejected reply whose CRC did not match
+    long long responseMs = 0;
+};
+const TxRecord& LastTx();
+// Empty for a request that got its reply (a drive's exception included).
+std::string TxFailureWords(const TxRecord& tx);
 
 // 42 bit times at `baud`, never less than 1.75 ms.
 std::chrono::nanoseconds InterFrameGap(int baud);
