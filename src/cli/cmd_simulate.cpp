@@ -21,14 +21,16 @@
 namespace {
 
 constexpr const char* kUsage =
-    "  simulate --cfg FILE [--station N] [--motion still|demo] [--seed N]\n"
+    "  simulate --cfg FILE [--station N] [--baud N] [--motion still|demo] [--seed N]\n"
     "           [--wire-baud line|off|N] [--turnaround-us N]\n"
     "           [--link PATH] [--store FILE] [--silent-on-bad-crc]\n"
     "      serve a simulated drive on a pseudo-terminal until SIGINT or SIGTERM;\n"
     "      prints the line's path; control commands on stdin (drop N, crc N,\n"
     "      alarm CODE, alarm 0, ...). --motion demo runs a repeating move;\n"
     "      replies take the wire time of the baud rate the program sets\n"
-    "      (--wire-baud line, the default), of N bit/s, or none (off)";
+    "      (--wire-baud line, the default), of N bit/s, or none (off);\n"
+    "      --baud N fixes the drive's own rate: a program at another rate\n"
+    "      gets garbage or silence";
 
 std::optional<int> ParseInt(const std::string& text, int low, int high) {
     if (text.empty()) {
@@ -40,6 +42,16 @@ std::optional<int> ParseInt(const std::string& text, int low, int high) {
         return std::nullopt;
     }
     return static_cast<int>(value);
+}
+
+// The rates a pseudo-terminal reports back to the drive.
+bool IsLineRate(int baud) {
+    for (int rate : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400}) {
+        if (baud == rate) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int Usage(const std::string& why) {
@@ -94,7 +106,7 @@ int RunSimulate(const std::vector<std::string>& args) {
         } else if (!hasValue) {
             return Usage(a == "--cfg" || a == "--station" || a == "--wire-baud" ||
                                  a == "--turnaround-us" || a == "--link" || a == "--store" ||
-                                 a == "--motion" || a == "--seed"
+                                 a == "--motion" || a == "--seed" || a == "--baud"
                              ? "option " + a + " needs a value"
                              : "unexpected argument " + a);
         } else if (a == "--cfg") {
@@ -108,6 +120,13 @@ int RunSimulate(const std::vector<std::string>& args) {
             if (!n)
                 return Usage("--station must be 1..50");
             options.station = *n;
+        } else if (a == "--baud") {
+            const auto n = ParseInt(value(), 1, 10000000);
+            if (!n || !IsLineRate(*n))
+                return Usage(
+                    "--baud must be one of 1200, 2400, 4800, 9600, 19200, 38400, "
+                    "57600, 115200, 230400");
+            options.fixedBaud = *n;
         } else if (a == "--wire-baud") {
             const std::string& v = value();
             const auto n = ParseInt(v, 1, 10000000);

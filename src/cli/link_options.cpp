@@ -7,6 +7,7 @@
 
 #include "base/input_file.h"
 #include "drive/app/kelvara_app.h"
+#include "link/line_stats.h"
 #include "link/port_names.h"
 
 namespace {
@@ -18,6 +19,30 @@ bool IsSupportedBaud(long long baud) {
         }
     }
     return false;
+}
+
+// Printed as the program ends, whichever way the command returned, so the
+// figures also tell why a command failed.
+void PrintLineStatsAtExit() {
+    std::fputs(FormatLineStats(CurrentLineStats()).c_str(), stderr);
+}
+
+// Takes every "--stats" flag; the figures then follow the command on stderr.
+void TakeStatsFlag(std::vector<std::string>& args) {
+    bool wanted = false;
+    for (auto it = args.begin(); it != args.end();) {
+        if (*it == "--stats") {
+            wanted = true;
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    static bool registered = false;
+    if (wanted && !registered) {
+        registered = true;
+        std::atexit(PrintLineStatsAtExit);
+    }
 }
 
 }  // namespace
@@ -73,6 +98,7 @@ bool TakeIntOption(std::vector<std::string>& args, const std::string& name, long
 }
 
 bool ParseLinkOptions(std::vector<std::string>& args, LinkOptions& options, std::string& error) {
+    TakeStatsFlag(args);
     // The table of port names: defaults, then ports.ini beside the program,
     // then the command line.
     LoadPortsFile(ExecutableDir() / "ports.ini");

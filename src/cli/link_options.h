@@ -6,6 +6,7 @@
 //   --cfg FILE                    the configuration file, for commands that need it
 //   --timeout MS                  time-out for the first reply byte, default 100
 //   --port-map COMn=PATH          points a port name at a device (repeatable)
+//   --stats                       the line's health figures on stderr at exit
 // Each may stand anywhere among the arguments, as "--opt VALUE" or "--opt=VALUE".
 
 #include <modbus/modbus.h>

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "link/line_stats.h"
 #include "link/modbus_link.h"
 
 namespace rtu {
@@ -134,18 +135,25 @@ TxStatus TransactOnce(modbus_t* ctx, std::vector<std::uint8_t> request, Reply& r
     ::tcflush(fd, TCIFLUSH);
     const std::uint8_t station = request[0];
     AppendCrc(request);
+    const auto sent = Clock::now();
     if (!WriteAll(fd, request)) {
         ::tcflush(fd, TCIFLUSH);
         return TxStatus::SendFailed;
     }
+    CountRequest();
     FdByteSource source(fd);
     const ReplyTimeouts timeouts = TimeoutsOf(ctx);
     ReceiveResult got = ReceiveReply(source, timeouts, reply.bytes.data());
     reply.length = got.length;
     if (got.status == ReceiveStatus::LineError) {
+        CountOutcome(LineOutcome::Timeout, 0, {});
         return TxStatus::NoReply;  // the device is gone; nothing more will come
     }
     if (got.status != ReceiveStatus::Complete) {
+        // A block count no reply can have is a garbled byte, not a late one.
+        CountOutcome(
+            got.status == ReceiveStatus::TooLong ? LineOutcome::CrcFailure : LineOutcome::Timeout,
+            0, {});
         // The reply (or its rest) may still be on its way: the next request
         // must not take it for its own answer.
         DrainLine(fd, DrainGuard(timeouts));
@@ -153,10 +161,17 @@ TxStatus TransactOnce(modbus_t* ctx, std::vector<std::uint8_t> request, Reply& r
     }
     // The gap follows every complete reply, also one whose CRC then fails.
     WaitGap(got.end, InterFrameGap(lastBaudRate));
-    if (!CrcMatches(std::span<const std::uint8_t>(reply.bytes.data(), reply.length)) ||
-        reply.bytes[0] != station) {
+    const bool crcOk = CrcMatches(std::span<const std::uint8_t>(reply.bytes.data(), reply.length));
+    if (!crcOk || reply.bytes[0] != station) {
+        CountOutcome(crcOk ? LineOutcome::OtherStation : LineOutcome::CrcFailure, 0, {});
         DrainLine(fd, DrainGuard(timeouts));
         return TxStatus::Rejected;
+    }
+    const auto roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(got.end - sent);
+    if (IsExceptionReply(reply, request[1])) {
+        CountOutcome(LineOutcome::Exception, reply.bytes[2], roundTrip);
+    } else {
+        CountOutcome(LineOutcome::Reply, 0, roundTrip);
     }
     return TxStatus::Ok;
 }

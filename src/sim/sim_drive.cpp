@@ -25,6 +25,16 @@ using Clock = std::chrono::steady_clock;
 // not grow without bound.
 constexpr std::size_t kMaxRecordedRequests = 65536;
 
+// What a receiver sampling at the wrong rate makes of bytes: fixed, so a run
+// repeats.
+std::vector<std::uint8_t> Garble(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint8_t> out(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out[i] = static_cast<std::uint8_t>(((bytes[i] * 167U) + 0x5BU + i) ^ 0xA5U);
+    }
+    return out;
+}
+
 }  // namespace
 
 struct SimDrive::Impl {
@@ -58,7 +68,7 @@ struct SimDrive::Impl {
     // Bit/s the wire time is emulated at; 0: replies leave at once.
     int WireBaud() const {
         if (options.wireBaud == SimOptions::kWireFollowLine) {
-            return line.Baud();
+            return options.fixedBaud > 0 ? options.fixedBaud : line.Baud();
         }
         return options.wireBaud > 0 ? options.wireBaud : 0;
     }
@@ -121,6 +131,7 @@ void SimDrive::Impl::ServiceControl() {
 void SimDrive::Impl::Process(const ReceivedFrame& frame) {
     RequestOutcome outcome;
     ReplyPlan plan;
+    bool misheard = false;
     {
         std::lock_guard lock(mutex);
         if (requests.size() >= kMaxRecordedRequests) {
@@ -130,7 +141,16 @@ void SimDrive::Impl::Process(const ReceivedFrame& frame) {
         if (frame.skipped) {
             return;
         }
-        if (frame.crcOk) {
+        misheard = options.fixedBaud > 0 && line.Baud() != options.fixedBaud;
+        if (misheard) {
+            // Sampled at the wrong rate every byte turns into another one, so
+            // the frame fails its check (or is not even addressed to us); an
+            // answer, if any, is just as garbled on the program's side.
+            const std::vector<std::uint8_t> heard = Garble(frame.bytes);
+            if (!options.silentOnBadCrc) {
+                outcome = HandleBadCrc(heard, options.station);
+            }
+        } else if (frame.crcOk) {
             outcome = HandleRequest(frame.bytes, options.station, *state, faults, spectrumCount++,
                                     Clock::now());
         } else if (!options.silentOnBadCrc) {
@@ -160,7 +180,7 @@ void SimDrive::Impl::Process(const ReceivedFrame& frame) {
     if (!WaitUntil(start) || outcome.bytes.empty() || !line.IsOpen()) {
         return;
     }
-    line.Write(outcome.bytes, wireBaud, start, wake[0]);
+    line.Write(misheard ? Garble(outcome.bytes) : outcome.bytes, wireBaud, start, wake[0]);
 }
 
 void SimDrive::Impl::Serve() {

@@ -31,10 +31,13 @@ struct SimOptions {
     int wireBaud = kWireOff;        // kWireOff, kWireFollowLine or bit/s
     int turnaroundUs = 0;           // with wire time: silence before each reply
     SimMotion motion = SimMotion::Still;
-    std::uint32_t seed = 1;                 // the demo machine's measurement noise
-    std::filesystem::path storePath;        // permanently stored parameters (empty: none)
-    std::filesystem::path linkPath;         // if set, a symbolic link to the slave side
-    bool silentOnBadCrc = false;            // stay silent instead of exception 3
+    std::uint32_t seed = 1;           // the demo machine's measurement noise
+    std::filesystem::path storePath;  // permanently stored parameters (empty: none)
+    std::filesystem::path linkPath;   // if set, a symbolic link to the slave side
+    bool silentOnBadCrc = false;      // stay silent instead of exception 3
+    // The drive's own baud rate (0: it hears the program at any rate). When the
+    // rate the program set differs, the drive hears garbage, as a real one does.
+    int fixedBaud = 0;
     std::size_t sampleBufferWords = 16384;  // drive-side sample buffer
     std::optional<SimConfig> config;        // used instead of reading cfgPath
 };

@@ -1,0 +1,136 @@
+// kelvaractl scan: finds the drives on a line by trying every baud rate and
+// station, so a wrong rate or station number is found instead of guessed.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli_command.h"
+#include "cli/link_options.h"
+#include "link/line_scan.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "  scan (--device PATH | --port COMn) [--baud N] [--bauds LIST] [--stations LIST]\n"
+    "      try the baud rates (--baud first, then 115200, 19200, 9600, 57600,\n"
+    "      38400, 4800) and stations 1..50 with a one-register read; prints\n"
+    "      'station N baud B' for each drive that answers. LIST: 3,5,10-20";
+
+int Usage(const std::string& error) {
+    std::fprintf(stderr, "kelvaractl scan: %s\n", error.c_str());
+    return kExitUsage;
+}
+
+// "3,5,10-20": every number once, in the order given.
+bool ParseList(const std::string& text, long long min, long long max, std::vector<int>& out) {
+    out.clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = text.find(',', start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        long long first = 0;
+        long long last = 0;
+        const std::size_t dash = item.find('-', 1);
+        if (dash == std::string::npos) {
+            if (!ParseInteger(item, min, max, first)) {
+                return false;
+            }
+            last = first;
+        } else if (!ParseInteger(item.substr(0, dash), min, max, first) ||
+                   !ParseInteger(item.substr(dash + 1), min, max, last) || last < first ||
+                   last - first > 255) {
+            return false;
+        }
+        for (long long v = first; v <= last; ++v) {
+            bool seen = false;
+            for (int have : out) {
+                seen = seen || have == v;
+            }
+            if (!seen) {
+                out.push_back(static_cast<int>(v));
+            }
+        }
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    return !out.empty();
+}
+
+bool IsScanRate(int baud) {
+    for (int rate : ScanBaudOrder(0)) {
+        if (rate == baud) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int RunScan(const std::vector<std::string>& rawArgs) {
+    std::vector<std::string> args = rawArgs;
+    std::string error;
+    std::string bauds;
+    std::string stations;
+    const int hasBauds = TakeOption(args, "--bauds", bauds);
+    const int hasStations = TakeOption(args, "--stations", stations);
+    if (hasBauds < 0 || hasStations < 0) {
+        return Usage(hasBauds < 0 ? "--bauds needs a list" : "--stations needs a list");
+    }
+    LinkOptions link;
+    if (!ParseLinkOptions(args, link, error) || HasUnknownOption(args, error)) {
+        return Usage(error);
+    }
+    if (!args.empty()) {
+        return Usage("unexpected argument '" + args[0] + "'");
+    }
+    if (link.device.empty()) {
+        return Usage("give the line with --device PATH or --port COMn");
+    }
+    ScanPlan plan;
+    plan.device = link.device;
+    if (hasBauds > 0) {
+        if (!ParseList(bauds, 1, 10000000, plan.bauds)) {
+            return Usage("--bauds must be a list like 115200,9600");
+        }
+        for (int b : plan.bauds) {
+            if (!IsScanRate(b)) {
+                return Usage("--bauds may hold 4800, 9600, 19200, 38400, 57600, 115200, not " +
+                             std::to_string(b));
+            }
+        }
+    } else {
+        plan.bauds = ScanBaudOrder(link.baud);
+    }
+    if (hasStations > 0) {
+        if (!ParseList(stations, 1, 247, plan.stations)) {
+            return Usage("--stations must be a list of 1..247 like 1-10,12");
+        }
+    } else {
+        for (int s = 1; s <= 50; ++s) {
+            plan.stations.push_back(s);
+        }
+    }
+    const ScanResult result = ScanLine(plan, {}, [](const ScanHit& hit) {
+        std::printf("station %d baud %d\n", hit.station, hit.baud);
+        std::fflush(stdout);
+    });
+    if (result.openError != LinkOpenError::None) {
+        std::fprintf(stderr, "kelvaractl scan: cannot open %s: %s\n", plan.device.c_str(),
+                     LinkOpenErrorText(result.openError));
+        return kExitFailure;
+    }
+    if (result.found.empty()) {
+        std::fprintf(stderr, "kelvaractl scan: no drive answered\n");
+        return kExitFailure;
+    }
+    return 0;
+}
+
+const CliCommandRegistration kScan{{"scan", kUsage, RunScan}};
+
+}  // namespace
