@@ -4,12 +4,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
+#include <cmath>
 #include <memory>
+#include <numbers>
 
+#include "drive/tuning/tuning_values.h"
 #include "tuning_page_rig.h"
 #include "ui/tuning/vibration_page.h"
 
@@ -211,6 +216,51 @@ TEST_F(VibrationPageTest, StorePermanentlyWaitsForASlowDriveAndRestoresTheTimeou
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, u"请先连接伺服"_s);
     EXPECT_EQ(prompts_.messages[0].caption, u"通讯异常"_s);
+}
+
+// A move that stops at rest and rings at 12 Hz with a damping of 0.13.
+RecordedRun Ringing() {
+    RecordedRun run;
+    run.periodSeconds = 0.001;
+    const double w = 2 * std::numbers::pi * 12.0;
+    for (int i = 0; i < 1000; ++i) {
+        const double t = i * run.periodSeconds;
+        run.values.push_back(100.0 + 40.0 * std::exp(-0.13 * w * t) *
+                                         std::cos(w * std::sqrt(1 - 0.13 * 0.13) * t));
+    }
+    return run;
+}
+
+TEST_F(VibrationPageTest, TheAssistantReadsTheRecordingAndAppliesThroughThePage) {
+    int askedFor = -1;
+    page_->SetRecordingSource([&](int channel) -> std::optional<RecordedRun> {
+        askedFor = channel;
+        return channel == 1 ? std::optional(Ringing()) : std::nullopt;
+    });
+    auto* channel = page_->ControlAs<QComboBox>(1621);
+    auto* apply = page_->ControlAs<QPushButton>(1625);
+
+    channel->setCurrentIndex(0);
+    page_->ControlAs<QPushButton>(1622)->click();
+    EXPECT_EQ(askedFor, 0);
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_EQ(page_->ControlAs<QLabel>(1623)->text(), u"该通道没有记录的波形"_s);
+
+    channel->setCurrentIndex(1);
+    page_->ControlAs<QPushButton>(1622)->click();
+    ASSERT_TRUE(page_->Proposal().has_value());
+    EXPECT_NEAR(page_->Proposal()->frequencyHz, 12.0, 0.24);
+    EXPECT_EQ(page_->Proposal()->ranked.front().oscillations, 5);
+    EXPECT_EQ(page_->ControlAs<QListWidget>(1624)->count(), 3);
+    EXPECT_EQ(drive().Holding(166), 0) << "nothing is written before Apply";
+
+    ASSERT_TRUE(apply->isEnabled());
+    apply->click();
+    const double written = DecodeFrequency(drive().Holding(166), drive().Holding(167));
+    EXPECT_NEAR(written, page_->Proposal()->frequencyHz, 0.001);
+    EXPECT_EQ(drive().Holding(168), EncodeRatio(*RatioForOscillations(5)));
+    EXPECT_EQ(Edit(1453)->text(), u"5"_s);
+    EXPECT_TRUE(prompts_.messages.empty());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "ui/comm/comm_page.h"
 #include "ui/params/param_page.h"
 #include "ui/status/status_page.h"
+#include "ui/tuning/residual_source.h"
 #include "ui/tuning/spectrum_page.h"
 #include "ui/tuning/vibration_page.h"
 #include "ui/waveform/waveform_page.h"
@@ -91,7 +92,11 @@ MainWindow::MainWindow(QWidget* parent) : PageBase(parent) {
             [paramPage] { paramPage->DestroyOutOfRangeDialog(); });
     pages_[kWaveTab] = new WaveformPage;
     pages_[kCamTab] = new CamPage;
-    pages_[kVibTab] = new VibrationPage;
+    auto* vibration = new VibrationPage;
+    pages_[kVibTab] = vibration;
+    vibration->SetRecordingSource([this](int channel) {
+        return RecordedRunOf(*static_cast<WaveformPage*>(pages_[kWaveTab]), channel);
+    });
     pages_[kSpectrumTab] = new SpectrumPage;
     const QString titles[kTabCount] = {
         QStringLiteral("【通讯连接】"),

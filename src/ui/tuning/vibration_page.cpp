@@ -100,6 +100,7 @@ void VibrationPage::CreateControls() {
     auto* store = new QPushButton(QStringLiteral("参数固化"), this);
     place(store, kStoreButton, kFieldX, 20 + kRow * 7 + 6, 120, 30);
     connect(store, &QPushButton::clicked, this, &VibrationPage::StorePermanently);
+    CreateAssistant();
 }
 
 bool VibrationPage::eventFilter(QObject* watched, QEvent* event) {

@@ -5,6 +5,11 @@
 
 #include <QTimer>
 #include <array>
+#include <functional>
+#include <optional>
+
+#include "drive/tuning/shaping_suggest.h"
+#include "ui/tuning/residual_source.h"
 
 #include "ui/widgets/focus_in_texts.h"
 #include "ui/widgets/page_base.h"
@@ -12,7 +17,10 @@
 class NumberEditF;
 class NumberEditI;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QListWidget;
+class QPushButton;
 
 class VibrationPage : public PageBase {
     Q_OBJECT
@@ -28,11 +36,23 @@ public:
     // The one-shot read of every setting (timer 1).
     void ReadAllSettings();
 
+    // The assistant reads the residual vibration from here (the waveform
+    // page's recording in the program).
+    void SetRecordingSource(std::function<std::optional<RecordedRun>(int channel)> source) {
+        recordingSource_ = std::move(source);
+    }
+    // "分析": reads the chosen channel's vibration and ranks the choices.
+    void AnalyseResidualVibration();
+    // "应用到第一振动": the proposal entered and written as the user would.
+    void ApplyShapingProposal();
+    const std::optional<ShapingProposal>& Proposal() const { return proposal_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
+    void CreateAssistant();
     void WriteFrequency(int mode);
     void WriteRatio(int mode, float ratio);
     void LeaveRatio(int mode);
@@ -48,6 +68,12 @@ private:
     std::array<NumberEditF*, 2> ratio_{};
     QTimer readTimer_;
     FocusInTexts focusInTexts_;
+    std::function<std::optional<RecordedRun>(int)> recordingSource_;
+    std::optional<ShapingProposal> proposal_;
+    QComboBox* assistantChannel_ = nullptr;
+    QLabel* assistantResult_ = nullptr;
+    QListWidget* assistantChoices_ = nullptr;
+    QPushButton* assistantApply_ = nullptr;
     // A message box shown while a field is handled takes the focus away from
     // the field; that must not start a second write of the same field.
     bool handlingField_ = false;
