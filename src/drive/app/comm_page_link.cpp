@@ -78,9 +78,14 @@ std::u16string ConnectFailureText(const ConnectOutcome& outcome) {
 }
 
 bool ProbeDrive(CKelvaraApp& app) {
-    std::uint16_t word = 0;
-    const bool answered =
-        app.modbusCtx != nullptr && ReadRegisters(app.modbusCtx, 0, 1, &word) == 1;
+    // As many attempts as the link check makes: one lost reply on a noisy line
+    // must not tell the user that no drive is there.
+    constexpr int kAttempts = 3;
+    bool answered = false;
+    for (int attempt = 0; attempt < kAttempts && !answered && app.modbusCtx != nullptr; ++attempt) {
+        std::uint16_t word = 0;
+        answered = ReadRegisters(app.modbusCtx, 0, 1, &word) == 1;
+    }
     app.commError = answered ? 0 : 1;
     return answered;
 }

@@ -38,8 +38,8 @@ void Disconnect(CKelvaraApp& app);
 // second line that says what to do about it.
 std::u16string ConnectFailureText(const ConnectOutcome& outcome);
 
-// One read of register 0 over the link just opened: opening a port proves
-// nothing about the drive behind it. Sets commError to match.
+// Reads register 0 over the link just opened (up to three attempts): opening
+// a port proves nothing about the drive behind it. Sets commError to match.
 bool ProbeDrive(CKelvaraApp& app);
 
 // What the user is told when that read got no answer: the station and baud
