@@ -114,7 +114,9 @@ void SpectrumAssistant::Paint(QPainter& p, bool over) {
             p.drawLine(at + QPointF(-4, -4), at + QPointF(4, 4));
             p.drawLine(at + QPointF(-4, 4), at + QPointF(4, -4));
             p.setPen(Qt::white);
-            p.drawText(at + QPointF(6, -4), QStringLiteral("%1 Hz").arg(peak.hz, 0, 'f', 0));
+            p.drawText(
+                at + QPointF(6, -4),
+                QStringLiteral("%1 Hz  %2").arg(peak.hz, 0, 'f', 0).arg(peak.height, 0, 'g', 4));
         }
     }
     p.restore();
