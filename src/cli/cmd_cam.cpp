@@ -179,6 +179,7 @@ int RunCam(const std::vector<std::string>& args) {
     if (!OpenAppLink(options, app)) {
         return kExitFailure;
     }
+    StartCliJournal(options, app, "cam " + a.action);
     const int status = a.action == "write" ? Write(app, a) : Read(app, a);
     CloseAppLink(app);
     return status;

@@ -12,6 +12,8 @@
 #include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
+#include "drive/app/change_journal.h"
+#include "drive/app/kelvara_app.h"
 #include "drive/tuning/tuning_values.h"
 #include "link/link_requests_ex.h"
 #include "link/modbus_link.h"
@@ -150,8 +152,13 @@ int RunWrite(const std::vector<std::string>& rawArgs) {
     if (link.ctx == nullptr) {
         return kExitFailure;
     }
+    CKelvaraApp& app = theApp();
+    StartCliJournal(p.link, app, "write");
     int code = 0;
-    if (WriteRegisterEx(link.ctx, static_cast<int>(addr), static_cast<int>(value), code) < 0) {
+    const bool accepted =
+        WriteRegisterEx(link.ctx, static_cast<int>(addr), static_cast<int>(value), code) >= 0;
+    JournalRegisterWrite(app, static_cast<int>(addr), static_cast<int>(value), accepted);
+    if (!accepted) {
         PrintFailure(
             FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", static_cast<int>(addr), code),
             code);

@@ -13,6 +13,7 @@
 #include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
+#include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/param_commands.h"
 #include "drive/params/param_rules.h"
@@ -349,6 +350,7 @@ int RunParams(const std::vector<std::string>& args) {
     if (!OpenAppLink(options, app)) {
         return kExitFailure;
     }
+    StartCliJournal(options, app, "params " + action);
     int status = kExitFailure;
     if (action == "get") {
         status = GetParameter(app, group, row);

@@ -16,6 +16,8 @@
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
 #include "config/read_cfg_file.h"
+#include "drive/app/change_journal.h"
+#include "drive/app/kelvara_app.h"
 #include "drive/tuning/notch_suggest.h"
 #include "drive/tuning/shaping_suggest.h"
 #include "drive/tuning/tuning_values.h"
@@ -120,6 +122,7 @@ int RunSpectrum(const std::vector<std::string>& args) {
 bool WriteChecked(modbus_t* ctx, int address, std::uint16_t value, int row) {
     int code = 0;
     if (WriteRegisterEx(ctx, address, value, code) != 1) {
+        JournalRegisterWrite(theApp(), address, value, false);
         std::fprintf(stderr, "%s\n",
                      U16ToUtf8(FormatU16("%s，失败代码:%d, 代码解析:",
                                          U16ToUtf8(kNotchTexts[row].writeFailed).c_str(), code) +
@@ -129,6 +132,7 @@ bool WriteChecked(modbus_t* ctx, int address, std::uint16_t value, int row) {
     }
     std::uint16_t readBack = 0;
     if (ReadRegistersEx(ctx, address, 1, &readBack, code) != 1) {
+        JournalRegisterWrite(theApp(), address, value, true);
         std::fprintf(stderr, "%s\n",
                      U16ToUtf8(FormatU16("%s，失败代码:%d, 代码解析:",
                                          U16ToUtf8(kNotchTexts[row].readFailed).c_str(), code) +
@@ -136,6 +140,7 @@ bool WriteChecked(modbus_t* ctx, int address, std::uint16_t value, int row) {
                          .c_str());
         return false;
     }
+    JournalRegisterWrite(theApp(), address, value, true, readBack);
     if (readBack != value) {
         std::fprintf(stderr, "kelvaractl notch: register %d holds %u after %u was written\n",
                      address, static_cast<unsigned>(readBack), static_cast<unsigned>(value));
@@ -195,6 +200,7 @@ int RunNotch(const std::vector<std::string>& args) {
         }
         return kExitOk;
     }
+    StartCliJournal(options, theApp(), "notch apply");
     for (const NotchProposal& p : proposals) {
         const std::array<std::uint16_t, 3> w = p.Words();
         const int firstRow = (p.notch - 1) * 3;

@@ -161,6 +161,11 @@ bool ParseLinkOptions(std::vector<std::string>& args, LinkOptions& options, std:
         error = "--cfg needs a file";
         return false;
     }
+    const int journal = TakeOption(args, "--journal", options.journal);
+    if (journal < 0 || (journal > 0 && options.journal.empty())) {
+        error = "--journal needs a file";
+        return false;
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 //   --timeout MS                  time-out for the first reply byte, default 100
 //   --port-map COMn=PATH          points a port name at a device (repeatable)
 //   --stats                       the line's health figures on stderr at exit
+//   --journal FILE                the change journal, instead of the one beside the program
 // Each may stand anywhere among the arguments, as "--opt VALUE" or "--opt=VALUE".
 
 #include <modbus/modbus.h>
@@ -23,6 +24,7 @@ struct LinkOptions {
     int station = 1;
     std::string cfg;
     int responseTimeoutMs = 100;  // the program's own value; slow lines may need more
+    std::string journal;
 };
 
 // Takes the link options out of `args`; the other arguments stay in `args` in
@@ -77,3 +79,10 @@ bool LoadAppConfig(const LinkOptions& options, const char* command, CKelvaraApp&
 // saying why on stderr. CloseAppLink undoes it.
 bool OpenAppLink(const LinkOptions& options, CKelvaraApp& app);
 void CloseAppLink(CKelvaraApp& app);
+
+// Points the application's journal at --journal (or the file beside the
+// program) for the writes of `action`, with the station of the options. A
+// journal that cannot be written is said once on stderr; the writes go on.
+// Parameter numbers and names come from the configuration: when the command
+// did not load one, the default (or --cfg) is read if it can be, silently.
+void StartCliJournal(const LinkOptions& options, CKelvaraApp& app, const std::string& action);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/parameter_file.h"
 #include "support/params_drive.h"
@@ -211,6 +212,32 @@ TEST_F(ParamsPage, RefusedWriteShowsTheDrivesExplanation) {
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("写入数据失败"));
     EXPECT_EQ(app.commError, 1);
     EXPECT_EQ(drive.WriteAddresses(), (std::vector<int>{8}));  // one attempt only
+}
+
+TEST_F(ParamsPage, CellWritesGoToTheJournalWithOldValueAndReadBack) {
+    ChangeJournal journal(drive.Dir() / "journal.jsonl");
+    app.journal = &journal;
+    page->EnterPage();
+    TypeInto(0, 6, 2, QStringLiteral("42"));
+    drive.sim().ExceptionForRegister(8, 9);
+    TypeInto(0, 9, 2, QStringLiteral("12"));
+    app.journal = nullptr;
+    const JournalRead read = ReadJournal(journal.Path());
+    EXPECT_EQ(read.malformedLines, 0);
+    ASSERT_EQ(read.entries.size(), 2u);
+    const JournalEntry& ok = read.entries[0];
+    EXPECT_EQ(ok.reg, 5);
+    EXPECT_EQ(ok.paramNumber, "P0-05");
+    EXPECT_EQ(ok.oldValue, 5);
+    EXPECT_EQ(ok.newValue, 42);
+    EXPECT_TRUE(ok.accepted);
+    EXPECT_EQ(ok.readBack, 42);
+    EXPECT_EQ(ok.action, "parameter page P0 cell");
+    const JournalEntry& refused = read.entries[1];
+    EXPECT_EQ(refused.reg, 8);
+    EXPECT_EQ(refused.oldValue, 8);
+    EXPECT_FALSE(refused.accepted);
+    EXPECT_FALSE(refused.readBack.has_value());
 }
 
 TEST_F(ParamsPage, OnlyTheVisibleGroupsTimerRuns) {

@@ -5,12 +5,15 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 
 #include "config/read_cfg_file.h"
+
+class ChangeJournal;
 
 class CKelvaraApp {
 public:
@@ -22,6 +25,8 @@ public:
     std::atomic<std::uint8_t> commError{0};
     std::array<std::int16_t, 2000> stateImage{};  // registers 1000..2999
     std::array<std::int16_t, 500> paramImage{};   // registers 0..499
+    // Which paramImage words came from the drive: the journal's old values.
+    std::bitset<500> paramImageRead;
     std::array<int, 5> paramCount{};
     std::int32_t portIndex = 0;
     std::int32_t baudIndex = 0;
@@ -33,6 +38,11 @@ public:
     // an earlier link from values of the present one.
     unsigned linkSerial = 0;
     std::filesystem::path exeDir;
+    // Where every register write is recorded (not owned; none: not recorded),
+    // what caused the writes under way, and the drive's identity once known.
+    ChangeJournal* journal = nullptr;
+    std::string journalAction;
+    std::string driveIdentity;
 
     // Finds exeDir, loads system.ini and Define.cfg, copies the table sizes.
     void StartUp();

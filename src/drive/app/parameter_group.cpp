@@ -5,6 +5,7 @@
 
 #include "base/register_map.h"
 #include "base/text_util.h"
+#include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "link/modbus_link.h"
 
@@ -53,6 +54,7 @@ bool CKelvaraApp::ReadParameterGroup(int group, std::u16string& errorText) {
         for (int k = 0; k < count; ++k) {
             paramImage[static_cast<std::size_t>(address + k)] =
                 static_cast<std::int16_t>(words[static_cast<std::size_t>(k)]);
+            paramImageRead.set(static_cast<std::size_t>(address + k));
         }
     }
     commError = allRead ? 0 : 1;
@@ -85,6 +87,7 @@ bool CKelvaraApp::WriteParameterGroup(int group, std::span<const std::int16_t> v
             code = 0;
             done = WriteRegisterEx(modbusCtx, address, value, code) == 1;
         }
+        JournalRegisterWrite(*this, address, value, done);
         if (!done) {
             // Callers append this to a message of their own, hence the leading comma.
             errorText = FormatU16(",地址%d写入失败，失败代码:%d, 代码解析:", address, code) +

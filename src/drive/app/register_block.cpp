@@ -6,6 +6,7 @@
 
 #include "base/register_map.h"
 #include "base/text_util.h"
+#include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "link/modbus_link.h"
 
@@ -31,6 +32,7 @@ bool CKelvaraApp::WriteRegisterBlock(int start, std::span<const std::uint16_t> w
             done =
                 WriteRegisterEx(modbusCtx, address, words[static_cast<std::size_t>(i)], code) == 1;
         }
+        JournalRegisterWrite(*this, address, words[static_cast<std::size_t>(i)], done);
         if (!done) {
             // The words before this one are in the drive already; the caller says so.
             message = FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +

@@ -1,6 +1,7 @@
 #include "drive/params/param_commands.h"
 
 #include "base/text_util.h"
+#include "drive/app/change_journal.h"
 #include "drive/params/param_rules.h"
 #include "link/modbus_link.h"
 
@@ -87,6 +88,7 @@ bool SendDriveCommand(CKelvaraApp& app, int reg, std::u16string& errorText) {
         const SlowRequestTimeouts slow(app.modbusCtx);
         result = WriteRegisterEx(app.modbusCtx, reg, 1, code);
     }
+    JournalRegisterWrite(app, reg, 1, result > 0);
     if (result <= 0) {
         errorText = FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", reg, code) +
                     ExceptionCodeText(code);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "drive/app/change_journal.h"
 #include "drive/app/gui_options.h"
 #include "drive/app/kelvara_app.h"
 #include "link/port_names.h"
@@ -19,6 +20,7 @@
 #include "ui/app/screen_shot.h"
 #include "ui/app/screen_tour.h"
 #include "ui/app/signal_quit.h"
+#include "ui/widgets/prompter.h"
 
 namespace {
 
@@ -72,6 +74,15 @@ int main(int argc, char** argv) {
     }
     app.StartUp();
     InstallQtTranslations(qapp, app.cfg);
+    // Beside system.ini. Said once in the window, then the writes go on
+    // unrecorded rather than being refused.
+    ChangeJournal journal(DefaultJournalPath(app.exeDir));
+    journal.onFirstFailure = [](const std::string& reason) {
+        ThePrompter().Message(QStringLiteral("修改记录无法写入，此后的写入不再记录：") +
+                                  QString::fromStdString(reason),
+                              QStringLiteral("Warning"), PromptIcon::Warning);
+    };
+    app.journal = &journal;
     LoadPortsFile(app.exeDir / "ports.ini");
     for (const auto& [port, device] : options->ports) {
         SetPortDevice(port, device);
@@ -118,6 +129,7 @@ int main(int argc, char** argv) {
         dlg.FinishLinkUse();
     }
     app.ShutDown();
+    app.journal = nullptr;
     demo.reset();
     return 0;
 }

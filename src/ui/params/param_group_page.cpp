@@ -5,6 +5,7 @@
 #include <span>
 
 #include "base/text_util.h"
+#include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/param_rules.h"
 #include "link/modbus_link.h"
@@ -151,15 +152,22 @@ void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
             return;
         }
         int code = 0;
+        const JournalActionScope action(app, "parameter page P" + std::to_string(group_) + " cell");
+        const JournalEntry entry = JournalEntryFor(app, address, word);
         if (WriteRegisterEx(app.modbusCtx, address, word, code) > 0) {
             std::u16string discarded;
-            app.ReadParameterGroup(group_, discarded);
+            const bool readBack = app.ReadParameterGroup(group_, discarded);
+            AppendJournal(
+                app, entry, true,
+                readBack ? std::optional<int>(app.paramImage[static_cast<std::size_t>(address)])
+                         : std::nullopt);
             RefreshGroupGrid();
             app.commError = 0;
             // Store what the drive now holds, not what was typed (the drive
             // may have adjusted it).
             text = grid_->CellText(row, column);
         } else {
+            AppendJournal(app, entry, false);
             ThePrompter().Message(
                 ToQString(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
                           ExceptionCodeText(code)),

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/param_commands.h"
 #include "drive/params/param_rules.h"
@@ -287,6 +288,7 @@ void ParameterPage::OnImport() {
         return;
     }
     std::u16string errorText;
+    const JournalActionScope action(theApp(), "parameter page import");
     if (!ImportParameterGroups(theApp(), values, errorText, nullptr,
                                [this](int p) { SetProgress(p); })) {
         ThePrompter().Message(ScreenText(kImportFailedText) + QString::fromStdU16String(errorText),
@@ -313,6 +315,9 @@ void ParameterPage::RunDriveCommand(int reg, int askText, int failedText, int do
     SetProgress(10);
     SetProgress(50);
     std::u16string errorText;
+    const JournalActionScope action(theApp(), reg == kRestoreFactoryRegister
+                                                  ? "parameter page factory reset"
+                                                  : "parameter page store");
     if (!SendDriveCommand(theApp(), reg, errorText)) {
         SetProgress(0);
         ThePrompter().Message(ScreenText(failedText) + QString::fromStdU16String(errorText),

@@ -1,0 +1,177 @@
+// kelvaractl journal: the change journal as tab-separated lines or CSV, and
+// the journal set-up the writing commands share.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/input_file.h"
+#include "cli/cli_command.h"
+#include "cli/link_options.h"
+#include "drive/app/change_journal.h"
+#include "drive/app/kelvara_app.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+std::filesystem::path JournalPath(const LinkOptions& options) {
+    return options.journal.empty() ? DefaultJournalPath(ExecutableDir())
+                                   : std::filesystem::path(options.journal);
+}
+
+}  // namespace
+
+void StartCliJournal(const LinkOptions& options, CKelvaraApp& app, const std::string& action) {
+    static std::unique_ptr<ChangeJournal> journal;
+    journal = std::make_unique<ChangeJournal>(JournalPath(options));
+    journal->onFirstFailure = [](const std::string& reason) {
+        std::fprintf(stderr,
+                     "kelvaractl: the change journal cannot be written (%s); the drive writes go "
+                     "on unrecorded\n",
+                     reason.c_str());
+    };
+    app.journal = journal.get();
+    app.journalAction = action;
+    app.station = options.station;
+    bool haveTables = false;
+    for (const auto& table : app.cfg.parameterTables) {
+        haveTables = haveTables || !table.empty();
+    }
+    const std::filesystem::path cfgPath = ConfigPath(options);
+    if (!haveTables && InputFileProblem(cfgPath, kMaxConfigFileBytes).empty()) {
+        app.cfg.ReadConfigFile(cfgPath, nullptr);
+    }
+    for (std::size_t g = 0; g < app.paramCount.size(); ++g) {
+        app.paramCount[g] = static_cast<int>(app.cfg.parameterTables[g].size());
+    }
+}
+
+namespace {
+
+std::string Value(const std::optional<int>& v, const char* none) {
+    return v ? std::to_string(*v) : std::string(none);
+}
+
+std::vector<std::string> Fields(const JournalEntry& e) {
+    return {e.time,
+            std::to_string(e.station),
+            e.drive,
+            std::to_string(e.reg),
+            e.paramNumber,
+            e.paramName,
+            Value(e.oldValue, "unknown"),
+            std::to_string(e.newValue),
+            e.accepted ? "yes" : "no",
+            Value(e.readBack, ""),
+            e.action};
+}
+
+const std::vector<std::string> kColumns = {"time",      "station",  "drive", "register",
+                                           "parameter", "name",     "old",   "new",
+                                           "accepted",  "readback", "action"};
+
+// Tabs and line breaks inside a field would shift the columns of the line.
+std::string TabSafe(std::string text) {
+    for (char& c : text) {
+        if (c == '\t' || c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+int RunJournal(const std::vector<std::string>& args) {
+    std::vector<std::string> words = args;
+    LinkOptions options;
+    std::string error;
+    std::string since;
+    std::string csv;
+    long long station = 0;
+    if (!ParseLinkOptions(words, options, error) || TakeOption(words, "--since", since) < 0 ||
+        TakeOption(words, "--csv", csv) < 0 || HasUnknownOption(words, error) || !words.empty()) {
+        std::fprintf(
+            stderr, "kelvaractl journal: %s\n",
+            error.empty() ? "expects --since TIME, --station N, --csv FILE" : error.c_str());
+        return kExitUsage;
+    }
+    // --station was taken as a link option; only its presence says "filter".
+    const bool byStation = std::find_if(args.begin(), args.end(), [](const std::string& a) {
+                               return a == "--station" || a.rfind("--station=", 0) == 0;
+                           }) != args.end();
+    station = options.station;
+    std::optional<long long> sinceTime;
+    if (!since.empty()) {
+        sinceTime = ParseJournalTime(since);
+        if (!sinceTime) {
+            std::fprintf(stderr,
+                         "kelvaractl journal: --since takes YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS] "
+                         "(local time, or with Z or +hh:mm), not '%s'\n",
+                         since.c_str());
+            return kExitUsage;
+        }
+    }
+    const std::filesystem::path path = JournalPath(options);
+    const JournalRead read = ReadJournal(path);
+    if (read.malformedLines > 0) {
+        std::fprintf(stderr,
+                     "kelvaractl journal: %s: %d line(s) that are no journal entry skipped\n",
+                     path.string().c_str(), read.malformedLines);
+    }
+    std::string out;
+    for (const JournalEntry& e : read.entries) {
+        if ((byStation && e.station != station) ||
+            (sinceTime && ParseJournalTime(e.time).value_or(0) < *sinceTime)) {
+            continue;
+        }
+        const std::vector<std::string> fields = Fields(e);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            out += i == 0 ? "" : (csv.empty() ? "\t" : ",");
+            out += csv.empty() ? TabSafe(fields[i]) : CsvField(fields[i]);
+        }
+        out += csv.empty() ? "\n" : "\r\n";
+    }
+    if (csv.empty()) {
+        std::fputs(out.c_str(), stdout);
+        return kExitOk;
+    }
+    std::string header;
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        header += (i == 0 ? "" : ",") + kColumns[i];
+    }
+    if (!WriteFileAtomically(csv, header + "\r\n" + out, &error)) {
+        std::fprintf(stderr, "kelvaractl journal: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+const CliCommandRegistration kJournal({
+    "journal",
+    "  journal [--since TIME] [--station N] [--csv FILE] [--journal FILE]\n"
+    "         the change journal, oldest first, one tab-separated line per register\n"
+    "         written: time station drive register parameter name old new accepted\n"
+    "         readback action; --csv writes the same with a header line to FILE",
+    &RunJournal,
+});
+
+}  // namespace

@@ -1,0 +1,286 @@
+#include "drive/app/change_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <utility>
+
+#include "base/register_map.h"
+#include "base/text_util.h"
+#include "drive/app/kelvara_app.h"
+#include "drive/params/param_rules.h"
+
+using nlohmann::json;
+
+std::string JournalTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
+    const long offset = local.tm_gmtoff;
+    const long minutes = (offset < 0 ? -offset : offset) / 60;
+    char zone[32];
+    std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return std::string(stamp) + zone;
+}
+
+std::optional<long long> ParseJournalTime(const std::string& text) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) != 3 || used != 10) {
+        return std::nullopt;
+    }
+    std::size_t pos = 10;
+    if (pos < text.size() && (text[pos] == 'T' || text[pos] == ' ')) {
+        int n = 0;
+        if (std::sscanf(text.c_str() + pos + 1, "%2d:%2d%n", &h, &mi, &n) != 2 || n != 5) {
+            return std::nullopt;
+        }
+        pos += 6;
+        if (pos < text.size() && text[pos] == ':') {
+            if (std::sscanf(text.c_str() + pos + 1, "%2d%n", &s, &n) != 1 || n != 2) {
+                return std::nullopt;
+            }
+            pos += 3;
+        }
+    }
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60 || h < 0 || mi < 0 ||
+        s < 0) {
+        return std::nullopt;
+    }
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    t.tm_sec = s;
+    const std::string zone = text.substr(pos);
+    if (zone.empty()) {
+        t.tm_isdst = -1;
+        return static_cast<long long>(std::mktime(&t));
+    }
+    long long offset = 0;
+    if (zone != "Z") {
+        int zh = 0, zm = 0, n = 0;
+        const bool colon = zone.size() == 6 &&
+                           std::sscanf(zone.c_str() + 1, "%2d:%2d%n", &zh, &zm, &n) == 2 && n == 5;
+        const bool plain = zone.size() == 5 &&
+                           std::sscanf(zone.c_str() + 1, "%2d%2d%n", &zh, &zm, &n) == 2 && n == 4;
+        if ((zone[0] != '+' && zone[0] != '-') || !(colon || plain) || zh > 23 || zm > 59 ||
+            zh < 0 || zm < 0) {
+            return std::nullopt;
+        }
+        offset = (zh * 60LL + zm) * 60LL * (zone[0] == '-' ? -1 : 1);
+    }
+    return static_cast<long long>(timegm(&t)) - offset;
+}
+
+std::string JournalLine(const JournalEntry& e) {
+    json j = json::object();
+    j["time"] = e.time;
+    j["station"] = e.station;
+    j["drive"] = e.drive.empty() ? json(nullptr) : json(e.drive);
+    j["register"] = e.reg;
+    j["parameter"] = e.paramNumber.empty() ? json(nullptr) : json(e.paramNumber);
+    j["name"] = e.paramName.empty() ? json(nullptr) : json(e.paramName);
+    j["old"] = e.oldValue ? json(*e.oldValue) : json("unknown");
+    j["new"] = e.newValue;
+    j["accepted"] = e.accepted;
+    j["readback"] = e.readBack ? json(*e.readBack) : json(nullptr);
+    j["action"] = e.action;
+    // Text that is no valid UTF-8 (a damaged configuration) is replaced rather
+    // than losing the entry.
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+namespace {
+
+std::string TextOrEmpty(const json& j, const char* key) {
+    const auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<int> IntOrNone(const json& j, const char* key) {
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_number_integer()) {
+        return std::nullopt;
+    }
+    return it->get<int>();
+}
+
+}  // namespace
+
+std::optional<JournalEntry> ParseJournalLine(const std::string& line) {
+    const json j = json::parse(line, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        return std::nullopt;
+    }
+    const auto station = IntOrNone(j, "station");
+    const auto reg = IntOrNone(j, "register");
+    const auto value = IntOrNone(j, "new");
+    const auto accepted = j.find("accepted");
+    if (!station || !reg || !value || accepted == j.end() || !accepted->is_boolean() ||
+        !ParseJournalTime(TextOrEmpty(j, "time"))) {
+        return std::nullopt;
+    }
+    JournalEntry e;
+    e.time = TextOrEmpty(j, "time");
+    e.station = *station;
+    e.drive = TextOrEmpty(j, "drive");
+    e.reg = *reg;
+    e.paramNumber = TextOrEmpty(j, "parameter");
+    e.paramName = TextOrEmpty(j, "name");
+    e.oldValue = IntOrNone(j, "old");
+    e.newValue = *value;
+    e.accepted = accepted->get<bool>();
+    e.readBack = IntOrNone(j, "readback");
+    e.action = TextOrEmpty(j, "action");
+    return e;
+}
+
+ChangeJournal::ChangeJournal(std::filesystem::path path, std::uintmax_t maxBytes)
+    : path_(std::move(path)), maxBytes_(maxBytes) {}
+
+void ChangeJournal::Fail(const std::string& reason) {
+    if (!failureSaid_) {
+        failureSaid_ = true;
+        if (onFirstFailure) {
+            onFirstFailure(reason);
+        }
+    }
+}
+
+bool ChangeJournal::Append(const JournalEntry& entry) {
+    const std::string line = JournalLine(entry) + "\n";
+    const auto open = [this] {
+        return ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    };
+    int fd = open();
+    if (fd < 0) {
+        Fail(path_.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 &&
+        static_cast<std::uintmax_t>(st.st_size) + line.size() > maxBytes_) {
+        ::close(fd);
+        std::filesystem::path older = path_;
+        older += ".1";
+        std::error_code ec;
+        std::filesystem::rename(path_, older, ec);
+        // Another program may have rotated it in between: the open below then
+        // finds its new file, which is as good.
+        fd = open();
+        if (fd < 0) {
+            Fail(path_.string() + ": " + std::strerror(errno));
+            return false;
+        }
+    }
+    ssize_t written = 0;
+    do {
+        written = ::write(fd, line.data(), line.size());
+    } while (written < 0 && errno == EINTR);
+    const int writeErrno = errno;
+    ::close(fd);
+    if (written != static_cast<ssize_t>(line.size())) {
+        Fail(path_.string() + ": " +
+             (written < 0 ? std::strerror(writeErrno) : "the disk took only part of an entry"));
+        return false;
+    }
+    return true;
+}
+
+JournalRead ReadJournal(const std::filesystem::path& path) {
+    JournalRead result;
+    std::filesystem::path older = path;
+    older += ".1";
+    for (const auto& file : {older, path}) {
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty()) {
+                continue;
+            }
+            if (auto e = ParseJournalLine(line)) {
+                result.entries.push_back(std::move(*e));
+            } else {
+                ++result.malformedLines;
+            }
+        }
+    }
+    return result;
+}
+
+std::filesystem::path DefaultJournalPath(const std::filesystem::path& settingsDir) {
+    return settingsDir / kJournalFileName;
+}
+
+namespace {
+
+bool IsParameter(const CKelvaraApp& app, int reg) {
+    const int group = reg / regmap::kParamGroupStride;
+    const int row = reg % regmap::kParamGroupStride;
+    return reg >= 0 && group < regmap::kParamGroupCount &&
+           row < app.paramCount[static_cast<std::size_t>(group)];
+}
+
+}  // namespace
+
+JournalEntry JournalEntryFor(const CKelvaraApp& app, int reg, int word) {
+    JournalEntry e;
+    e.time = JournalTimeNow();
+    e.station = app.station;
+    e.drive = app.driveIdentity;
+    e.reg = reg;
+    e.newValue = word & 0xFFFF;
+    e.action = app.journalAction;
+    if (IsParameter(app, reg)) {
+        const int group = reg / regmap::kParamGroupStride;
+        const int row = reg % regmap::kParamGroupStride;
+        e.paramNumber = U16ToUtf8(app.cfg.GetParameterField(group, row, kParamNumber));
+        e.paramName = U16ToUtf8(app.cfg.GetParameterField(group, row, kParamName));
+        e.newValue = static_cast<std::int16_t>(word & 0xFFFF);
+        if (app.paramImageRead.test(static_cast<std::size_t>(reg))) {
+            e.oldValue = app.paramImage[static_cast<std::size_t>(reg)];
+        }
+    }
+    return e;
+}
+
+void AppendJournal(CKelvaraApp& app, JournalEntry entry, bool accepted,
+                   std::optional<int> readBack) {
+    if (app.journal == nullptr) {
+        return;
+    }
+    entry.accepted = accepted;
+    if (readBack) {
+        entry.readBack = IsParameter(app, entry.reg) ? static_cast<std::int16_t>(*readBack & 0xFFFF)
+                                                     : (*readBack & 0xFFFF);
+    }
+    app.journal->Append(entry);
+}
+
+void JournalRegisterWrite(CKelvaraApp& app, int reg, int word, bool accepted,
+                          std::optional<int> readBack) {
+    if (app.journal != nullptr) {
+        AppendJournal(app, JournalEntryFor(app, reg, word), accepted, readBack);
+    }
+}
+
+JournalActionScope::JournalActionScope(CKelvaraApp& app, std::string action)
+    : app_(app), previous_(std::exchange(app.journalAction, std::move(action))) {}
+
+JournalActionScope::~JournalActionScope() {
+    app_.journalAction = std::move(previous_);
+}

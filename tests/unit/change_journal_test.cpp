@@ -1,0 +1,100 @@
+// The change journal file: whole lines, rotation by size, times it can filter by.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "drive/app/change_journal.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+JournalEntry Entry(int reg) {
+    JournalEntry e;
+    e.time = JournalTimeNow();
+    e.station = 3;
+    e.reg = reg;
+    e.paramNumber = "P1-01";
+    e.paramName = "速度\t\"增益\"";
+    e.oldValue = -5;
+    e.newValue = 12;
+    e.accepted = true;
+    e.readBack = 11;
+    e.action = "参数页 写入";
+    return e;
+}
+
+TEST(ChangeJournal, EntriesComeBackAsWritten) {
+    const JournalEntry e = Entry(101);
+    const auto back = ParseJournalLine(JournalLine(e));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->time, e.time);
+    EXPECT_EQ(back->paramName, e.paramName);
+    EXPECT_EQ(back->oldValue, -5);
+    EXPECT_EQ(back->readBack, 11);
+    EXPECT_EQ(back->action, e.action);
+    JournalEntry unknown = e;
+    unknown.oldValue.reset();
+    unknown.readBack.reset();
+    const std::string line = JournalLine(unknown);
+    EXPECT_NE(line.find("\"old\":\"unknown\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"readback\":null"), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    for (const char* bad : {"", "{", "[1]", "{\"time\":\"x\",\"station\":1}"}) {
+        EXPECT_FALSE(ParseJournalLine(bad).has_value()) << bad;
+    }
+}
+
+TEST(ChangeJournal, RotatesBySizeKeepingTheNewestEntries) {
+    TempDir dir;
+    const auto path = dir.path() / "journal.jsonl";
+    const std::size_t lineBytes = JournalLine(Entry(100)).size() + 1;
+    ChangeJournal journal(path, lineBytes * 10);
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(journal.Append(Entry(100 + i)));
+    }
+    EXPECT_LE(std::filesystem::file_size(path), lineBytes * 10);
+    const JournalRead read = ReadJournal(path);
+    EXPECT_EQ(read.malformedLines, 0);
+    // 120..124 in the current file, 110..119 in the rotated one; the first ten gone.
+    ASSERT_EQ(read.entries.size(), 15u);
+    EXPECT_EQ(read.entries.front().reg, 110);
+    EXPECT_EQ(read.entries.back().reg, 124);
+}
+
+TEST(ChangeJournal, AFailureIsSaidOnce) {
+    TempDir dir;
+    ChangeJournal journal(dir.path() / "missing" / "journal.jsonl");
+    int said = 0;
+    journal.onFirstFailure = [&](const std::string&) { ++said; };
+    EXPECT_FALSE(journal.Append(Entry(1)));
+    EXPECT_FALSE(journal.Append(Entry(2)));
+    EXPECT_EQ(said, 1);
+}
+
+TEST(ChangeJournal, TimesWithAndWithoutOffset) {
+    struct Case {
+        const char* text;
+        std::optional<long long> seconds;
+    };
+    const Case cases[] = {
+        {"1970-01-01T00:00:00Z", 0},
+        {"1970-01-01T01:00:00+01:00", 0},
+        {"1970-01-01T00:00:00-0130", 5400},
+        {"2026-12-14T14:06Z", 1797257160},
+        {"2026-12-14T14:06:26+01:00", 1797253586},
+        {"2026-13-01", std::nullopt},
+        {"2026-12-14T25:00", std::nullopt},
+        {"2026-12-14T14:06+1", std::nullopt},
+        {"yesterday", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseJournalTime(c.text), c.seconds) << c.text;
+    }
+    // Our own stamps read back as now.
+    const auto now = ParseJournalTime(JournalTimeNow());
+    ASSERT_TRUE(now.has_value());
+    EXPECT_NEAR(static_cast<double>(*now), static_cast<double>(std::time(nullptr)), 5.0);
+}
+
+}  // namespace
