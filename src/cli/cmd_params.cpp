@@ -240,15 +240,19 @@ int SetParameter(CKelvaraApp& app, int group, int row, const std::string& text) 
     }
     const int address = kParameterGroupStride * group + row;
     int code = 0;
+    const JournalEntry entry = JournalEntryFor(app, address, word);
     if (WriteRegisterEx(app.modbusCtx, address, word, code) <= 0) {
+        AppendJournal(app, entry, false);
         PrintLine(stderr, FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
                               ExceptionCodeText(code));
         return kExitFailure;
     }
     std::int16_t back = 0;
     if (!ReadParameterWord(app, address, back)) {
+        AppendJournal(app, entry, true);
         return kExitFailure;
     }
+    AppendJournal(app, entry, true, back);
     PrintParameter(app, group, row, back);
     if (static_cast<std::uint16_t>(back) != word) {
         std::fprintf(stderr, "kelvaractl params set: the drive holds %d after writing %s\n", back,

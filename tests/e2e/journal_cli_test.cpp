@@ -152,6 +152,22 @@ TEST_F(JournalCli, ImportRecordsEveryRegisterWrittenAndStopsAtTheRefusedOne) {
     EXPECT_EQ(e[e.size() - 2]["accepted"], true);
 }
 
+TEST_F(JournalCli, SetRecordsTheReadBackValue) {
+    EXPECT_EQ(Run("params set P1-04 -12").status, 0);
+    drive.sim().ExceptionForRegister(105, 9);
+    EXPECT_EQ(Run("params set P1-05 3").status, 1);
+    const auto e = Entries(Journal());
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0]["register"], 104);
+    EXPECT_EQ(e[0]["new"], -12);
+    EXPECT_EQ(e[0]["readback"], -12);
+    EXPECT_EQ(e[0]["accepted"], true);
+    EXPECT_EQ(e[0]["action"], "params set");
+    EXPECT_EQ(e[1]["register"], 105);
+    EXPECT_EQ(e[1]["accepted"], false);
+    EXPECT_TRUE(e[1]["readback"].is_null());
+}
+
 TEST_F(JournalCli, DriveCommandsRecordTheirRegister) {
     struct Case {
         const char* action;
@@ -159,7 +175,7 @@ TEST_F(JournalCli, DriveCommandsRecordTheirRegister) {
     };
     for (const Case c : {Case{"store", 65535}, Case{"factory-reset", 65534}}) {
         std::filesystem::remove(Journal());
-        EXPECT_EQ(Run(std::string("params ") + c.action).status, 0) << c.action;
+        EXPECT_EQ(Run(std::string("params ") + c.action + " --yes").status, 0) << c.action;
         const auto e = Entries(Journal());
         ASSERT_EQ(e.size(), 1u) << c.action;
         EXPECT_EQ(e[0]["register"], c.reg);
