@@ -43,7 +43,10 @@ void StartCliJournal(const LinkOptions& options, CKelvaraApp& app, const std::st
     for (const auto& table : app.cfg.parameterTables) {
         haveTables = haveTables || !table.empty();
     }
-    const std::filesystem::path cfgPath = ConfigPath(options);
+    // Quietly: a command that needs no configuration says nothing about one.
+    const std::filesystem::path cfgPath = options.cfg.empty()
+                                              ? ExecutableDir() / "Language" / "Define.cfg"
+                                              : std::filesystem::path(options.cfg);
     if (!haveTables && InputFileProblem(cfgPath, kMaxConfigFileBytes).empty()) {
         app.cfg.ReadConfigFile(cfgPath, nullptr);
     }

@@ -84,5 +84,6 @@ void CloseAppLink(CKelvaraApp& app);
 // program) for the writes of `action`, with the station of the options. A
 // journal that cannot be written is said once on stderr; the writes go on.
 // Parameter numbers and names come from the configuration: when the command
-// did not load one, the default (or --cfg) is read if it can be, silently.
+// did not load one, --cfg (or the one beside the program) is read if it can be,
+// silently.
 void StartCliJournal(const LinkOptions& options, CKelvaraApp& app, const std::string& action);
