@@ -35,7 +35,9 @@ std::optional<long long> CellTextNumber(std::u16string_view text) {
     long long value = 0;
     constexpr long long kSaturated = 1'000'000'000'000'000'000LL;
     for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value >= kSaturated ? kSaturated : value * 10 + (text[i] - u'0');
+        // Saturating keeps a long run of digits from overflowing; any such
+        // number lies far outside every parameter's limits anyway.
+        value = value >= kSaturated / 10 ? kSaturated : value * 10 + (text[i] - u'0');
     }
     if (i == digits) {
         return std::nullopt;

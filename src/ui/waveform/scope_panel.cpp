@@ -39,7 +39,7 @@ QTableWidgetItem* Cell(const QString& text) {
 }  // namespace
 
 ScopePanel::ScopePanel(QWidget* page, PushGraph* graph)
-    : QDialog(page, Qt::Tool), page_(page), graph_(graph) {
+    : QDialog(page, Qt::Tool), page_(page), graph_(graph), graphEvents_(graph) {
     setObjectName(QStringLiteral("scopePanel"));
     setWindowTitle(QStringLiteral("Scope"));
     auto* layout = new QVBoxLayout(this);
@@ -461,7 +461,7 @@ void ScopePanel::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ScopePanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != graph_) {
+    if (watched != graphEvents_ || event->type() == QEvent::Destroy) {
         return QDialog::eventFilter(watched, event);
     }
     if (event->type() == QEvent::KeyPress) {

@@ -94,6 +94,10 @@ private:
     QWidget* page_;
     // The page may destroy its graph before this panel.
     QPointer<PushGraph> graph_;
+    // The graph as the object its events come from: compared, never used. An
+    // event sent while the graph is being destroyed is no longer a PushGraph's,
+    // and reading graph_ then would cast a half-destroyed object.
+    const QObject* graphEvents_;
     ScopeOverlay overlay_;
     ScopeOverlayPainter painter_;
 
