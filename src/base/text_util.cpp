@@ -94,3 +94,17 @@ std::u16string FormatU16(const char* format, ...) {
     va_end(args);
     return Utf8ToU16(buffer);
 }
+
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}

@@ -10,3 +10,7 @@ std::string U16ToUtf8(std::u16string_view text);
 
 // Formats like snprintf (UTF-8 format and arguments) and returns UTF-16.
 std::u16string FormatU16(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A CSV cell: as it is, or in double quotes (inner quotes doubled) when it
+// holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text);

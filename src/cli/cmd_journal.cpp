@@ -9,6 +9,7 @@
 
 #include "base/atomic_file.h"
 #include "base/input_file.h"
+#include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
 #include "drive/app/change_journal.h"
@@ -87,20 +88,6 @@ std::string TabSafe(std::string text) {
         }
     }
     return text;
-}
-
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string quoted = "\"";
-    for (const char c : text) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + "\"";
 }
 
 int RunJournal(const std::vector<std::string>& args) {

@@ -78,20 +78,6 @@ std::string LocalTimestamp() {
     return text;
 }
 
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string quoted = "\"";
-    for (const char c : text) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + "\"";
-}
-
 // Rows are appended with one write each: a log that grows for hours is never
 // rewritten, and an interrupted run leaves every earlier row intact.
 class CsvLog {

@@ -19,3 +19,19 @@ TEST(TextUtil, FormatsMessages) {
     EXPECT_EQ(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", 100, 9),
               u"地址100写入失败，失败代码:9, 代码解析:");
 }
+
+TEST(TextUtil, CsvFieldQuotesOnlyWhatNeedsIt) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CsvField(c.in), c.out) << c.in;
+    }
+}
