@@ -14,15 +14,10 @@
 #include <thread>
 
 #include "drive/params/parameter_file.h"
+#include "e2e/link_cli_run.h"
 #include "support/params_drive.h"
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 std::string Slurp(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -73,15 +68,14 @@ protected:
     }
 
     CliRun Run(const std::string& args) {
-        const auto out = drive.Dir() / "stdout";
-        const auto err = drive.Dir() / "stderr";
-        const std::string cmd = CommandLine(args) + " >" + out.string() + " 2>" + err.string();
-        CliRun r;
-        const int raw = std::system(cmd.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = Slurp(out);
-        r.err = Slurp(err);
-        return r;
+        std::vector<std::string> words;
+        std::istringstream in(args);
+        for (std::string w; in >> w;) {
+            words.push_back(w);
+        }
+        words.insert(words.end(), {"--cfg", drive.ConfigPath().string(), "--device",
+                                   drive.DevicePath(), "--journal", Journal().string()});
+        return RunKelvaractl(words);
     }
 
     std::filesystem::path Journal() const { return drive.Dir() / "journal.jsonl"; }
