@@ -24,44 +24,6 @@ int Usage(const std::string& error) {
     return kExitUsage;
 }
 
-// "3,5,10-20": every number once, in the order given.
-bool ParseList(const std::string& text, long long min, long long max, std::vector<int>& out) {
-    out.clear();
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = text.find(',', start);
-        const std::string item =
-            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        long long first = 0;
-        long long last = 0;
-        const std::size_t dash = item.find('-', 1);
-        if (dash == std::string::npos) {
-            if (!ParseInteger(item, min, max, first)) {
-                return false;
-            }
-            last = first;
-        } else if (!ParseInteger(item.substr(0, dash), min, max, first) ||
-                   !ParseInteger(item.substr(dash + 1), min, max, last) || last < first ||
-                   last - first > 255) {
-            return false;
-        }
-        for (long long v = first; v <= last; ++v) {
-            bool seen = false;
-            for (int have : out) {
-                seen = seen || have == v;
-            }
-            if (!seen) {
-                out.push_back(static_cast<int>(v));
-            }
-        }
-        if (comma == std::string::npos) {
-            break;
-        }
-        start = comma + 1;
-    }
-    return !out.empty();
-}
-
 bool IsScanRate(int baud) {
     for (int rate : ScanBaudOrder(0)) {
         if (rate == baud) {
@@ -94,7 +56,7 @@ int RunScan(const std::vector<std::string>& rawArgs) {
     ScanPlan plan;
     plan.device = link.device;
     if (hasBauds > 0) {
-        if (!ParseList(bauds, 1, 10000000, plan.bauds)) {
+        if (!ParseNumberList(bauds, 1, 10000000, plan.bauds)) {
             return Usage("--bauds must be a list like 115200,9600");
         }
         for (int b : plan.bauds) {
@@ -107,7 +69,7 @@ int RunScan(const std::vector<std::string>& rawArgs) {
         plan.bauds = ScanBaudOrder(link.baud);
     }
     if (hasStations > 0) {
-        if (!ParseList(stations, 1, 247, plan.stations)) {
+        if (!ParseNumberList(stations, 1, 247, plan.stations)) {
             return Usage("--stations must be a list of 1..247 like 1-10,12");
         }
     } else {

@@ -15,14 +15,15 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "cli/link_options.h"
 #include "sim/control_channel.h"
 #include "sim/sim_drive.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "  simulate --cfg FILE [--station N] [--baud N] [--motion still|demo] [--seed N]\n"
-    "           [--wire-baud line|off|N] [--turnaround-us N]\n"
+    "  simulate --cfg FILE [--station N | --stations LIST] [--baud N] [--motion still|demo]\n"
+    "           [--seed N] [--wire-baud line|off|N] [--turnaround-us N]\n"
     "           [--link PATH] [--store FILE] [--silent-on-bad-crc]\n"
     "      serve a simulated drive on a pseudo-terminal until SIGINT or SIGTERM;\n"
     "      prints the line's path; control commands on stdin (drop N, crc N,\n"
@@ -30,7 +31,10 @@ constexpr const char* kUsage =
     "      replies take the wire time of the baud rate the program sets\n"
     "      (--wire-baud line, the default), of N bit/s, or none (off);\n"
     "      --baud N fixes the drive's own rate: a program at another rate\n"
-    "      gets garbage or silence";
+    "      gets garbage or silence; --stations 1-12 or 1,3,5 puts several\n"
+    "      drives on the line, each with its own registers (and --store FILE.N);\n"
+    "      only the addressed one answers; 'select N' points the control\n"
+    "      commands at one of them (the first until then)";
 
 std::optional<int> ParseInt(const std::string& text, int low, int high) {
     if (text.empty()) {
@@ -106,7 +110,8 @@ int RunSimulate(const std::vector<std::string>& args) {
         } else if (!hasValue) {
             return Usage(a == "--cfg" || a == "--station" || a == "--wire-baud" ||
                                  a == "--turnaround-us" || a == "--link" || a == "--store" ||
-                                 a == "--motion" || a == "--seed" || a == "--baud"
+                                 a == "--motion" || a == "--seed" || a == "--baud" ||
+                                 a == "--stations"
                              ? "option " + a + " needs a value"
                              : "unexpected argument " + a);
         } else if (a == "--cfg") {
@@ -120,6 +125,9 @@ int RunSimulate(const std::vector<std::string>& args) {
             if (!n)
                 return Usage("--station must be 1..50");
             options.station = *n;
+        } else if (a == "--stations") {
+            if (!ParseNumberList(value(), 1, 50, options.stations))
+                return Usage("--stations must be a list of 1..50 like 1-12 or 1,3,5");
         } else if (a == "--baud") {
             const auto n = ParseInt(value(), 1, 10000000);
             if (!n || !IsLineRate(*n))

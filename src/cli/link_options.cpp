@@ -327,3 +327,41 @@ void CloseAppLink(CKelvaraApp& app) {
     app.connected = 0;
     CloseLink(app.modbusCtx);
 }
+
+// "3,5,10-20": every number once, in the order given.
+bool ParseNumberList(const std::string& text, long long min, long long max, std::vector<int>& out) {
+    out.clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = text.find(',', start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        long long first = 0;
+        long long last = 0;
+        const std::size_t dash = item.find('-', 1);
+        if (dash == std::string::npos) {
+            if (!ParseInteger(item, min, max, first)) {
+                return false;
+            }
+            last = first;
+        } else if (!ParseInteger(item.substr(0, dash), min, max, first) ||
+                   !ParseInteger(item.substr(dash + 1), min, max, last) || last < first ||
+                   last - first > 255) {
+            return false;
+        }
+        for (long long v = first; v <= last; ++v) {
+            bool seen = false;
+            for (int have : out) {
+                seen = seen || have == v;
+            }
+            if (!seen) {
+                out.push_back(static_cast<int>(v));
+            }
+        }
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    return !out.empty();
+}

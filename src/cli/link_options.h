@@ -43,6 +43,10 @@ bool TakeIntOption(std::vector<std::string>& args, const std::string& name, long
 // A decimal integer in [min, max], nothing else.
 bool ParseInteger(const std::string& text, long long min, long long max, long long& value);
 
+// A list like "3,5,10-20" of integers in [min, max]: every number once, in
+// the order given. False when malformed or empty.
+bool ParseNumberList(const std::string& text, long long min, long long max, std::vector<int>& out);
+
 // True when an argument left over looks like an option nobody took.
 bool HasUnknownOption(const std::vector<std::string>& args, std::string& error);
 

@@ -116,6 +116,11 @@ std::string RunControlCommand(SimDrive& drive, const std::string& line) {
         } else {
             drive.SetCoil(n[0], n[1] != 0);
         }
+    } else if (cmd == "select") {
+        if (!Numbers(words, 1, 1, 0, 255, n))
+            return usage + "select STATION";
+        if (!drive.SelectStation(n[0]))
+            return "error: no drive at station " + std::to_string(n[0]);
     } else if (cmd == "overflows" && words.size() == 1) {
         return std::to_string(drive.SampleOverflows());
     } else {

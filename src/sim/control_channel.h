@@ -17,6 +17,8 @@
 //   get ADDR               the register's value
 //   input I 0|1, coil I 0|1   hold a discrete input or coil
 //   overflows              samples lost to a full buffer
+//   select S               later commands that touch registers, the alarm or IO
+//                          act on the drive at station S (several on one line)
 //
 // Numbers are decimal unless written with 0x. The answer is "ok", a value, or
 // "error: " and the reason.

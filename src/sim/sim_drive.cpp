@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -40,14 +41,30 @@ std::vector<std::uint8_t> Garble(const std::vector<std::uint8_t>& bytes) {
 struct SimDrive::Impl {
     explicit Impl(SimOptions o) : options(std::move(o)) {}
 
+    // One drive on the line.
+    struct Unit {
+        int station = 0;
+        std::unique_ptr<DriveState> state;
+        std::uint32_t spectrumCount = 0;
+    };
+
     SimOptions options;
     mutable std::mutex mutex;
-    std::unique_ptr<DriveState> state;
+    std::vector<Unit> units;
+    DriveState* state = nullptr;  // the selected unit's, for the test and control calls
     FaultSwitches faults;
     std::vector<SimRequest> requests;
     std::vector<std::uint8_t> garbage;
     bool closeRequested = false;
-    std::uint32_t spectrumCount = 0;
+
+    Unit* UnitAt(int station) {
+        for (Unit& unit : units) {
+            if (unit.station == station) {
+                return &unit;
+            }
+        }
+        return nullptr;
+    }
 
     PtyLine line;
     RtuFramer framer;
@@ -142,19 +159,33 @@ void SimDrive::Impl::Process(const ReceivedFrame& frame) {
             return;
         }
         misheard = options.fixedBaud > 0 && line.Baud() != options.fixedBaud;
+        // Every drive hears every frame; at most the addressed one answers.
         if (misheard) {
             // Sampled at the wrong rate every byte turns into another one, so
             // the frame fails its check (or is not even addressed to us); an
             // answer, if any, is just as garbled on the program's side.
             const std::vector<std::uint8_t> heard = Garble(frame.bytes);
-            if (!options.silentOnBadCrc) {
-                outcome = HandleBadCrc(heard, options.station);
+            const Unit* unit = heard.empty() ? nullptr : UnitAt(heard[0]);
+            if (!options.silentOnBadCrc && unit != nullptr) {
+                outcome = HandleBadCrc(heard, unit->station);
+            }
+        } else if (frame.crcOk && !frame.bytes.empty() && frame.bytes[0] == 0) {
+            // A broadcast is carried out by all and answered by none.
+            for (Unit& unit : units) {
+                HandleRequest(frame.bytes, unit.station, *unit.state, faults, unit.spectrumCount++,
+                              Clock::now());
             }
         } else if (frame.crcOk) {
-            outcome = HandleRequest(frame.bytes, options.station, *state, faults, spectrumCount++,
-                                    Clock::now());
+            Unit* unit = frame.bytes.empty() ? nullptr : UnitAt(frame.bytes[0]);
+            if (unit != nullptr) {
+                outcome = HandleRequest(frame.bytes, unit->station, *unit->state, faults,
+                                        unit->spectrumCount++, Clock::now());
+            }
         } else if (!options.silentOnBadCrc) {
-            outcome = HandleBadCrc(frame.bytes, options.station);
+            const Unit* unit = frame.bytes.empty() ? nullptr : UnitAt(frame.bytes[0]);
+            if (unit != nullptr) {
+                outcome = HandleBadCrc(frame.bytes, unit->station);
+            }
         }
         if (!outcome.reply) {
             return;
@@ -196,10 +227,12 @@ void SimDrive::Impl::Serve() {
         }
         {
             std::lock_guard lock(mutex);
-            if (state->sampler().Running() && (timeoutMs < 0 || timeoutMs > 10)) {
-                // Collect samples regularly so their values are taken close to
-                // their instants.
-                timeoutMs = 10;
+            for (const Unit& unit : units) {
+                if (unit.state->sampler().Running() && (timeoutMs < 0 || timeoutMs > 10)) {
+                    // Collect samples regularly so their values are taken close
+                    // to their instants.
+                    timeoutMs = 10;
+                }
             }
         }
         pollfd fds[2] = {{wake[0], POLLIN, 0}, {line.IsOpen() ? line.fd() : -1, POLLIN, 0}};
@@ -229,7 +262,9 @@ void SimDrive::Impl::Serve() {
             Process(*frame);
         }
         std::lock_guard lock(mutex);
-        state->AdvanceSampling(Clock::now());
+        for (Unit& unit : units) {
+            unit.state->AdvanceSampling(Clock::now());
+        }
     }
 }
 
@@ -255,9 +290,20 @@ bool SimDrive::Start(std::string* error) {
     if (d.thread.joinable()) {
         return true;
     }
-    if (d.options.station < 1 || d.options.station > 50) {
-        why = "station must be 1..50";
-        return false;
+    std::vector<int> stations = d.options.stations;
+    if (stations.empty()) {
+        stations.push_back(d.options.station);
+    }
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        if (stations[i] < 1 || stations[i] > 50) {
+            why = "station must be 1..50";
+            return false;
+        }
+        if (std::find(stations.begin(), stations.begin() + static_cast<long>(i), stations[i]) !=
+            stations.begin() + static_cast<long>(i)) {
+            why = "station " + std::to_string(stations[i]) + " is given twice";
+            return false;
+        }
     }
     SimConfig config;
     if (d.options.config) {
@@ -274,12 +320,26 @@ bool SimDrive::Start(std::string* error) {
     }
     {
         std::lock_guard lock(d.mutex);
-        d.state = std::make_unique<DriveState>(config, d.options.storePath,
-                                               d.options.sampleBufferWords, Clock::now());
-        d.state->LoadStored();
-        if (d.options.motion == SimMotion::Demo) {
-            d.state->RunDemoMachine(d.options.seed, Clock::now());
+        d.units.clear();
+        for (std::size_t i = 0; i < stations.size(); ++i) {
+            const int station = stations[i];
+            std::filesystem::path store = d.options.storePath;
+            if (!store.empty() && stations.size() > 1) {
+                store += "." + std::to_string(station);
+            }
+            Impl::Unit unit;
+            unit.station = station;
+            unit.state = std::make_unique<DriveState>(config, store, d.options.sampleBufferWords,
+                                                      Clock::now());
+            unit.state->LoadStored();
+            if (d.options.motion == SimMotion::Demo) {
+                // Drives on one line do not move in step.
+                unit.state->RunDemoMachine(d.options.seed + static_cast<std::uint32_t>(i),
+                                           Clock::now());
+            }
+            d.units.push_back(std::move(unit));
         }
+        d.state = d.units.front().state.get();
     }
     if (!d.line.Open(&why)) {
         return false;
@@ -323,6 +383,25 @@ std::string SimDrive::SlavePath() const {
 int SimDrive::LineBaud() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->line.Baud();
+}
+
+bool SimDrive::SelectStation(int station) {
+    std::lock_guard lock(impl_->mutex);
+    Impl::Unit* unit = impl_->UnitAt(station);
+    if (unit == nullptr) {
+        return false;
+    }
+    impl_->state = unit->state.get();
+    return true;
+}
+
+std::vector<int> SimDrive::Stations() const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<int> stations;
+    for (const Impl::Unit& unit : impl_->units) {
+        stations.push_back(unit.station);
+    }
+    return stations;
 }
 
 std::uint16_t SimDrive::Holding(int address) const {

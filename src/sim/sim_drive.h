@@ -28,8 +28,12 @@ struct SimOptions {
 
     std::filesystem::path cfgPath;  // Define.cfg: parameter limits, state values, ...
     int station = 1;                // 1..50
-    int wireBaud = kWireOff;        // kWireOff, kWireFollowLine or bit/s
-    int turnaroundUs = 0;           // with wire time: silence before each reply
+    // Several drives on one line (multi-drop), each with its own registers and
+    // store; only the addressed one answers. Empty: the one drive at `station`.
+    // With several, station N keeps its parameters in `storePath` + ".N".
+    std::vector<int> stations;
+    int wireBaud = kWireOff;  // kWireOff, kWireFollowLine or bit/s
+    int turnaroundUs = 0;     // with wire time: silence before each reply
     SimMotion motion = SimMotion::Still;
     std::uint32_t seed = 1;           // the demo machine's measurement noise
     std::filesystem::path storePath;  // permanently stored parameters (empty: none)
@@ -67,6 +71,11 @@ public:
     std::string SlavePath() const;
     int LineBaud() const;  // the baud rate the program set on its side (0: unknown)
 
+    // The drive the register, alarm and IO calls below act on (the first
+    // station until chosen). False when no drive on the line has that station.
+    bool SelectStation(int station);
+    std::vector<int> Stations() const;
+
     // Registers and bits, for tests and the demo (thread-safe).
     std::uint16_t Holding(int address) const;
     void SetHolding(int address, std::uint16_t value);
@@ -77,7 +86,8 @@ public:
     void ClearRequests();
     std::uint64_t SampleOverflows() const;  // samples lost to a full drive-side buffer
 
-    // Fault injection; each applies to the next replies as stated.
+    // Fault injection; each applies to the next replies on the line, whichever
+    // drive sends them.
     void DropReplies(int count);
     void CorruptCrc(int count);
     void TruncateReplies(int count, int keepBytes);

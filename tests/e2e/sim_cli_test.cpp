@@ -158,6 +158,26 @@ TEST(SimCli, ServesWithControlChannelAndStopsOnSignal) {
     EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
+// Several drives on the line; the control channel picks the one it talks to.
+TEST(SimCli, StationsListPutsSeveralDrivesOnTheLine) {
+    SimProcess p({"simulate", "--cfg", SimFixture::DemoConfig().string(), "--stations", "2,5-6",
+                  "--wire-baud", "off"});
+    const std::string path = p.Line();
+    ASSERT_FALSE(path.empty());
+    const std::string initial = p.Ask("get 100");
+    ASSERT_NE(initial, "7");
+    EXPECT_EQ(p.Ask("set 100 7"), "ok");
+    EXPECT_EQ(p.Ask("select 6"), "ok");
+    EXPECT_EQ(p.Ask("set 100 8"), "ok");
+    EXPECT_EQ(p.Ask("select 3"), "error: no drive at station 3");
+    EXPECT_EQ(p.Ask("get 100"), "8");
+    EXPECT_EQ(p.Ask("select 2"), "ok");
+    EXPECT_EQ(p.Ask("get 100"), "7");
+    EXPECT_EQ(p.Ask("select 5"), "ok");
+    EXPECT_EQ(p.Ask("get 100"), initial);
+    EXPECT_EQ(p.Stop(SIGTERM), 0);
+}
+
 TEST(SimCli, DemoMotionMovesAndTakesAlarms) {
     SimProcess p({"simulate", "--cfg", SimFixture::DemoConfig().string(), "--motion", "demo",
                   "--seed", "5", "--wire-baud", "off"});
@@ -190,6 +210,9 @@ TEST(SimCli, BadArgumentsAndUnreadableConfiguration) {
         {{"simulate", "--cfg", "x", "--motion", "fly"}, 2},
         {{"simulate", "--cfg", "x", "--seed", "-1"}, 2},
         {{"simulate", "--cfg", "x", "--motion"}, 2},
+        {{"simulate", "--cfg", "x", "--stations", "1-51"}, 2},
+        {{"simulate", "--cfg", "x", "--stations", "3,x"}, 2},
+        {{"simulate", "--cfg", "x", "--stations"}, 2},
         {{"simulate", "--cfg", "x", "--bogus", "1"}, 2},
         {{"simulate", "--cfg", "/nonexistent/Define.cfg"}, 1},
     };
