@@ -6,6 +6,8 @@
 
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
+#include "config/read_cfg_file.h"
+#include "drive/app/drive_identity.h"
 #include "link/line_scan.h"
 
 namespace {
@@ -15,13 +17,28 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "  scan (--device PATH | --port COMn) [--baud N] [--bauds LIST] [--stations LIST]\n"
+    "       [--cfg FILE]\n"
     "      try the baud rates (--baud first, then 115200, 19200, 9600, 57600,\n"
     "      38400, 4800) and stations 1..50 with a one-register read; prints\n"
-    "      'station N baud B' for each drive that answers. LIST: 3,5,10-20";
+    "      'station N baud B model M version V' for each drive that answers\n"
+    "      (model and version: the read-only parameters the configuration names\n"
+    "      so; '?' when the drive did not give one). LIST: 3,5,10-20";
 
 int Usage(const std::string& error) {
     std::fprintf(stderr, "kelvaractl scan: %s\n", error.c_str());
     return kExitUsage;
+}
+
+// "station 3 baud 19200 model 1204 version 105"; a field the configuration
+// does not name is left out.
+std::string HitLine(const ScanHit& hit, const std::vector<const char*>& labels) {
+    std::string line =
+        "station " + std::to_string(hit.station) + " baud " + std::to_string(hit.baud);
+    for (std::size_t i = 0; i < labels.size() && i < hit.identity.size(); ++i) {
+        line += std::string(" ") + labels[i] + " " +
+                (hit.identity[i].read ? std::to_string(hit.identity[i].value) : "?");
+    }
+    return line;
 }
 
 bool IsScanRate(int baud) {
@@ -77,8 +94,28 @@ int RunScan(const std::vector<std::string>& rawArgs) {
             plan.stations.push_back(s);
         }
     }
-    const ScanResult result = ScanLine(plan, {}, [](const ScanHit& hit) {
-        std::printf("station %d baud %d\n", hit.station, hit.baud);
+    // The identity is a help, not a need: without a configuration the scan
+    // still finds the drives. One that was named must be usable, though.
+    CReadCfgFile cfg;
+    const std::filesystem::path cfgPath = ConfigPath(link);
+    if (!link.cfg.empty() && !LoadConfig(cfgPath, kNeedsNothing, "scan", cfg)) {
+        return kExitUsage;
+    }
+    if (link.cfg.empty() && !cfgPath.empty()) {
+        cfg.ReadConfigFile(cfgPath, nullptr);
+    }
+    const DriveIdentityParameters identity = FindDriveIdentity(cfg);
+    std::vector<const char*> labels;
+    if (identity.model.address >= 0) {
+        plan.identityRegisters.push_back(identity.model.address);
+        labels.push_back("model");
+    }
+    if (identity.version.address >= 0) {
+        plan.identityRegisters.push_back(identity.version.address);
+        labels.push_back("version");
+    }
+    const ScanResult result = ScanLine(plan, {}, [&labels](const ScanHit& hit) {
+        std::printf("%s\n", HitLine(hit, labels).c_str());
         std::fflush(stdout);
     });
     if (result.openError != LinkOpenError::None) {

@@ -11,6 +11,25 @@ constexpr int kRates[] = {115200, 19200, 9600, 57600, 38400, 4800};
 // Register 0 exists on every drive; a drive that refuses it still answers.
 constexpr int kProbeRegister = 0;
 
+// One register of a drive that just answered; a second try, because a
+// drive that is there is worth one more request.
+ScanIdentity ReadIdentity(modbus_t* ctx, int station, int address) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::vector<std::uint8_t> request{static_cast<std::uint8_t>(station), 0x03};
+        rtu::PutWord(request, address);
+        rtu::PutWord(request, 1);
+        rtu::Reply reply;
+        if (rtu::Transact(ctx, std::move(request), reply) == rtu::TxStatus::Ok &&
+            reply.length == 7 && reply.bytes[1] == 0x03 && reply.bytes[2] == 2) {
+            return {true, static_cast<std::int16_t>(rtu::WordAt(reply, 3))};
+        }
+        if (LinkLost(ctx) || rtu::IsExceptionReply(reply, 0x03)) {
+            break;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::vector<int> ScanBaudOrder(int selected) {
@@ -67,7 +86,10 @@ ScanResult ScanLine(const ScanPlan& plan, const std::function<bool(int baud, int
             rtu::Reply reply;
             // An exception reply from the addressed station is a drive too.
             if (rtu::Transact(ctx, std::move(request), reply) == rtu::TxStatus::Ok) {
-                ScanHit hit{station, baud};
+                ScanHit hit{station, baud, {}};
+                for (int address : plan.identityRegisters) {
+                    hit.identity.push_back(ReadIdentity(ctx, station, address));
+                }
                 result.found.push_back(hit);
                 if (found) {
                     found(hit);

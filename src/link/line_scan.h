@@ -9,15 +9,25 @@
 
 #include "link/modbus_link.h"
 
+// What a found drive says about itself: one value per register of
+// ScanPlan::identityRegisters, as a signed 16-bit parameter.
+struct ScanIdentity {
+    bool read = false;  // false: the drive did not give this register
+    int value = 0;
+};
+
 struct ScanHit {
     int station = 0;
     int baud = 0;
+    std::vector<ScanIdentity> identity;
 };
 
 struct ScanPlan {
     std::string device;
     std::vector<int> bauds;     // in the order tried
     std::vector<int> stations;  // in the order tried
+    // Read from every drive that answers (its model and software version).
+    std::vector<int> identityRegisters;
 };
 
 struct ScanResult {

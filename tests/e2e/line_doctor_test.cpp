@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,25 +51,73 @@ TEST(FixedRateDrive, AnswersOnlyAtItsOwnRate) {
     }
 }
 
-// The drive sits at a station and rate picked at random (fixed seed, so a
-// failure repeats); the scan lists exactly that drive, whatever rates it also
-// tries.
-TEST(LineScan, FindsExactlyTheDriveThatIsThere) {
+// Two drives at a station pair and rate picked at random (fixed seed, so a
+// failure repeats); the scan lists exactly those two with what each says it
+// is, whatever rates it also tries.
+TEST(LineScan, FindsExactlyTheDrivesThatAreThere) {
     std::mt19937 random(20261214);
     std::vector<int> rates(std::begin(kRates), std::end(kRates));
     std::shuffle(rates.begin(), rates.end(), random);
-    const int station = std::uniform_int_distribution<int>(1, 50)(random);
+    std::vector<int> stations(50);
+    std::iota(stations.begin(), stations.end(), 1);
+    std::shuffle(stations.begin(), stations.end(), random);
+    stations.resize(2);
     const int baud = rates[0];
-    SimFixture fixture(FixedRate(baud, station));
+    sim::SimOptions options;
+    options.cfgPath = SimFixture::DemoConfig();
+    options.stations = stations;
+    options.fixedBaud = baud;
+    SimFixture fixture(options);
     ASSERT_TRUE(fixture.started());
-    // The drive's rate in the middle: rates tried before it must not find a
-    // ghost, and the scan must go on after it.
-    const std::string bauds =
-        std::to_string(rates[1]) + "," + std::to_string(baud) + "," + std::to_string(rates[2]);
-    const CliRun r = RunKelvaractl({"scan", "--device", fixture.path(), "--bauds", bauds});
+    // The demo configuration's read-only P0-00 and P0-01 name the model and
+    // the software version; each drive is given its own.
+    for (int station : stations) {
+        ASSERT_TRUE(fixture.sim().SelectStation(station));
+        fixture.sim().SetHolding(0, static_cast<std::uint16_t>(1000 + station));
+        fixture.sim().SetHolding(1, static_cast<std::uint16_t>(100 + station));
+    }
+    // The drives' rate second: the rate tried before it must not find a
+    // ghost, and the scan must go on after the first drive.
+    const std::string bauds = std::to_string(rates[1]) + "," + std::to_string(baud);
+    const CliRun r = RunKelvaractl({"scan", "--device", fixture.path(), "--bauds", bauds, "--cfg",
+                                    SimFixture::DemoConfig().string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "station " + std::to_string(station) + " baud " + std::to_string(baud) + "\n")
-        << "bauds " << bauds;
+    std::vector<int> inOrder = stations;
+    std::sort(inOrder.begin(), inOrder.end());
+    std::string expected;
+    for (int station : inOrder) {
+        expected += "station " + std::to_string(station) + " baud " + std::to_string(baud) +
+                    " model " + std::to_string(1000 + station) + " version " +
+                    std::to_string(100 + station) + "\n";
+    }
+    EXPECT_EQ(r.out, expected) << "bauds " << bauds;
+}
+
+// Without a configuration naming them the identity is left out; a drive that
+// refuses the identity registers is still listed, with '?'.
+TEST(LineScan, IdentityNeedsTheConfigurationAndTheDrivesAnswer) {
+    SimFixture fixture(FixedRate(9600, 7));
+    ASSERT_TRUE(fixture.started());
+    const std::filesystem::path noNames = fixture.dir() / "Define.cfg";
+    {
+        // A configuration without parameter tables names nothing.
+        std::ofstream out(noNames, std::ios::binary);
+        const char bom[] = "\xFF\xFE";
+        out.write(bom, 2);
+    }
+    const CliRun plain = RunKelvaractl({"scan", "--device", fixture.path(), "--bauds", "9600",
+                                        "--stations", "6-8", "--cfg", noNames.string()});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "station 7 baud 9600\n");
+
+    fixture.sim().ExceptionForRegister(1, 2);
+    const CliRun refused =
+        RunKelvaractl({"scan", "--device", fixture.path(), "--bauds", "9600", "--stations", "7",
+                       "--cfg", SimFixture::DemoConfig().string()});
+    EXPECT_EQ(refused.status, 0) << refused.err;
+    EXPECT_EQ(refused.out, "station 7 baud 9600 model " +
+                               std::to_string(static_cast<std::int16_t>(fixture.sim().Holding(0))) +
+                               " version ?\n");
 }
 
 TEST(LineScan, SilentLineAndBadListsFail) {
