@@ -18,6 +18,7 @@
 #include "drive/params/param_commands.h"
 #include "drive/params/param_rules.h"
 #include "drive/params/parameter_file.h"
+#include "link/line_stats.h"
 #include "link/modbus_link.h"
 
 namespace {
@@ -186,6 +187,9 @@ bool FindParameter(const CReadCfgFile& cfg, const std::string& name, int& group,
 bool ReadParameterWord(CKelvaraApp& app, int address, std::int16_t& value) {
     int code = 0;
     for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt > 0) {
+            CountRetry();
+        }
         std::uint16_t word = 0;
         if (ReadRegistersEx(app.modbusCtx, address, 1, &word, code) == 1) {
             value = static_cast<std::int16_t>(word);

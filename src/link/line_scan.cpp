@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "link/line_stats.h"
 #include "link/rtu_transaction.h"
 
 namespace {
@@ -15,6 +16,9 @@ constexpr int kProbeRegister = 0;
 // drive that is there is worth one more request.
 ScanIdentity ReadIdentity(modbus_t* ctx, int station, int address) {
     for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0) {
+            CountRetry();
+        }
         std::vector<std::uint8_t> request{static_cast<std::uint8_t>(station), 0x03};
         rtu::PutWord(request, address);
         rtu::PutWord(request, 1);

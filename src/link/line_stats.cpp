@@ -26,6 +26,11 @@ void CountRequest() {
     ++stats.requests;
 }
 
+void CountRetry() {
+    std::lock_guard lock(statsMutex);
+    ++stats.retries;
+}
+
 void CountOutcome(LineOutcome outcome, int exceptionCode, std::chrono::microseconds roundTrip) {
     std::lock_guard lock(statsMutex);
     switch (outcome) {
@@ -70,6 +75,7 @@ std::string FormatLineStats(const LineStats& s) {
         byCode += " " + std::to_string(code) + ":" + std::to_string(count);
     }
     out += "exceptions " + std::to_string(exceptions) + byCode + "\n";
+    out += "retries " + std::to_string(s.retries) + "\n";
     out += "round trip ms last " + ms(s.lastRoundTrip) + " mean " + ms(s.MeanRoundTrip()) +
            " worst " + ms(s.worstRoundTrip) + "\n";
     return out;

@@ -15,6 +15,7 @@ struct LineStats {
     std::uint64_t crcFailures = 0;            // complete replies failing the CRC
     std::uint64_t otherStation = 0;           // good CRC, but another station's address
     std::map<int, std::uint64_t> exceptions;  // exception replies by code
+    std::uint64_t retries = 0;                // requests sent again after a failed one
     // Round trip: from the request's sending to the reply's last byte, of
     // good replies (exception replies included).
     std::chrono::microseconds lastRoundTrip{0};
@@ -35,6 +36,9 @@ void ResetLineStats();
 // Counting, for the link's request path.
 enum class LineOutcome { Reply, Exception, Timeout, CrcFailure, OtherStation };
 void CountRequest();
+// For the callers that try a request again after it failed, just before the
+// new attempt: a line that needs many of these is worse than its failures say.
+void CountRetry();
 void CountOutcome(LineOutcome outcome, int exceptionCode, std::chrono::microseconds roundTrip);
 
 // The figures as lines of text, e.g. for kelvaractl --stats.

@@ -208,7 +208,7 @@ TEST_F(LineHealth, CommandLinePrintsTheFigures) {
     const CliRun ok = RunKelvaractl({"read", "2", "1", "--device", fixture.path(), "--stats"});
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_NE(ok.err.find("requests 1\nreplies 1\ntimeouts 0\ncrc failures 0\n"
-                          "other station 0\nexceptions 0\nround trip ms last "),
+                          "other station 0\nexceptions 0\nretries 0\nround trip ms last "),
               std::string::npos)
         << ok.err;
     fixture.sim().ExceptionForRegister(2, 9);
@@ -216,6 +216,17 @@ TEST_F(LineHealth, CommandLinePrintsTheFigures) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("requests 1\nreplies 0\n"), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("exceptions 1 9:1\n"), std::string::npos) << refused.err;
+}
+
+// A command that tries again after lost replies counts each new attempt.
+TEST_F(LineHealth, RetriesAfterLostRepliesAreCounted) {
+    CloseLink(ctx);
+    fixture.sim().DropReplies(2);
+    const CliRun r = RunKelvaractl({"params", "get", "P0-00", "--device", fixture.path(), "--cfg",
+                                    SimFixture::DemoConfig().string(), "--stats"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("requests 3\nreplies 1\ntimeouts 2\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nretries 2\n"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "base/text_util.h"
 #include "drive/app/kelvara_app.h"
+#include "link/line_stats.h"
 
 namespace commpage {
 
@@ -83,6 +84,9 @@ bool ProbeDrive(CKelvaraApp& app) {
     constexpr int kAttempts = 3;
     bool answered = false;
     for (int attempt = 0; attempt < kAttempts && !answered && app.modbusCtx != nullptr; ++attempt) {
+        if (attempt > 0) {
+            CountRetry();
+        }
         std::uint16_t word = 0;
         answered = ReadRegisters(app.modbusCtx, 0, 1, &word) == 1;
     }

@@ -7,6 +7,7 @@
 #include "base/text_util.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
+#include "link/line_stats.h"
 #include "link/modbus_link.h"
 
 namespace {
@@ -37,6 +38,9 @@ bool CKelvaraApp::ReadParameterGroup(int group, std::u16string& errorText) {
         int code = 0;
         bool done = false;
         for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
+            if (attempt > 0) {
+                CountRetry();
+            }
             code = 0;
             done = ReadRegistersEx(modbusCtx, address, count, words.data(), code) == count;
         }
@@ -84,6 +88,9 @@ bool CKelvaraApp::WriteParameterGroup(int group, std::span<const std::int16_t> v
         int code = 0;
         bool done = false;
         for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
+            if (attempt > 0) {
+                CountRetry();
+            }
             code = 0;
             done = WriteRegisterEx(modbusCtx, address, value, code) == 1;
         }

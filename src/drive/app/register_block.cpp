@@ -8,6 +8,7 @@
 #include "base/text_util.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
+#include "link/line_stats.h"
 #include "link/modbus_link.h"
 
 namespace {
@@ -28,6 +29,9 @@ bool CKelvaraApp::WriteRegisterBlock(int start, std::span<const std::uint16_t> w
         int code = 0;
         bool done = false;
         for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
+            if (attempt > 0) {
+                CountRetry();
+            }
             code = 0;
             done =
                 WriteRegisterEx(modbusCtx, address, words[static_cast<std::size_t>(i)], code) == 1;
@@ -60,6 +64,9 @@ bool CKelvaraApp::ReadRegisterBlock(std::span<std::uint16_t> words, int start,
         int code = 0;
         bool done = false;
         for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
+            if (attempt > 0) {
+                CountRetry();
+            }
             code = 0;
             done = ReadRegistersEx(modbusCtx, address, n, got.data(), code) == n;
         }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/text_util.h"
+#include "link/line_stats.h"
 #include "link/modbus_link.h"
 
 namespace {
@@ -11,6 +12,9 @@ namespace {
 bool ReadBlock(modbus_t* ctx, int start, int count, StateImage& image, int& code) {
     std::array<std::uint16_t, kStateBlock1Count> words{};
     for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
+        if (attempt > 0) {
+            CountRetry();
+        }
         code = 0;
         if (ReadRegistersEx(ctx, start, count, words.data(), code) == count) {
             std::copy_n(words.begin(), count, image.begin() + (start - kStateImageBase));
@@ -67,6 +71,9 @@ IoReadResult ReadIoBits(modbus_t* ctx, std::vector<std::uint8_t>& inputs,
 
 bool WriteIoFunction(modbus_t* ctx, int address, int value, int& code) {
     for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
+        if (attempt > 0) {
+            CountRetry();
+        }
         code = 0;
         if (WriteRegisterEx(ctx, address, value, code) == 1) {
             return true;

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "link/line_stats.h"
 #include "link/modbus_link.h"
 
 bool LockedModbusLink::Allowed() const {
@@ -37,6 +38,9 @@ int LockedModbusLink::FetchSamples(std::uint16_t* dest, int capacity) {
 bool StopDriveSampling(modbus_t* ctx, std::mutex& mutex, int& code) {
     constexpr int kAttempts = 4;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt > 0) {
+            CountRetry();
+        }
         std::lock_guard<std::mutex> lock(mutex);
         if (WriteRegisterEx(ctx, kSampleSetupRegister, 0, code) == 1) {
             return true;
@@ -122,6 +126,9 @@ void SamplingLoop::WaitInMode(std::chrono::steady_clock::time_point until,
 void SamplingLoop::CheckLinkOnce() {
     const auto start = std::chrono::steady_clock::now();
     for (int attempt = 1; attempt <= timing_.checkAttempts; ++attempt) {
+        if (attempt > 1) {
+            CountRetry();
+        }
         if (link_.CheckLink()) {
             commError_ = 0;
             break;

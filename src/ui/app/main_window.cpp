@@ -16,6 +16,7 @@
 
 #include "drive/app/kelvara_app.h"
 #include "drive/app/status_bar_text.h"
+#include "link/line_stats.h"
 #include "ui/app/about_dialog.h"
 #include "ui/cam/cam_page.h"
 #include "ui/comm/comm_page.h"
@@ -407,6 +408,9 @@ void MainWindow::TryLink() {
     if (!LinkCheckWanted()) {
         FinishTick();  // disconnected or switched away meanwhile
         return;
+    }
+    if (linkAttempts_ > 0) {
+        CountRetry();
     }
     std::uint16_t value = 0;
     if (ReadRegisters(theApp().modbusCtx, 0, 1, &value) == 1) {

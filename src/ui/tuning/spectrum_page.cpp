@@ -12,6 +12,7 @@
 #include "drive/tuning/notch_suggest.h"
 #include "drive/tuning/tuning_values.h"
 #include "graph/spectrum_graph.h"
+#include "link/line_stats.h"
 #include "link/modbus_link.h"
 #include "ui/tuning/spectrum_assistant.h"
 #include "ui/widgets/prompter.h"
@@ -336,6 +337,9 @@ void SpectrumPage::FetchSpectrum() {
 void SpectrumPage::CheckLink() {
     CKelvaraApp& app = theApp();
     for (int attempt = 0; attempt < kLinkCheckAttempts; ++attempt) {
+        if (attempt > 0) {
+            CountRetry();
+        }
         bool ok = false;
         {
             LinkTurn turn(*this, false);

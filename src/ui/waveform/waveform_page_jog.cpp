@@ -2,6 +2,7 @@
 // write them, and run the motor while "-" or "+" is held.
 #include "base/text_util.h"
 #include "drive/app/kelvara_app.h"
+#include "link/line_stats.h"
 #include "link/modbus_link.h"
 #include "ui/waveform/waveform_page.h"
 #include "ui/widgets/hold_button.h"
@@ -85,6 +86,9 @@ bool WaveformPage::WriteJogRegister(int address, int value) {
     CKelvaraApp& app = theApp();
     int code = 0;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt > 0) {
+            CountRetry();
+        }
         int result = 0;
         {
             std::lock_guard<std::mutex> lock(pageMutex_);
