@@ -1,0 +1,92 @@
+#include "ui/app/line_health_mark.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRefreshMs = 1000;
+
+QString MarkColour(LineQuality quality) {
+    switch (quality) {
+        case LineQuality::Good:
+            return QStringLiteral("#2e9d32");
+        case LineQuality::Fair:
+            return QStringLiteral("#e0a000");
+        case LineQuality::Poor:
+            return QStringLiteral("#d32f2f");
+        case LineQuality::Idle:
+            break;
+    }
+    return QStringLiteral("#9e9e9e");
+}
+
+}  // namespace
+
+LineHealthMark::LineHealthMark(QWidget* parent) : QToolButton(parent) {
+    setObjectName(QStringLiteral("lineHealthMark"));
+    setAutoRaise(true);
+    setText(QStringLiteral("●"));
+    setFixedWidth(22);
+    connect(this, &QToolButton::clicked, this, &LineHealthMark::ShowFigures);
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { Refresh(std::chrono::steady_clock::now()); });
+    timer->start(kRefreshMs);
+    Refresh(std::chrono::steady_clock::now());
+}
+
+void LineHealthMark::Refresh(std::chrono::steady_clock::time_point now) {
+    const auto warning = watch_.Update(now, CurrentLineStats());
+    const LineQuality quality = watch_.Quality();
+    setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; border: none; }").arg(MarkColour(quality)));
+    setProperty("quality", static_cast<int>(quality));
+    setToolTip(QString::fromStdU16String(LineQualityText(quality)) +
+               QStringLiteral("（点击查看通讯统计）"));
+    UpdateFigures();
+    if (warning) {
+        emit Warning(QString::fromStdU16String(*warning));
+    }
+}
+
+void LineHealthMark::ShowFigures() {
+    if (dialog_ == nullptr) {
+        dialog_ = new QDialog(this);
+        dialog_->setObjectName(QStringLiteral("lineHealthDialog"));
+        dialog_->setWindowTitle(QStringLiteral("通讯统计"));
+        figures_ = new QLabel(dialog_);
+        figures_->setObjectName(QStringLiteral("lineFigures"));
+        figures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* reset = new QPushButton(QStringLiteral("重置"), dialog_);
+        reset->setObjectName(QStringLiteral("lineReset"));
+        auto* close = new QPushButton(QStringLiteral("关闭"), dialog_);
+        connect(reset, &QPushButton::clicked, this, &LineHealthMark::ResetCounters);
+        connect(close, &QPushButton::clicked, dialog_, &QDialog::hide);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(reset);
+        buttons->addWidget(close);
+        auto* layout = new QVBoxLayout(dialog_);
+        layout->addWidget(figures_);
+        layout->addLayout(buttons);
+    }
+    UpdateFigures();
+    dialog_->show();
+    dialog_->raise();
+}
+
+void LineHealthMark::ResetCounters() {
+    ResetLineStats();
+    watch_.Forget();
+    Refresh(std::chrono::steady_clock::now());
+}
+
+void LineHealthMark::UpdateFigures() {
+    if (figures_ != nullptr) {
+        figures_->setText(QString::fromStdU16String(LineFiguresText(CurrentLineStats())));
+    }
+}
