@@ -17,6 +17,7 @@
 #include "drive/app/kelvara_app.h"
 #include "drive/app/status_bar_text.h"
 #include "link/line_stats.h"
+#include "ui/app/line_health_mark.h"
 #include "ui/app/about_dialog.h"
 #include "ui/cam/cam_page.h"
 #include "ui/comm/comm_page.h"
@@ -33,6 +34,7 @@ namespace {
 constexpr int kTickMs = 500;
 constexpr int kLinkPauseMs = 75;
 constexpr int kLinkAttempts = 3;
+constexpr int kHealthWarningMs = 30000;
 
 QString ScreenText(int n) {
     return QString::fromStdU16String(theApp().cfg.GetShowScreenText(n));
@@ -207,6 +209,12 @@ void MainWindow::CreateStatusBar() {
         theApp().connected == 1 ? statusbar::kIconConnected : statusbar::kIconDisconnected;
     panes_[0]->setPixmap(IconPixmap(statusIcon_));
     panes_[0]->setProperty("iconId", statusIcon_);
+    // The line's health: a mark at the right end, and its warning shown once
+    // in place of the panes for a while.
+    healthMark_ = new LineHealthMark(statusBar_);
+    statusBar_->addPermanentWidget(healthMark_);
+    connect(healthMark_, &LineHealthMark::Warning, this,
+            [this](const QString& text) { statusBar_->showMessage(text, kHealthWarningMs); });
 }
 
 QAction* MainWindow::Action(int command) const {
@@ -238,7 +246,8 @@ void MainWindow::LayOutBars() {
         panes_[2]->setFixedWidth(w.maker);
         // The four widths add up to more than the window; the last pane
         // takes what is left rather than pushing past the edge.
-        const int used = 24 + w.link + w.maker + 4 * statusBar_->layout()->spacing() + 8;
+        const int used = 24 + w.link + w.maker + healthMark_->width() +
+                         5 * statusBar_->layout()->spacing() + 8;
         panes_[3]->setFixedWidth(std::max(0, std::min(w.clock, clientWidth - used)));
     }
     // The tab control's table leaves 7/212 of the client height below it,

@@ -10,6 +10,7 @@
 
 #include "ui/widgets/page_base.h"
 
+class LineHealthMark;
 class QAction;
 class QLabel;
 class QMenuBar;
@@ -63,6 +64,7 @@ public:
     // Refreshes the status bar from the application state (the end of a tick).
     void RefreshStatusBar();
     int StatusIcon() const { return statusIcon_; }
+    LineHealthMark* HealthMark() const { return healthMark_; }
     QString StatusLinkText() const;
 
     // Opens a manual; the default asks the desktop's viewer (never a shell).
@@ -105,6 +107,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     std::array<QLabel*, 4> panes_{};
+    LineHealthMark* healthMark_ = nullptr;
     std::array<PageBase*, kTabCount> pages_{};
     CommPage* commPage_ = nullptr;
     QTimer* timer_ = nullptr;

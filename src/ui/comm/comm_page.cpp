@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "drive/app/kelvara_app.h"
+#include "drive/app/scan_job.h"
 #include "link/port_names.h"
 #include "ui/widgets/prompter.h"
 
@@ -61,7 +62,10 @@ CommPage::CommPage(QWidget* parent) : PageBase(parent), resolve_(&PortDevice) {
     SetListsEnabled(app.connected == 0);
 
     connect(button_, &QPushButton::clicked, this, &CommPage::ToggleConnection);
+    CreateScanControls();
 }
+
+CommPage::~CommPage() = default;
 
 QString CommPage::ButtonLabel(bool connected) const {
     return ScreenText(connected ? 9 : 8);
@@ -75,6 +79,7 @@ void CommPage::SetListsEnabled(bool on) {
     baudList_->setEnabled(on);
     portList_->setEnabled(on);
     stationList_->setEnabled(on);
+    UpdateScanControls();
 }
 
 void CommPage::CloseLink() {
@@ -85,6 +90,13 @@ void CommPage::CloseLink() {
 }
 
 CommPage::Attempt CommPage::TryConnect() {
+    if (Scanning()) {
+        // The scan holds the port; a second open of it would mix both.
+        emit MarksChanged(false);
+        ThePrompter().Message(QStringLiteral("正在扫描端口，请等扫描结束或取消扫描后再连接。"),
+                              QStringLiteral("连接失败"), PromptIcon::Warning);
+        return Attempt::Failed;
+    }
     const auto outcome =
         commpage::Connect(theApp(), portList_->currentIndex(), baudList_->currentIndex(),
                           stationList_->currentIndex(), resolve_);

@@ -4,17 +4,36 @@
 // "连接伺服" / "断开伺服" menu items run MenuConnect / MenuDisconnect here.
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "drive/app/comm_page_link.h"
 #include "ui/widgets/page_base.h"
 
 class QComboBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QProgressBar;
 class QPushButton;
+class ScanJob;
+struct ScanHit;
+struct ScanResult;
 
 class CommPage : public PageBase {
     Q_OBJECT
 public:
+    // The scan's controls (objectNames as for the others).
+    static constexpr int kScanId = 1110;
+    static constexpr int kScanCancelId = 1111;
+    static constexpr int kScanProgressId = 1112;
+    static constexpr int kScanStatusId = 1113;
+    static constexpr int kScanResultsId = 1114;
+    static constexpr int kScanConnectId = 1115;
+
     explicit CommPage(QWidget* parent = nullptr);
+    ~CommPage() override;  // a running scan is cancelled and waited for
 
     void EnterPage() override;
 
@@ -24,6 +43,17 @@ public:
     void MenuConnect();
     // "断开伺服": disconnect (if connected) and say so.
     void MenuDisconnect();
+
+    // "扫描": tries every baud rate and station on the selected port, on a
+    // thread of its own; only while disconnected, and the port is the scan's
+    // until it ends. "取消扫描" stops it; "连接" connects to the found drive
+    // selected in the list (the first found, until another is chosen).
+    void StartScan();
+    void CancelScan();
+    void ConnectToFound();
+    bool Scanning() const;
+    // The stations a scan tries (1..50 unless set; tests keep it short).
+    void SetScanStations(std::vector<int> stations) { scanStations_ = std::move(stations); }
 
     // Device names for "COMn" (the port table by default).
     void SetPortResolver(commpage::PortResolver resolve) { resolve_ = std::move(resolve); }
@@ -40,6 +70,11 @@ private:
     // Failed and NoReply come after their message.
     Attempt TryConnect();
     void SetListsEnabled(bool on);
+    void CreateScanControls();
+    void OnScanProgress(int done, int total, int baud, int station);
+    void OnScanFound(const ScanHit& hit);
+    void OnScanFinished(const ScanResult& result);
+    void UpdateScanControls();
     void CloseLink();
     QString ButtonLabel(bool connected) const;
 
@@ -47,6 +82,15 @@ private:
     QComboBox* portList_ = nullptr;
     QComboBox* stationList_ = nullptr;
     QPushButton* button_ = nullptr;
+    QPushButton* scanButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPushButton* connectFoundButton_ = nullptr;
+    QProgressBar* scanProgress_ = nullptr;
+    QLabel* scanStatus_ = nullptr;
+    QListWidget* scanResults_ = nullptr;
+    std::unique_ptr<ScanJob> scan_;
+    std::vector<int> scanStations_;
+    std::string scanDevice_;  // the port the running (or last) scan uses
     commpage::PortResolver resolve_;
     std::function<void()> beforeDisconnect_;
 };
