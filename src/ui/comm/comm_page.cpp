@@ -63,6 +63,7 @@ CommPage::CommPage(QWidget* parent) : PageBase(parent), resolve_(&PortDevice) {
 
     connect(button_, &QPushButton::clicked, this, &CommPage::ToggleConnection);
     CreateScanControls();
+    CreatePortControls();
 }
 
 CommPage::~CommPage() = default;
@@ -72,6 +73,7 @@ QString CommPage::ButtonLabel(bool connected) const {
 }
 
 void CommPage::EnterPage() {
+    RefreshPorts();
     button_->setFocus();
 }
 

@@ -3,12 +3,14 @@
 // and connects or disconnects with one toggle button; the main window's
 // "连接伺服" / "断开伺服" menu items run MenuConnect / MenuDisconnect here.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "drive/app/comm_page_link.h"
+#include "drive/app/port_details.h"
 #include "ui/widgets/page_base.h"
 
 class QComboBox;
@@ -31,6 +33,8 @@ public:
     static constexpr int kScanStatusId = 1113;
     static constexpr int kScanResultsId = 1114;
     static constexpr int kScanConnectId = 1115;
+    static constexpr int kPortOverviewId = 1116;  // every port, existing devices first
+    static constexpr int kPortDetailId = 1117;    // the selected port, with latency advice
 
     explicit CommPage(QWidget* parent = nullptr);
     ~CommPage() override;  // a running scan is cancelled and waited for
@@ -46,7 +50,7 @@ public:
 
     // "扫描": tries every baud rate and station on the selected port, on a
     // thread of its own; only while disconnected, and the port is the scan's
-    // until it ends. "取消扫描" stops it; "连接" connects to the found drive
+    // until it ends. "取消扫描" stops it; "连接所选" connects to the found drive
     // selected in the list (the first found, until another is chosen).
     void StartScan();
     void CancelScan();
@@ -54,6 +58,15 @@ public:
     bool Scanning() const;
     // The stations a scan tries (1..50 unless set; tests keep it short).
     void SetScanStations(std::vector<int> stations) { scanStations_ = std::move(stations); }
+
+    // Looks again at what stands behind each port (also on entering the page).
+    void RefreshPorts();
+    // Where sysfs is (Linux: "/sys") and how the system's ports are listed;
+    // tests give a fake tree and list. Call RefreshPorts afterwards.
+    void SetSysfsRoot(std::filesystem::path root) { sysfsRoot_ = std::move(root); }
+    void SetPortLister(std::function<std::vector<SerialPortFacts>()> list) {
+        listPorts_ = std::move(list);
+    }
 
     // Device names for "COMn" (the port table by default).
     void SetPortResolver(commpage::PortResolver resolve) { resolve_ = std::move(resolve); }
@@ -71,6 +84,9 @@ private:
     Attempt TryConnect();
     void SetListsEnabled(bool on);
     void CreateScanControls();
+    void CreatePortControls();
+    void ShowPortDetail();
+    const PortDetail* SelectedPortDetail() const;
     void OnScanProgress(int done, int total, int baud, int station);
     void OnScanFound(const ScanHit& hit);
     void OnScanFinished(const ScanResult& result);
@@ -91,6 +107,11 @@ private:
     std::unique_ptr<ScanJob> scan_;
     std::vector<int> scanStations_;
     std::string scanDevice_;  // the port the running (or last) scan uses
+    QListWidget* portOverview_ = nullptr;
+    QLabel* portDetail_ = nullptr;
+    std::vector<PortDetail> ports_;
+    std::filesystem::path sysfsRoot_ = "/sys";
+    std::function<std::vector<SerialPortFacts>()> listPorts_;
     commpage::PortResolver resolve_;
     std::function<void()> beforeDisconnect_;
 };

@@ -69,7 +69,7 @@ void CommPage::CreateScanControls() {
     AddControl(scanStatus_, kScanStatusId, 112, 222, 264, 12);
     scanResults_ = new QListWidget(this);
     AddControl(scanResults_, kScanResultsId, 112, 236, 200, 44);
-    connectFoundButton_ = new QPushButton(QStringLiteral("连接"), this);
+    connectFoundButton_ = new QPushButton(QStringLiteral("连接所选"), this);
     connectFoundButton_->setToolTip(QStringLiteral("用找到的站号和波特率连接"));
     AddControl(connectFoundButton_, kScanConnectId, 316, 236, 56, 16);
 
