@@ -101,6 +101,7 @@ int RunSimulate(const std::vector<std::string>& args) {
     // A simulated line feels like the real one unless told otherwise.
     options.wireBaud = sim::SimOptions::kWireFollowLine;
     bool turnaroundGiven = false;
+    bool stationGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -125,6 +126,7 @@ int RunSimulate(const std::vector<std::string>& args) {
             if (!n)
                 return Usage("--station must be 1..50");
             options.station = *n;
+            stationGiven = true;
         } else if (a == "--stations") {
             if (!ParseNumberList(value(), 1, 50, options.stations))
                 return Usage("--stations must be a list of 1..50 like 1-12 or 1,3,5");
@@ -173,6 +175,9 @@ int RunSimulate(const std::vector<std::string>& args) {
     }
     if (options.cfgPath.empty()) {
         return Usage("--cfg FILE is required");
+    }
+    if (stationGiven && !options.stations.empty()) {
+        return Usage("give either --station or --stations");
     }
     if (options.motion == sim::SimMotion::Demo && !turnaroundGiven) {
         options.turnaroundUs = sim::kDemoTurnaroundUs;

@@ -213,6 +213,7 @@ TEST(SimCli, BadArgumentsAndUnreadableConfiguration) {
         {{"simulate", "--cfg", "x", "--stations", "1-51"}, 2},
         {{"simulate", "--cfg", "x", "--stations", "3,x"}, 2},
         {{"simulate", "--cfg", "x", "--stations"}, 2},
+        {{"simulate", "--cfg", "x", "--station", "2", "--stations", "3-4"}, 2},
         {{"simulate", "--cfg", "x", "--bogus", "1"}, 2},
         {{"simulate", "--cfg", "/nonexistent/Define.cfg"}, 1},
     };
