@@ -42,11 +42,14 @@ LineHealthMark::LineHealthMark(QWidget* parent) : QToolButton(parent) {
 void LineHealthMark::Refresh(std::chrono::steady_clock::time_point now) {
     const auto warning = watch_.Update(now, CurrentLineStats());
     const LineQuality quality = watch_.Quality();
-    setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; border: none; }").arg(MarkColour(quality)));
-    setProperty("quality", static_cast<int>(quality));
-    setToolTip(QString::fromStdU16String(LineQualityText(quality)) +
-               QStringLiteral("（点击查看通讯统计）"));
+    // A style sheet costs a re-polish: set it only when the colour changes.
+    if (styleSheet().isEmpty() || property("quality").toInt() != static_cast<int>(quality)) {
+        setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; border: none; }").arg(MarkColour(quality)));
+        setProperty("quality", static_cast<int>(quality));
+        setToolTip(QString::fromStdU16String(LineQualityText(quality)) +
+                   QStringLiteral("（点击查看通讯统计）"));
+    }
     UpdateFigures();
     if (warning) {
         emit Warning(QString::fromStdU16String(*warning));
