@@ -10,6 +10,7 @@
 #include "base/input_file.h"
 #include "base/text_util.h"
 #include "cli/cli_command.h"
+#include "cli/cli_progress.h"
 #include "cli/link_options.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/cam/cam_csv.h"
@@ -97,10 +98,21 @@ int Write(CKelvaraApp& app, const CamArgs& a) {
     input.slavePulses = a.slavePulses;
     CamMessage message;
     CamBlockContent sent;
+    const int words = kCamBlockWords;
+    TransferWatch watch(app, "kelvaractl cam write", words);
     if (!WriteCam(app, input, spline, message, &sent)) {
+        watch.EndProgress();
+        if (watch.Interrupted()) {
+            std::fprintf(stderr,
+                         "kelvaractl cam write: interrupted after %d of %d words; the drive's "
+                         "cam block holds the new words up to there and its old ones after\n",
+                         watch.Done(), words);
+            return kExitInterrupted;
+        }
         PrintLine(stderr, message.text);
         return kExitFailure;
     }
+    watch.EndProgress();
     for (std::size_t k = 0; k < sent.positions.size(); ++k) {
         std::printf("%d\t%d\n", kCamBlockAngleStep * static_cast<int>(k), sent.positions[k]);
     }

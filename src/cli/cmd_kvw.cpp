@@ -12,6 +12,7 @@
 #include "base/atomic_file.h"
 #include "base/text_util.h"
 #include "cli/cli_command.h"
+#include "cli/cli_progress.h"
 #include "cli/link_options.h"
 #include "config/read_cfg_file.h"
 #include "drive/waveform/scope_recording.h"
@@ -86,8 +87,29 @@ bool ParseKvwArgs(std::vector<std::string> args, KvwArgs& out, std::string& erro
     return true;
 }
 
+// "-" is stdout, as for every file kelvaractl writes.
+bool WriteOut(const std::string& path, std::string_view bytes, std::string& error) {
+    if (IsStdStream(path)) {
+        return WriteOutputBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), error);
+    }
+    return WriteFileAtomically(path, bytes, &error);
+}
+
 bool Load(const std::string& path, WaveformFile& file) {
     std::u16string error;
+    if (IsStdStream(path)) {
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+        if (!ReadInputBytes(path, MaxWaveformFileBytes(kPageLines), bytes, why)) {
+            Fail(why);
+            return false;
+        }
+        if (!DecodeWaveformFile(bytes.data(), bytes.size(), kPageLines, file, error)) {
+            Fail("stdin: " + U16ToUtf8(error));
+            return false;
+        }
+        return true;
+    }
     switch (ReadWaveformFile(path, kPageLines, file, error)) {
         case WaveformReadResult::Ok:
             return true;
@@ -163,7 +185,7 @@ int RunKvw(const std::vector<std::string>& argsIn) {
         return Info(file, rec);
     }
     if (sub == "csv") {
-        if (!WriteFileAtomically(a.rest[2], ScopeCsv(rec, a.from, a.to), &error)) {
+        if (!WriteOut(a.rest[2], ScopeCsv(rec, a.from, a.to), error)) {
             return Fail(error);
         }
         return 0;
@@ -178,7 +200,9 @@ int RunKvw(const std::vector<std::string>& argsIn) {
         if (png.empty()) {
             return Fail("the picture could not be encoded");
         }
-        if (!WriteFileAtomically(a.rest[2], png, &error)) {
+        if (!WriteOut(a.rest[2],
+                      std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+                      error)) {
             return Fail(error);
         }
         return 0;
@@ -205,7 +229,8 @@ const CliCommandRegistration registration({
     "  kvw png FILE OUT [--width W --height H]   the graph as the page shows it\n"
     "  kvw stats FILE [--from MS --to MS]   per channel: name min max pp mean rms hz\n"
     "  kvw step FILE --channel N [--from MS --to MS]   step response of one channel\n"
-    "         (all kvw commands: [--cfg FILE] names channels, units and scale)",
+    "         (all kvw commands: [--cfg FILE] names channels, units and scale;\n"
+    "         FILE - is stdin, OUT - is stdout)",
     RunKvw,
 });
 

@@ -12,6 +12,7 @@
 
 #include "base/text_util.h"
 #include "cli/cli_command.h"
+#include "cli/cli_progress.h"
 #include "cli/link_options.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
@@ -27,6 +28,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// Far above any file of five groups of 100 rows, so stdin cannot fill memory.
+constexpr std::size_t kMaxParameterFileBytes = 64 * 1024;
+
 void PrintLine(std::FILE* out, const std::u16string& text) {
     std::fprintf(out, "%s\n", U16ToUtf8(text).c_str());
 }
@@ -37,7 +41,18 @@ std::u16string Text(const CKelvaraApp& app, int n) {
 
 // Loads a parameter file for the configuration's tables, saying why not.
 bool LoadFile(const CKelvaraApp& app, const std::string& path, ParameterGroupValues& values) {
-    const ParameterFileLoad load = ReadParameterFile(path, app.paramCount);
+    ParameterFileLoad load;
+    if (IsStdStream(path)) {
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        if (!ReadInputBytes(path, kMaxParameterFileBytes, bytes, error)) {
+            std::fprintf(stderr, "kelvaractl: %s\n", error.c_str());
+            return false;
+        }
+        load = DecodeParameterFile(bytes, app.paramCount);
+    } else {
+        load = ReadParameterFile(path, app.paramCount);
+    }
     switch (load.status) {
         case ParameterFileStatus::Ok:
             values = load.values;
@@ -98,12 +113,53 @@ bool ReadDrive(CKelvaraApp& app) {
     return true;
 }
 
+// Requests of reading (and writing, unless `readsOnly`) every group.
+int GroupRequests(const CKelvaraApp& app, bool readsOnly) {
+    int requests = 0;
+    for (int g = 0; g < kParameterGroups; ++g) {
+        const int rows = std::clamp(app.paramCount[static_cast<std::size_t>(g)], 0, 100);
+        requests += (rows + 19) / 20;
+        for (int row = 0; row < rows && !readsOnly; ++row) {
+            requests += IsReadOnlyParameter(app.cfg, g, row) ? 0 : 1;
+        }
+    }
+    return requests;
+}
+
+// "P1", "P0..P2", or "nothing" for an empty span.
+std::string GroupSpan(int first, int last) {
+    if (first > last) {
+        return "nothing";
+    }
+    const std::string head = "P" + std::to_string(first);
+    return first == last ? head : head + "..P" + std::to_string(last);
+}
+
 int Backup(CKelvaraApp& app, const std::string& path) {
+    TransferWatch watch(app, "kelvaractl params backup", GroupRequests(app, true));
     // A script gets no file at all rather than one holding stale values.
     if (!ReadDrive(app)) {
+        if (watch.Interrupted()) {
+            watch.EndProgress();
+            std::fprintf(stderr,
+                         "kelvaractl params backup: interrupted after %d of %d reads; no file "
+                         "written\n",
+                         watch.Done(), GroupRequests(app, true));
+            return kExitInterrupted;
+        }
         return kExitFailure;
     }
+    watch.EndProgress();
     std::string error;
+    if (IsStdStream(path)) {
+        if (!WriteOutputBytes(path,
+                              EncodeParameterFile(GroupsFromImage(app.paramImage, app.paramCount)),
+                              error)) {
+            std::fprintf(stderr, "kelvaractl: %s\n", error.c_str());
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
     if (!WriteParameterFile(path, GroupsFromImage(app.paramImage, app.paramCount), &error)) {
         std::fprintf(stderr, "kelvaractl: %s\n", error.c_str());
         return kExitFailure;
@@ -145,11 +201,24 @@ int Import(CKelvaraApp& app, const std::string& path) {
         return kExitFailure;
     }
     std::u16string errorText;
-    if (!ImportParameterGroups(app, values, errorText)) {
+    int failedGroup = -1;
+    TransferWatch watch(app, "kelvaractl params import", GroupRequests(app, false));
+    if (!ImportParameterGroups(app, values, errorText, &failedGroup)) {
+        watch.EndProgress();
+        if (watch.Interrupted()) {
+            std::fprintf(stderr,
+                         "kelvaractl params import: interrupted after %d of %d requests; "
+                         "written: %s; P%d partly or not at all; not written: %s\n",
+                         watch.Done(), GroupRequests(app, false),
+                         GroupSpan(0, failedGroup - 1).c_str(), failedGroup,
+                         GroupSpan(failedGroup + 1, kParameterGroups - 1).c_str());
+            return kExitInterrupted;
+        }
         PrintLine(stderr, Text(app, kImportFailedText) + errorText);
         return kExitFailure;
     }
-    PrintLine(stdout, Text(app, kImportDoneText));
+    watch.EndProgress();
+    PrintLine(stderr, Text(app, kImportDoneText));
     return kExitOk;
 }
 
@@ -159,7 +228,7 @@ int DriveCommand(CKelvaraApp& app, int reg, int failedText, int doneText) {
         PrintLine(stderr, Text(app, failedText) + errorText);
         return kExitFailure;
     }
-    PrintLine(stdout, Text(app, doneText));
+    PrintLine(stderr, Text(app, doneText));
     return kExitOk;
 }
 

@@ -1,32 +1,31 @@
 // kelvaractl record: drive-side sampling of up to four variables for a number
 // of seconds, with the same set-up, data-rate rule, fetch loop and decoding as
-// the waveform page, saved as CSV and/or a recording the page can open.
+// the waveform page, saved as CSV and/or a recording the page can open. With
+// --trigger it waits for a level crossing of one channel and keeps the window
+// around it, as the page's single trigger does.
 #include <array>
-#include <csignal>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/text_util.h"
 #include "cli/cli_command.h"
+#include "cli/cli_progress.h"
 #include "cli/link_options.h"
 #include "config/read_cfg_file.h"
 #include "drive/waveform/recording_stream.h"
 #include "drive/waveform/sampling_loop.h"
 #include "drive/waveform/sampling_session.h"
+#include "drive/waveform/scope_recording.h"
 #include "drive/waveform/waveform_file.h"
 #include "link/modbus_link.h"
 
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int) {
-    interrupted = 1;
-}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "kelvaractl record: %s\n", message.c_str());
@@ -51,23 +50,6 @@ std::vector<std::string> SplitCommas(const std::string& text) {
     }
 }
 
-struct InterruptGuard {
-    InterruptGuard() {
-        interrupted = 0;
-        struct sigaction sa {};
-        sa.sa_handler = OnInterrupt;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &previousInt);
-        sigaction(SIGTERM, &sa, &previousTerm);
-    }
-    ~InterruptGuard() {
-        sigaction(SIGINT, &previousInt, nullptr);
-        sigaction(SIGTERM, &previousTerm, nullptr);
-    }
-    struct sigaction previousInt {};
-    struct sigaction previousTerm {};
-};
-
 std::string StopFailureText(int code) {
     return U16ToUtf8(
         FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kSampleSetupRegister, code) +
@@ -90,13 +72,28 @@ bool Drained(int n, const ChannelSetup& setup) {
     return n + std::max(BytesPerInstant(setup) / 2, 1) <= kSampleBufferWords;
 }
 
+// "42 %" of the recording's time, or that the trigger is still awaited.
+void ShowProgress(ProgressLine& progress, const RecordingStream& stream, bool triggerMode,
+                  int period, double windowMs) {
+    if (triggerMode && !stream.Triggered()) {
+        progress.ShowText("waiting for the trigger, " +
+                          FormatPlain(static_cast<double>(stream.NextInstant()) * period / 1000.0) +
+                          " s sampled");
+        return;
+    }
+    const double recordedMs = static_cast<double>(stream.RowsWritten()) * period;
+    const double share = windowMs > 0 ? std::min(recordedMs / windowMs, 1.0) : 1.0;
+    progress.Show(static_cast<int>(share * 100.0));
+}
+
 // Fetches until `end`, an interrupt, a lost device or a drive that stopped
 // answering. A failed fetch opens a gap in the stream; the first fetch after
 // it that empties the drive's buffer says how many instants went with it.
 Outcome Collect(modbus_t* ctx, const Recording& recording, RecordingStream& stream,
                 const GapClock::Clock::time_point setupSent,
                 const GapClock::Clock::time_point setupAnswered,
-                std::chrono::steady_clock::time_point end) {
+                std::chrono::steady_clock::time_point end, bool triggerMode, double windowMs,
+                ProgressLine& progress) {
     using Clock = std::chrono::steady_clock;
     // Fetches that may pass while a gap's size is not yet known to one
     // instant; at a 1 ms period a request alone spans more than that.
@@ -107,11 +104,16 @@ Outcome Collect(modbus_t* ctx, const Recording& recording, RecordingStream& stre
     std::vector<DecodedSample> batch;
     Outcome outcome;
     auto lastAnswer = Clock::now();
+    auto nextShow = lastAnswer;
     int unresolved = 0;
-    while (interrupted == 0 && Clock::now() < end) {
+    while (!InterruptScope::Requested() && Clock::now() < end && !stream.WindowFull()) {
         const auto sent = Clock::now();
         const int n = ReadSampleBlock(ctx, buffer.data(), kSampleBufferWords);
         const auto answered = Clock::now();
+        if (answered >= nextShow) {
+            nextShow = answered + std::chrono::milliseconds(250);
+            ShowProgress(progress, stream, triggerMode, recording.period, windowMs);
+        }
         if (n < 0) {
             ++outcome.failedFetches;
             stream.MarkGap();
@@ -204,6 +206,61 @@ bool TakeTextOption(std::vector<std::string>& args, const std::string& name, std
     return true;
 }
 
+struct TriggerRequest {
+    std::size_t channel = 0;
+    TriggerEdge edge = TriggerEdge::Rising;
+    double level = 0;
+};
+
+// "CH:rising|falling:LEVEL", CH the channel's place in --channels (1..) or its
+// name there; read from the right, as an @ADDR:TYPE name holds a colon itself.
+std::optional<TriggerRequest> ParseTrigger(const std::string& text, const Recording& recording,
+                                           std::string& error) {
+    error = "--trigger must be CH:rising:LEVEL or CH:falling:LEVEL, not '" + text + "'";
+    const auto lastColon = text.rfind(':');
+    if (lastColon == std::string::npos || lastColon == 0) {
+        return std::nullopt;
+    }
+    const auto edgeColon = text.rfind(':', lastColon - 1);
+    if (edgeColon == std::string::npos) {
+        return std::nullopt;
+    }
+    TriggerRequest request;
+    const std::string channel = text.substr(0, edgeColon);
+    const std::string edge = text.substr(edgeColon + 1, lastColon - edgeColon - 1);
+    const std::string level = text.substr(lastColon + 1);
+    if (edge == "rising") {
+        request.edge = TriggerEdge::Rising;
+    } else if (edge == "falling") {
+        request.edge = TriggerEdge::Falling;
+    } else {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    request.level = std::strtod(level.c_str(), &end);
+    if (level.empty() || *end != '\0' || !std::isfinite(request.level)) {
+        return std::nullopt;
+    }
+    long long number = 0;
+    bool found = false;
+    if (ParseInteger(channel, 1, static_cast<long long>(recording.channels.size()), number)) {
+        request.channel = static_cast<std::size_t>(number - 1);
+        found = true;
+    }
+    for (std::size_t k = 0; !found && k < recording.channels.size(); ++k) {
+        if (recording.channels[k].name == channel) {
+            request.channel = k;
+            found = true;
+        }
+    }
+    if (!found) {
+        error = "--trigger names channel '" + channel +
+                "', which is neither a name of --channels nor its place in them";
+        return std::nullopt;
+    }
+    return request;
+}
+
 int RunRecord(const std::vector<std::string>& argsIn) {
     std::vector<std::string> args = argsIn;
     LinkOptions link;
@@ -211,15 +268,18 @@ int RunRecord(const std::vector<std::string>& argsIn) {
     if (!ParseLinkOptions(args, link, error)) {
         return Usage(error);
     }
-    std::string channelList, csvPath, kvwPath;
+    std::string channelList, csvPath, kvwPath, triggerText;
     long long period = 0;
     long long seconds = -1;
+    long long pre = 10;  // the page's default share
     if (!TakeTextOption(args, "--channels", channelList) ||
-        !TakeTextOption(args, "--csv", csvPath) || !TakeTextOption(args, "--kvw", kvwPath)) {
+        !TakeTextOption(args, "--csv", csvPath) || !TakeTextOption(args, "--kvw", kvwPath) ||
+        !TakeTextOption(args, "--trigger", triggerText)) {
         return Usage("an option is missing its value");
     }
     if (!TakeIntOption(args, "--period", kMinSamplePeriod, kMaxSamplePeriod, period, error) ||
-        !TakeIntOption(args, "--seconds", 0, 24 * 3600, seconds, error)) {
+        !TakeIntOption(args, "--seconds", 0, 24 * 3600, seconds, error) ||
+        !TakeIntOption(args, "--pre", 0, 90, pre, error)) {
         return Usage(error);
     }
     if (HasUnknownOption(args, error)) {
@@ -228,15 +288,28 @@ int RunRecord(const std::vector<std::string>& argsIn) {
     if (!args.empty()) {
         return Usage("unexpected argument '" + args[0] + "'");
     }
-    if (link.cfg.empty() || channelList.empty() || period == 0 || seconds < 0) {
-        return Usage("--cfg, --channels, --period and --seconds are required");
+    if (channelList.empty() || period == 0 || seconds < 0) {
+        return Usage("--channels, --period and --seconds are required");
+    }
+    if (IsStdStream(csvPath) && IsStdStream(kvwPath)) {
+        return Usage("only one of --csv and --kvw can go to stdout");
+    }
+    const bool triggerMode = !triggerText.empty();
+    const auto windowPoints =
+        static_cast<std::size_t>(seconds * 1000 / std::max<long long>(period, 1));
+    if (triggerMode && windowPoints == 0) {
+        return Usage("--trigger needs --seconds of at least one sample period");
     }
     bool anyNamed = false;
     for (const auto& name : SplitCommas(channelList)) {
         anyNamed = anyNamed || name.empty() || name[0] != '@';
     }
+    // Addresses alone need no configuration; names (and their units) do.
+    const auto cfgPath = ConfigPath(link);
     CReadCfgFile cfg;
-    if (!LoadConfig(link.cfg, anyNamed ? kNeedsRecordable : kNeedsNothing, "record", cfg)) {
+    const bool cfgLoaded = !cfgPath.empty() || anyNamed;
+    if (cfgLoaded &&
+        !LoadConfig(cfgPath, anyNamed ? kNeedsRecordable : kNeedsNothing, "record", cfg)) {
         return 2;
     }
 
@@ -259,7 +332,30 @@ int RunRecord(const std::vector<std::string>& argsIn) {
     }
 
     RecordingStream stream(recording);
-    if (!csvPath.empty() && !stream.OpenCsv(csvPath, error)) {
+    std::optional<TriggerRequest> trigger;
+    if (triggerMode) {
+        trigger = ParseTrigger(triggerText, recording, error);
+        if (!trigger) {
+            return Usage(error);
+        }
+        const RecordChannel& ch = recording.channels[trigger->channel];
+        // The level is in the channel's unit, as the page shows it.
+        const double scale =
+            ch.variableRow >= 0 && cfgLoaded
+                ? DescribeChannel(&cfg, ch.variableRow, static_cast<int>(trigger->channel) + 1)
+                      .scale
+                : 1.0;
+        TriggerSettings settings;
+        settings.mode = TriggerMode::Single;
+        settings.edge = trigger->edge;
+        settings.level = trigger->level;
+        settings.prePercent = static_cast<int>(pre);
+        settings.windowPoints = windowPoints;
+        stream.SetTrigger(settings, trigger->channel, scale);
+    }
+    if (IsStdStream(csvPath)) {
+        stream.StreamCsv(stdout);
+    } else if (!csvPath.empty() && !stream.OpenCsv(csvPath, error)) {
         return Fail(error);
     }
     modbus_t* ctx = OpenLinkOrSayWhy(link);
@@ -267,7 +363,8 @@ int RunRecord(const std::vector<std::string>& argsIn) {
         return 1;
     }
     std::mutex mutex;
-    InterruptGuard guard;
+    InterruptScope interrupt;
+    ProgressLine progress("kelvaractl record");
 
     int code = 0;
     const auto words = BuildSampleSetup(recording.period, setup);
@@ -289,8 +386,11 @@ int RunRecord(const std::vector<std::string>& argsIn) {
         return Fail(message);
     }
 
-    const Outcome outcome = Collect(ctx, recording, stream, setupSent, setupAnswered,
-                                    setupSent + std::chrono::seconds(seconds));
+    const double windowMs = static_cast<double>(seconds) * 1000.0;
+    const auto end = triggerMode ? std::chrono::steady_clock::time_point::max()
+                                 : setupSent + std::chrono::seconds(seconds);
+    const Outcome outcome = Collect(ctx, recording, stream, setupSent, setupAnswered, end,
+                                    triggerMode, windowMs, progress);
     bool stopped = false;
     if (!outcome.deviceLost) {
         // One more round after a pause: a drive busy for a moment may take it.
@@ -302,6 +402,7 @@ int RunRecord(const std::vector<std::string>& argsIn) {
     }
     const bool tailLost = stopped && FetchTail(ctx, recording, stream);
     CloseLink(ctx);
+    progress.End();
 
     int status = 0;
     if (outcome.deviceLost) {
@@ -336,27 +437,57 @@ int RunRecord(const std::vector<std::string>& argsIn) {
         }
     }
 
+    if (triggerMode && !stream.Triggered()) {
+        // No event, no window: no file is written rather than an empty one.
+        std::fprintf(stderr,
+                     "kelvaractl record: %s before the trigger came, after %.3f s of sampling; "
+                     "nothing recorded, no file written; sampling stopped on the drive\n",
+                     InterruptScope::Requested() ? "interrupted" : "ended",
+                     static_cast<double>(stream.NextInstant()) * recording.period / 1000.0);
+        return InterruptScope::Requested() ? kExitInterrupted : (status != 0 ? status : 1);
+    }
     if (!csvPath.empty() && !stream.Finish(error)) {
         return Fail(error);
     }
-    if (!kvwPath.empty() && !WriteWaveformFile(kvwPath, stream.ToWaveformFile())) {
-        return Fail("cannot write " + kvwPath);
+    if (!kvwPath.empty()) {
+        const auto bytes = EncodeWaveformFile(stream.ToWaveformFile());
+        if (!WriteOutputBytes(kvwPath, bytes, error)) {
+            return Fail("cannot write " + kvwPath + ": " + error);
+        }
     }
-    std::printf("%llu sample instants recorded%s\n",
-                static_cast<unsigned long long>(stream.RowsWritten()),
-                status != 0 ? " (partial)" : "");
-    if (interrupted != 0) {
-        std::fprintf(stderr, "kelvaractl record: interrupted; sampling stopped on the drive\n");
-        return 130;
+    if (triggerMode) {
+        const double beforeMs = static_cast<double>(stream.TriggerRows()) * recording.period;
+        std::fprintf(stderr,
+                     "kelvaractl record: triggered after %.3f s of sampling; the trigger lies "
+                     "at %s ms of the recording\n",
+                     static_cast<double>(stream.InstantsBeforeWindow() + stream.TriggerRows()) *
+                         recording.period / 1000.0,
+                     FormatPlain(beforeMs + recording.period).c_str());
+    }
+    std::fprintf(stderr, "kelvaractl record: %llu sample instants recorded%s\n",
+                 static_cast<unsigned long long>(stream.RowsWritten()),
+                 status != 0 ? " (partial)" : "");
+    if (InterruptScope::Requested()) {
+        std::fprintf(
+            stderr,
+            "kelvaractl record: interrupted after %s of %lld s; what was recorded is "
+            "kept; sampling stopped on the drive\n",
+            FormatPlain(static_cast<double>(stream.RowsWritten()) * recording.period / 1000.0)
+                .c_str(),
+            seconds);
+        return kExitInterrupted;
     }
     return status;
 }
 
 const CliCommandRegistration registration({
     "record",
-    "  record --cfg FILE --channels CH[,CH...] --period MS --seconds S [--csv FILE]\n"
-    "         [--kvw FILE] [link options]\n"
-    "         sample up to four variables (names of the configuration or @ADDR:TYPE)",
+    "  record --channels CH[,CH...] --period MS --seconds S [--csv FILE] [--kvw FILE]\n"
+    "         [--trigger CH:rising|falling:LEVEL [--pre PERCENT]] [link options]\n"
+    "         sample up to four variables (names of the configuration or @ADDR:TYPE);\n"
+    "         with --trigger, wait until channel CH (its place or name in --channels)\n"
+    "         crosses LEVEL (in its unit), then keep S seconds, PERCENT of them (0..90,\n"
+    "         default 10) before the crossing; FILE - is stdout",
     RunRecord,
 });
 

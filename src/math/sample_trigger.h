@@ -44,6 +44,8 @@ public:
     std::size_t preSamples() const { return pre_; }
     // A Single trigger that has delivered its frame waits for Rearm.
     bool holding() const { return holding_; }
+    // The sample that met the condition while its window is still filling.
+    std::optional<std::uint64_t> pendingTrigger() const { return pending_; }
 
 private:
     bool Condition(double previous, double value) const;

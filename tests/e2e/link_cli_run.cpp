@@ -1,5 +1,6 @@
 #include "link_cli_run.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,6 +8,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 CliRun RunKelvaractl(const std::vector<std::string>& args) {
     CliRun run;
@@ -69,5 +73,61 @@ CliRun RunKelvaractl(const std::vector<std::string>& args) {
     if (open == 0 && WIFEXITED(wstatus)) {
         run.status = WEXITSTATUS(wstatus);
     }
+    return run;
+}
+
+CliChild StartKelvaractl(const std::vector<std::string>& args, const std::filesystem::path& dir) {
+    static int serial = 0;
+    ++serial;
+    CliChild child;
+    child.out = dir / ("child" + std::to_string(serial) + ".out");
+    child.err = dir / ("child" + std::to_string(serial) + ".err");
+    const std::string outPath = child.out.string();
+    const std::string errPath = child.err.string();
+    child.pid = ::fork();
+    if (child.pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv;
+        std::string program = KELVARACTL_PATH;
+        argv.push_back(program.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+CliRun FinishKelvaractl(const CliChild& child, std::chrono::seconds limit) {
+    CliRun run;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int wstatus = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(child.pid, &wstatus, WNOHANG)) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child.pid, SIGKILL);
+            ::waitpid(child.pid, &wstatus, 0);
+            done = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == child.pid && WIFEXITED(wstatus)) {
+        run.status = WEXITSTATUS(wstatus);
+    }
+    auto slurp = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    run.out = slurp(child.out);
+    run.err = slurp(child.err);
     return run;
 }

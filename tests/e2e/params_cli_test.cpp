@@ -39,7 +39,8 @@ protected:
         drive.Disconnect();  // the command line opens the line itself
     }
 
-    CliRun Params(const std::string& args, bool withDevice = true) {
+    CliRun Params(const std::string& args, bool withDevice = true,
+                  const std::string& input = "/dev/null") {
         const auto out = drive.Dir() / "stdout";
         const auto err = drive.Dir() / "stderr";
         std::string cmd = std::string(KELVARACTL_PATH) + " params " + args + " --cfg " +
@@ -47,7 +48,7 @@ protected:
         if (withDevice) {
             cmd += " --device " + drive.DevicePath();
         }
-        cmd += " </dev/null >" + out.string() + " 2>" + err.string();
+        cmd += " <" + input + " >" + out.string() + " 2>" + err.string();
         CliRun r;
         const int raw = std::system(cmd.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -73,6 +74,30 @@ TEST_F(ParamsCli, BackupWritesTheDrivesValues) {
     const std::string bytes = Slurp(File("b.dat"));
     EXPECT_EQ(bytes.size(), 26u + 2u * 47u);
     EXPECT_EQ(bytes.substr(bytes.size() - 2), "\xFE\xFE");
+}
+
+// "-" is stdout for the file written and stdin for the file read.
+TEST_F(ParamsCli, DashIsStdoutForABackupAndStdinForShowAndImport) {
+    drive.sim().SetHolding(101, 0x0042);
+    const CliRun backup = Params("backup -");
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    ASSERT_EQ(Params("backup " + File("f.dat")).status, 0);
+    EXPECT_EQ(backup.out, Slurp(File("f.dat")));
+    EXPECT_FALSE(std::filesystem::exists(File("-")));
+
+    const CliRun show = Params("show -", false, File("f.dat"));
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_NE(show.out.find("101\tP1-01\tName 1.1\t66\t"), std::string::npos) << show.out;
+
+    drive.sim().SetHolding(101, 7);
+    const CliRun import = Params("import -", true, File("f.dat"));
+    ASSERT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(drive.sim().Holding(101), 0x0042);
+
+    std::ofstream(File("bad.dat")) << "abc";
+    const CliRun bad = Params("import -", true, File("bad.dat"));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("T58"), std::string::npos) << bad.err;
 }
 
 TEST_F(ParamsCli, BackupThatCannotReadKeepsTheOldFile) {
@@ -132,7 +157,8 @@ TEST_F(ParamsCli, ImportWritesReadsBackAndStopsAtTheFirstFailure) {
     drive.sim().ClearRequests();
     CliRun r = Params("import " + File("i.dat"));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "T99\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "T99\n");
     EXPECT_EQ(drive.sim().Holding(24), 10);
     EXPECT_EQ(drive.sim().Holding(401), 14);
     const auto writes = drive.WriteAddresses();
@@ -183,12 +209,15 @@ TEST_F(ParamsCli, FactoryResetAndStore) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "T101地址65534写入失败，失败代码:4, 代码解析:无效地址\n");
     drive.sim().ClearFaults();
+    // The outcome is a message, so it goes where messages go.
     r = Params("factory-reset --yes");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "T103\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "T103\n");
     r = Params("--yes store");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "T108\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "T108\n");
 }
 
 TEST_F(ParamsCli, UsageAndFileErrors) {

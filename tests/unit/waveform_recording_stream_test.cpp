@@ -75,6 +75,58 @@ TEST(RecordingStream, RowsAfterAGapSkipTheLostInstants) {
     EXPECT_EQ(Slurp(csv), "time_ms,a,off,b\n2,1,,10\n4,2,,\n14,7,,70\n16,8,,80\n18,9,,90\n");
 }
 
+// A window of 6 instants, a third of it before the event, on channel b
+// rising through 50 (b's values times 10, in its unit).
+TEST(RecordingStream, TriggerKeepsTheWindowAroundTheFirstCrossing) {
+    TempDir dir;
+    const auto csv = dir.path() / "trig.csv";
+    RecordingStream stream(Layout());
+    TriggerSettings settings;
+    settings.edge = TriggerEdge::Rising;
+    settings.level = 50;
+    settings.prePercent = 34;
+    settings.windowPoints = 6;
+    stream.SetTrigger(settings, 2, 10.0);
+    std::string error;
+    ASSERT_TRUE(stream.OpenCsv(csv, error)) << error;
+    // The crossing at instant 1 comes before two instants of history exist.
+    stream.Add(Frames({{1, 4}, {2, 6}, {3, 5}, {4, 3}, {5, 4}}));
+    EXPECT_FALSE(stream.Triggered());
+    stream.Add(Frames({{6, 7}, {7, 8}, {8, 2}}));
+    EXPECT_TRUE(stream.Triggered());
+    EXPECT_EQ(stream.TriggerRows(), 2u);
+    EXPECT_EQ(stream.InstantsBeforeWindow(), 3u);
+    EXPECT_FALSE(stream.WindowFull());
+    stream.Add(Frames({{9, 9}, {10, 1}, {11, 9}}));
+    EXPECT_TRUE(stream.WindowFull());
+    ASSERT_TRUE(stream.Finish(error)) << error;
+    EXPECT_EQ(Slurp(csv), "time_ms,a,off,b\n2,4,,3\n4,5,,4\n6,6,,7\n8,7,,8\n10,8,,2\n12,9,,9\n");
+    EXPECT_EQ(stream.ToWaveformFile().lines[0].points.size(), 6u);
+}
+
+TEST(RecordingStream, GapWithLostInstantsBeforeTheTriggerStartsItsHistoryAgain) {
+    RecordingStream stream(Layout());
+    TriggerSettings settings;
+    settings.edge = TriggerEdge::Falling;
+    settings.level = 5;
+    settings.prePercent = 50;
+    settings.windowPoints = 4;
+    stream.SetTrigger(settings, 0, 1.0);
+    stream.Add(Frames({{9, 0}, {9, 0}, {9, 0}}));
+    stream.MarkGap();
+    stream.Add(Frames({{1, 0}}));
+    stream.ResumeAfterGap(3);
+    // 9 -> 1 across the gap is no crossing, nor is 1 the history of one.
+    EXPECT_FALSE(stream.Triggered());
+    stream.Add(Frames({{9, 0}, {9, 0}, {2, 0}, {3, 0}, {4, 0}}));
+    ASSERT_TRUE(stream.Triggered());
+    EXPECT_EQ(stream.InstantsBeforeWindow(), 3u + 3u + 1u);
+    std::string error;
+    ASSERT_TRUE(stream.Finish(error));
+    const WaveformFile file = stream.ToWaveformFile();
+    EXPECT_EQ(file.lines[0].points, (std::vector<double>{9, 9, 2, 3}));
+}
+
 TEST(RecordingStream, FileThatCannotBeCreatedIsRefusedAtOnce) {
     RecordingStream stream(Layout());
     std::string error;

@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -43,6 +44,10 @@ public:
     ChangeJournal* journal = nullptr;
     std::string journalAction;
     std::string driveIdentity;
+    // Asked before each request of the group and block transfers below (may
+    // be empty): false ends the transfer there, that request not sent, as a
+    // failure with an empty text. Lets a command stop between requests.
+    std::function<bool()> requestGate;
 
     // Finds exeDir, loads system.ini and Define.cfg, copies the table sizes.
     void StartUp();

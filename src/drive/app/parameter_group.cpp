@@ -35,6 +35,10 @@ bool CKelvaraApp::ReadParameterGroup(int group, std::u16string& errorText) {
         const int count = std::min(kRegistersPerRead, n - start);
         const int address = base + start;
         std::array<std::uint16_t, kRegistersPerRead> words{};
+        if (requestGate && !requestGate()) {
+            errorText.clear();
+            return false;
+        }
         int code = 0;
         bool done = false;
         for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
@@ -85,6 +89,10 @@ bool CKelvaraApp::WriteParameterGroup(int group, std::span<const std::int16_t> v
         }
         const int address = base + row;
         const int value = static_cast<std::uint16_t>(values[static_cast<std::size_t>(row)]);
+        if (requestGate && !requestGate()) {
+            errorText.clear();
+            return false;
+        }
         int code = 0;
         bool done = false;
         for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {

@@ -26,6 +26,10 @@ bool CKelvaraApp::WriteRegisterBlock(int start, std::span<const std::uint16_t> w
     const int count = static_cast<int>(words.size());
     for (int i = 0; i < count; ++i) {
         const int address = start + i;
+        if (requestGate && !requestGate()) {
+            message.clear();
+            return false;
+        }
         int code = 0;
         bool done = false;
         for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {

@@ -48,7 +48,36 @@ void RecordingStream::FlushBuffer() {
     if (csv_ != nullptr && !buffer_.empty()) {
         csv_->Write(buffer_);  // a failure stays with the writer until Finish
     }
+    if (csvOut_ != nullptr && !buffer_.empty()) {
+        std::fwrite(buffer_.data(), 1, buffer_.size(), csvOut_);
+        std::fflush(csvOut_);
+    }
     buffer_.clear();
+}
+
+void RecordingStream::StreamCsv(std::FILE* out) {
+    csvOut_ = out;
+    buffer_ = "time_ms";
+    for (const auto& ch : layout_.channels) {
+        buffer_ += "," + ch.name;
+    }
+    buffer_ += "\n";
+}
+
+void RecordingStream::SetTrigger(const TriggerSettings& settings, std::size_t channel,
+                                 double scale) {
+    TriggerSettings single = settings;
+    single.mode = TriggerMode::Single;
+    trigger_.emplace(single);
+    triggerChannel_ = channel;
+    triggerScale_ = scale;
+    preRows_.clear();
+    windowFirst_.reset();
+}
+
+bool RecordingStream::WindowFull() const {
+    return trigger_ && windowFirst_ &&
+           nextInstant_ - *windowFirst_ >= trigger_->settings().windowPoints;
 }
 
 void RecordingStream::Add(const std::vector<DecodedSample>& batch) {
@@ -56,13 +85,7 @@ void RecordingStream::Add(const std::vector<DecodedSample>& batch) {
         if (s.channel < 0 || static_cast<std::size_t>(s.channel) >= pending_.size()) {
             continue;
         }
-        const auto k = static_cast<std::size_t>(s.channel);
-        pending_[k].push_back(s.value);
-        auto& newest = newest_[k];
-        newest.push_back(s.value);
-        if (newest.size() > kNewestPoints) {
-            newest.pop_front();
-        }
+        pending_[static_cast<std::size_t>(s.channel)].push_back(s.value);
     }
     if (!gapOpen_) {
         WriteCompleteRows(false);
@@ -78,6 +101,11 @@ void RecordingStream::MarkGap() {
 
 void RecordingStream::ResumeAfterGap(std::uint64_t lostInstants) {
     gapOpen_ = false;
+    if (trigger_ && !windowFirst_ && lostInstants > 0) {
+        // The rows before the gap and after it are no one stretch of time.
+        preRows_.clear();
+        trigger_->Restart(trigger_->settings());
+    }
     nextInstant_ += lostInstants;
     instantsLost_ += lostInstants;
     WriteCompleteRows(false);
@@ -102,33 +130,86 @@ void RecordingStream::WriteCompleteRows(bool includePartial) {
         if (!all && !(includePartial && any)) {
             return;
         }
-        if (csv_ != nullptr) {
-            const auto period = static_cast<std::uint64_t>(layout_.period);
-            buffer_ += std::to_string((nextInstant_ + 1) * period);
-            for (std::size_t k = 0; k < pending_.size(); ++k) {
-                buffer_ += ',';
-                if (!pending_[k].empty()) {
-                    buffer_ += std::to_string(pending_[k].front());
-                }
-            }
-            buffer_ += '\n';
-            if (buffer_.size() >= kFlushBytes) {
-                FlushBuffer();
+        Row row;
+        for (std::size_t k = 0; k < pending_.size() && k < kChannelCount; ++k) {
+            if (!pending_[k].empty()) {
+                row[k] = pending_[k].front();
+                pending_[k].pop_front();
             }
         }
-        for (auto& q : pending_) {
-            if (!q.empty()) {
-                q.pop_front();
-            }
-        }
-        ++nextInstant_;
-        ++rowsWritten_;
+        TakeRow(nextInstant_++, row);
     }
+}
+
+void RecordingStream::TakeRow(std::uint64_t instant, const Row& row) {
+    if (!trigger_) {
+        EmitRow(instant, row);
+        return;
+    }
+    if (windowFirst_) {
+        if (instant - *windowFirst_ < trigger_->settings().windowPoints) {
+            EmitRow(instant, row);
+        }
+        return;
+    }
+    const auto& value = row[triggerChannel_];
+    preRows_.emplace_back(instant, row);
+    if (preRows_.size() > trigger_->preSamples() + 1) {
+        preRows_.pop_front();
+    }
+    trigger_->Push(value ? static_cast<double>(*value) * triggerScale_
+                         : std::numeric_limits<double>::quiet_NaN());
+    if (!trigger_->pendingTrigger()) {
+        return;
+    }
+    // The trigger is armed only once its pre-trigger share has passed since
+    // the last start, so the rows kept are exactly that share and the event.
+    windowFirst_ = preRows_.front().first;
+    triggerRows_ = preRows_.back().first - preRows_.front().first;
+    for (const auto& [at, kept] : preRows_) {
+        EmitRow(at, kept);
+    }
+    preRows_.clear();
+}
+
+void RecordingStream::EmitRow(std::uint64_t instant, const Row& row) {
+    for (std::size_t k = 0; k < kChannelCount; ++k) {
+        if (row[k]) {
+            auto& newest = newest_[k];
+            newest.push_back(*row[k]);
+            if (newest.size() > kNewestPoints) {
+                newest.pop_front();
+            }
+        }
+    }
+    if (csv_ != nullptr || csvOut_ != nullptr) {
+        const auto period = static_cast<std::uint64_t>(layout_.period);
+        buffer_ += std::to_string((instant - windowFirst_.value_or(0) + 1) * period);
+        for (std::size_t k = 0; k < pending_.size() && k < kChannelCount; ++k) {
+            buffer_ += ',';
+            if (row[k]) {
+                buffer_ += std::to_string(*row[k]);
+            }
+        }
+        buffer_ += '\n';
+        if (buffer_.size() >= kFlushBytes) {
+            FlushBuffer();
+        }
+    }
+    ++rowsWritten_;
 }
 
 bool RecordingStream::Finish(std::string& error) {
     gapOpen_ = false;
     WriteCompleteRows(true);
+    if (csvOut_ != nullptr) {
+        FlushBuffer();
+        if (std::ferror(csvOut_) != 0) {
+            error = "the CSV could not be written to the output";
+            return false;
+        }
+        return true;
+    }
     if (csv_ == nullptr) {
         return true;
     }

@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <limits>
@@ -24,6 +25,7 @@
 
 #include "base/atomic_file.h"
 #include "drive/waveform/sampling_session.h"
+#include "math/sample_trigger.h"
 
 class RecordingStream {
 public:
@@ -34,6 +36,24 @@ public:
     // Starts the CSV (header written); false with `error` when the temporary
     // file cannot be created. Without it, rows are only counted.
     bool OpenCsv(const std::filesystem::path& path, std::string& error);
+    // The same CSV, written to `out` as it grows (a pipe, the terminal).
+    void StreamCsv(std::FILE* out);
+
+    // Keeps rows back until the values of `channel` (times `scale`, in the
+    // channel's unit) meet `settings`' condition; then the window of
+    // `settings.windowPoints` instants, `preSamples()` of them before the
+    // event, is what the file and the waveform file get. The time column
+    // starts at the window's first instant. Rows around a gap whose lost
+    // instants are known to be more than none do not make one window: the
+    // pre-trigger share starts again after it.
+    void SetTrigger(const TriggerSettings& settings, std::size_t channel, double scale);
+    bool Triggered() const { return windowFirst_.has_value(); }
+    // The trigger's window is complete; later values are dropped.
+    bool WindowFull() const;
+    // Instants the drive took before the window began.
+    std::uint64_t InstantsBeforeWindow() const { return windowFirst_.value_or(nextInstant_); }
+    // Rows of the window before the one that met the condition.
+    std::uint64_t TriggerRows() const { return triggerRows_; }
 
     // The values of one fetch, in decoding order.
     void Add(const std::vector<DecodedSample>& batch);
@@ -61,7 +81,11 @@ public:
     WaveformFile ToWaveformFile() const;
 
 private:
+    using Row = std::array<std::optional<std::int64_t>, kChannelCount>;
     void WriteCompleteRows(bool includePartial);
+    // A row of instant `instant` through the trigger (when set) to the file.
+    void TakeRow(std::uint64_t instant, const Row& row);
+    void EmitRow(std::uint64_t instant, const Row& row);
     void FlushBuffer();
 
     Recording layout_;  // channels and period; its values stay empty
@@ -73,7 +97,15 @@ private:
     std::uint64_t rowsWritten_ = 0;
     std::uint64_t instantsLost_ = 0;
     std::unique_ptr<AtomicFileWriter> csv_;
-    std::string buffer_;  // rows not yet handed to the file
+    std::FILE* csvOut_ = nullptr;  // instead of csv_
+    std::string buffer_;           // rows not yet handed to the file
+
+    std::optional<SampleTrigger> trigger_;
+    std::size_t triggerChannel_ = 0;
+    double triggerScale_ = 1.0;
+    std::deque<std::pair<std::uint64_t, Row>> preRows_;  // newest rows before the event
+    std::optional<std::uint64_t> windowFirst_;           // instant of the window's first row
+    std::uint64_t triggerRows_ = 0;
 };
 
 // Counts the instants lost with failed fetches from the host's clock. The
