@@ -1,17 +1,42 @@
 #include "base/atomic_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <system_error>
+
+#include "base/os_file.h"
+
+namespace {
+
+// A name beside the target that no other file has: a fixed stem, so a
+// leftover of a crash is recognisable, and a random tail.
+int CreateBeside(const std::filesystem::path& target, std::filesystem::path& tmp) {
+    static constexpr char kTail[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kTail - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string tail(6, 'x');
+        for (char& c : tail) {
+            c = kTail[pick(random)];
+        }
+        tmp = target;
+        tmp += "." + tail;
+        const int fd = osfile::CreateNew(tmp);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
     // Beside the target, so the rename stays on one file system and is atomic.
-    std::string name = target_.string() + ".XXXXXX";
-    fd_ = ::mkstemp(name.data());
+    std::filesystem::path name;
+    fd_ = CreateBeside(target_, name);
     if (fd_ < 0) {
         error_ = "cannot create a file beside " + target_.string() + ": " + std::strerror(errno);
         return;
@@ -25,7 +50,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 void AtomicFileWriter::Discard() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        osfile::Close(fd_);
         fd_ = -1;
     }
     if (!tmp_.empty()) {
@@ -47,35 +72,22 @@ bool AtomicFileWriter::Write(const void* data, std::size_t size) {
     if (!Ok()) {
         return false;
     }
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, p, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Fail("cannot write");
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return osfile::WriteAll(fd_, data, size) || Fail("cannot write");
 }
 
 bool AtomicFileWriter::Commit() {
     if (!Ok()) {
         return false;
     }
-    // mkstemp creates the file for its owner only; a replaced file keeps its
+    // The temporary file is its owner's only; a replaced file keeps its
     // permissions, a new one gets those of an ordinary document.
-    struct stat old {};
-    ::fchmod(fd_, ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    if (::fsync(fd_) != 0) {
+    osfile::TakePermissions(fd_, target_);
+    if (!osfile::FlushToDisk(fd_)) {
         return Fail("cannot flush");
     }
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) {
+    if (!osfile::Close(fd)) {
         return Fail("cannot close");
     }
     std::error_code ec;

@@ -1,22 +1,15 @@
 #include "base/num_edit_rules.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
 
+#include "base/c_locale_float.h"
+
 namespace numedit {
 namespace {
-
-// The "C" locale, created once, so that parsing ignores the user's locale.
-locale_t CLocale() {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
-}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -48,7 +41,7 @@ Parsed Parse(std::u16string_view text, float lower, float upper) {
     }
     const char* begin = s.c_str();
     char* end = nullptr;
-    const float v = strtof_l(begin, &end, CLocale());
+    const float v = StrToFloatC(begin, &end);
     if (end == begin) {
         return p;  // nothing parsed
     }

@@ -1,8 +1,5 @@
 // kelvaractl status: one poll of the status page, printed as the page would
 // show it; --watch repeats it, --csv logs the values over time.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -13,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/os_file.h"
+#include "base/os_time.h"
 #include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
@@ -70,8 +69,7 @@ std::string LocalTimestamp() {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
         1000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = LocalCalendarTime(seconds);
     char text[64];
     const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     std::snprintf(text + n, sizeof text - n, ".%03d", static_cast<int>(ms));
@@ -84,16 +82,16 @@ class CsvLog {
 public:
     ~CsvLog() {
         if (fd_ >= 0) {
-            ::close(fd_);
+            osfile::Close(fd_);
         }
     }
     bool Open(const std::string& path, const CReadCfgFile& cfg) {
         path_ = path;
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        fd_ = osfile::OpenForAppend(path);
         if (fd_ < 0) {
             return false;
         }
-        if (::lseek(fd_, 0, SEEK_END) > 0) {
+        if (osfile::Size(fd_) > 0) {
             return true;
         }
         std::string header = "time";
@@ -105,7 +103,7 @@ public:
     }
     bool Append(const std::string& row) {
         const std::string line = row + "\r\n";
-        return ::write(fd_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        return osfile::WriteAll(fd_, line.data(), line.size());
     }
     const std::string& path() const { return path_; }
 

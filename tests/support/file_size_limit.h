@@ -1,30 +1,23 @@
 #pragma once
-// Makes every write past `bytes` into a file fail (EFBIG) for as long as it
-// lives, as a full disk would: the failing path of a file writer can then be
-// tested with the real target path. Each test runs in its own process, so the
-// limit never reaches another test.
+// Makes every write past `bytes` into a file fail for as long as it lives, as
+// a full disk would: the failing path of a file writer can then be tested with
+// the real target path. Unlike a read-only folder it also holds for root. Each
+// test runs in its own process (or alone), so the limit reaches no other test.
+// Windows has no such limit: there Available() is false and the guard does
+// nothing; tests skip.
 
-#include <sys/resource.h>
-
-#include <csignal>
+#include <cstdint>
+#include <memory>
 
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
+    static bool Available();
+    explicit FileSizeLimit(std::uint64_t bytes);
+    ~FileSizeLimit();
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
 };

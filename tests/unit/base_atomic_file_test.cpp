@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -29,14 +28,19 @@ protected:
 
 TEST_F(AtomicFileTest, ReplacesTheFileAndLeavesNothingElseBehind) {
     WriteOld();
-    ::chmod(target_.c_str(), 0600);
+    namespace fs = std::filesystem;
+    const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(target_, ownerOnly);
+    // Windows knows read-only files, not owners: nothing to keep there.
+    const bool keepsOwners = (fs::status(target_).permissions() & fs::perms::all) == ownerOnly;
     std::string error;
     ASSERT_TRUE(WriteFileAtomically(target_, std::string_view("new"), &error)) << error;
     EXPECT_EQ(Slurp(target_), "new");
     EXPECT_EQ(EntriesIn(dir_.path()), 1);
-    struct stat st {};
-    ASSERT_EQ(::stat(target_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << "a replaced file keeps its permissions";
+    if (keepsOwners) {
+        EXPECT_EQ(fs::status(target_).permissions() & fs::perms::all, ownerOnly)
+            << "a replaced file keeps its permissions";
+    }
 }
 
 TEST_F(AtomicFileTest, AFailureKeepsTheEarlierFileWhole) {
@@ -51,7 +55,7 @@ TEST_F(AtomicFileTest, AFailureKeepsTheEarlierFileWhole) {
     EXPECT_EQ(EntriesIn(dir_.path()), 2) << "no temporary file is left";
 
     // The disk fills up halfway.
-    {
+    if (FileSizeLimit::Available()) {
         const FileSizeLimit diskFull(2);
         error.clear();
         EXPECT_FALSE(WriteFileAtomically(target_, std::string_view("longer than two"), &error));

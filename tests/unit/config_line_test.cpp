@@ -12,7 +12,7 @@ namespace {
 
 std::vector<std::u16string> LinesOf(const std::string& bytes) {
     CfgTestFile file(bytes, 0);
-    std::FILE* f = std::fopen(file.path().c_str(), "rb");
+    std::FILE* f = std::fopen(file.path().string().c_str(), "rb");
     EXPECT_NE(f, nullptr);
     std::vector<std::u16string> lines;
     std::u16string line;
@@ -67,7 +67,7 @@ TEST(ConfigLine, OddTrailingByteIsNotAUnit) {
 TEST(ConfigLine, ReadErrorEndsReading) {
     // Reading a directory fails on the first read: no line, and no endless loop.
     TempDir dir;
-    std::FILE* f = std::fopen(dir.path().c_str(), "rb");
+    std::FILE* f = std::fopen(dir.path().string().c_str(), "rb");
     if (f == nullptr) {
         GTEST_SKIP() << "directories cannot be opened here";
     }

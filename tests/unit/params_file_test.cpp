@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <fstream>
 #include <iterator>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "drive/params/parameter_file.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -170,24 +169,20 @@ TEST(ParamsFile, MissingFileCannotBeOpened) {
 
 // A write that fails half-way (here: the file size limit) keeps the old file.
 TEST(ParamsFile, FailedWriteKeepsTheExistingFile) {
+    if (!FileSizeLimit::Available()) {
+        GTEST_SKIP() << "no file size limit to fill the disk with";
+    }
     TempDir dir;
     const auto path = dir.path() / "backup.dat";
     const Bytes old = {1, 2, 3, 4, 5};
     WriteBytes(path, old);
 
-    struct sigaction ignore {};
-    struct sigaction previous {};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
-    const bool written = WriteParameterFile(path, Sample(kCounts), &error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    bool written = false;
+    {
+        const FileSizeLimit diskFull(100);
+        written = WriteParameterFile(path, Sample(kCounts), &error);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.empty());

@@ -62,6 +62,9 @@ TEST(SettingsFile, LongerFileReadsFirstTwelveBytes) {
 }
 
 TEST(SettingsFile, FailedWriteKeepsPreviousFile) {
+    if (!FileSizeLimit::Available()) {
+        GTEST_SKIP() << "no file size limit to fill the disk with";
+    }
     TempDir dir;
     const auto path = dir.path() / "system.ini";
     ASSERT_TRUE(SaveSettings(path, {1, 1, 1}));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <list>
+#include <numbers>
 #include <vector>
 
 #include "math/cubic_spline.h"
@@ -12,7 +13,8 @@ std::vector<FunSamplePt> CamTable() {
     // 0, 10, ..., 360 with a single bump, flat at both ends.
     std::vector<FunSamplePt> pts;
     for (int a = 0; a <= 360; a += 10) {
-        const double y = (a >= 120 && a <= 240) ? 5000.0 * std::sin((a - 120) * M_PI / 120.0) : 0.0;
+        const double y =
+            (a >= 120 && a <= 240) ? 5000.0 * std::sin((a - 120) * std::numbers::pi / 120.0) : 0.0;
         pts.push_back({static_cast<double>(a), y});
     }
     return pts;

@@ -1,13 +1,12 @@
 #include "drive/waveform/waveform_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <fstream>
 #include <iterator>
 
 #include "base/atomic_file.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -115,30 +114,10 @@ TEST(WaveformFile, HugeOrNegativePointCountIsRefused) {
     }
 }
 
-// Lowers the largest file size this process may write, as a full disk would,
-// and restores it afterwards. Unlike a read-only folder it also holds for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not a signal
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = SIG_DFL;
-};
-
 TEST(WaveformFile, FailedWriteKeepsTheEarlierFile) {
+    if (!FileSizeLimit::Available()) {
+        GTEST_SKIP() << "no file size limit to fill the disk with";
+    }
     TempDir dir;
     const auto path = dir.path() / "keep.kvw";
     ASSERT_TRUE(WriteWaveformFile(path, Sample()));
@@ -147,7 +126,7 @@ TEST(WaveformFile, FailedWriteKeepsTheEarlierFile) {
     longer.lines[0].points.assign(1000, 7.0);
     {
         // The disk fills up after the first few hundred bytes of the same path.
-        FileSizeLimit limit(300);
+        const FileSizeLimit limit(300);
         EXPECT_FALSE(WriteWaveformFile(path, longer));
     }
     EXPECT_EQ(ReadBytes(path), before);

@@ -1,9 +1,5 @@
 #include "drive/app/change_journal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/os_file.h"
+#include "base/os_time.h"
 #include "base/register_map.h"
 #include "base/text_util.h"
 #include "drive/app/kelvara_app.h"
@@ -22,11 +20,10 @@ using nlohmann::json;
 
 std::string JournalTimeNow() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    long offset = 0;
+    const std::tm local = LocalCalendarTime(now, &offset);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
-    const long offset = local.tm_gmtoff;
     const long minutes = (offset < 0 ? -offset : offset) / 60;
     char zone[32];
     std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60,
@@ -83,7 +80,7 @@ std::optional<long long> ParseJournalTime(const std::string& text) {
         }
         offset = (zh * 60LL + zm) * 60LL * (zone[0] == '-' ? -1 : 1);
     }
-    return static_cast<long long>(timegm(&t)) - offset;
+    return static_cast<long long>(TimeFromUtcCalendar(t)) - offset;
 }
 
 std::string JournalLine(const JournalEntry& e) {
@@ -163,18 +160,15 @@ void ChangeJournal::Fail(const std::string& reason) {
 
 bool ChangeJournal::Append(const JournalEntry& entry) {
     const std::string line = JournalLine(entry) + "\n";
-    const auto open = [this] {
-        return ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    };
+    const auto open = [this] { return osfile::OpenForAppend(path_); };
     int fd = open();
     if (fd < 0) {
         Fail(path_.string() + ": " + std::strerror(errno));
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0 &&
-        static_cast<std::uintmax_t>(st.st_size) + line.size() > maxBytes_) {
-        ::close(fd);
+    const long long size = osfile::Size(fd);
+    if (size > 0 && static_cast<std::uintmax_t>(size) + line.size() > maxBytes_) {
+        osfile::Close(fd);
         std::filesystem::path older = path_;
         older += ".1";
         std::error_code ec;
@@ -187,15 +181,11 @@ bool ChangeJournal::Append(const JournalEntry& entry) {
             return false;
         }
     }
-    ssize_t written = 0;
-    do {
-        written = ::write(fd, line.data(), line.size());
-    } while (written < 0 && errno == EINTR);
+    const bool written = osfile::WriteAll(fd, line.data(), line.size());
     const int writeErrno = errno;
-    ::close(fd);
-    if (written != static_cast<ssize_t>(line.size())) {
-        Fail(path_.string() + ": " +
-             (written < 0 ? std::strerror(writeErrno) : "the disk took only part of an entry"));
+    osfile::Close(fd);
+    if (!written) {
+        Fail(path_.string() + ": " + std::strerror(writeErrno));
         return false;
     }
     return true;

@@ -26,8 +26,9 @@ SignalQuit::SignalQuit(QObject* parent) : QObject(parent) {
         g_pipe[0] = g_pipe[1] = -1;
         return;
     }
-    notifier_ = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    // A self-pipe: the handler only writes one byte.
+    auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
         char buf[16];
         while (::read(g_pipe[0], buf, sizeof buf) > 0) {
         }
@@ -39,6 +40,7 @@ SignalQuit::SignalQuit(QObject* parent) : QObject(parent) {
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
+    installed_ = true;
 }
 
 SignalQuit::~SignalQuit() {
