@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -11,37 +10,6 @@
 
 #include "base/atomic_file.h"
 #include "drive/app/kelvara_app.h"
-
-namespace {
-
-volatile std::sig_atomic_t interruptRequested = 0;
-
-void OnInterrupt(int) {
-    interruptRequested = 1;
-}
-
-struct sigaction previousInt {};
-struct sigaction previousTerm {};
-
-}  // namespace
-
-InterruptScope::InterruptScope() {
-    interruptRequested = 0;
-    struct sigaction sa {};
-    sa.sa_handler = OnInterrupt;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &previousInt);
-    sigaction(SIGTERM, &sa, &previousTerm);
-}
-
-InterruptScope::~InterruptScope() {
-    sigaction(SIGINT, &previousInt, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
-}
-
-bool InterruptScope::Requested() {
-    return interruptRequested != 0;
-}
 
 ProgressLine::ProgressLine(std::string what)
     : what_(std::move(what)), enabled_(::isatty(STDERR_FILENO) != 0) {}
