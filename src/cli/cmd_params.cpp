@@ -102,11 +102,16 @@ int Show(const CKelvaraApp& app, const std::string& path) {
     return kExitOk;
 }
 
-bool ReadDrive(CKelvaraApp& app) {
+bool ReadDrive(CKelvaraApp& app, TransferWatch* watch = nullptr) {
     for (int g = 0; g < kParameterGroups; ++g) {
         std::u16string errorText;
         if (!app.ReadParameterGroup(g, errorText)) {
-            PrintLine(stderr, errorText);
+            if (watch != nullptr) {
+                watch->EndProgress();
+            }
+            if (!errorText.empty()) {  // empty: stopped at Ctrl-C, said by the caller
+                PrintLine(stderr, errorText);
+            }
             return false;
         }
     }
@@ -138,7 +143,7 @@ std::string GroupSpan(int first, int last) {
 int Backup(CKelvaraApp& app, const std::string& path) {
     TransferWatch watch(app, "kelvaractl params backup", GroupRequests(app, true));
     // A script gets no file at all rather than one holding stale values.
-    if (!ReadDrive(app)) {
+    if (!ReadDrive(app, &watch)) {
         if (watch.Interrupted()) {
             watch.EndProgress();
             std::fprintf(stderr,

@@ -149,6 +149,7 @@ Outcome Collect(modbus_t* ctx, const Recording& recording, RecordingStream& stre
         const std::uint64_t counted = stream.NextInstant() + stream.HeldRows();
         const std::uint64_t lost = *instants > counted ? *instants - counted : 0;
         const auto at = static_cast<double>((stream.NextInstant() + 1) * recording.period);
+        progress.End();
         std::fprintf(stderr, "kelvaractl record: gap after %.3f s: %llu sample instants lost\n",
                      at / 1000.0, static_cast<unsigned long long>(lost));
         stream.ResumeAfterGap(lost);

@@ -97,6 +97,7 @@ TEST_F(ParamsInterrupt, BackupStoppedWritesNoFile) {
     ::kill(child.pid, SIGINT);
     const CliRun r = FinishKelvaractl(child);
     EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_EQ(r.err.rfind("kelvaractl params backup: interrupted after ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("no file written"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(file));
 }
