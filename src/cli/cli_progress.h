@@ -69,6 +69,8 @@ public:
     // Requests let through so far.
     int Done() const { return done_; }
     bool Interrupted() const { return interrupted_; }
+    // The count of requests the transfer now expects in all.
+    void Expect(int expected) { expected_ = expected > 0 ? expected : 1; }
     // Ends the progress line before a message.
     void EndProgress() { progress_.End(); }
 

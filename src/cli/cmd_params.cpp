@@ -14,62 +14,28 @@
 #include "cli/cli_command.h"
 #include "cli/cli_progress.h"
 #include "cli/link_options.h"
+#include "cli/params_common.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/param_commands.h"
 #include "drive/params/param_rules.h"
+#include "drive/params/param_selection.h"
 #include "drive/params/parameter_file.h"
 #include "link/line_stats.h"
 #include "link/modbus_link.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
-// Far above any file of five groups of 100 rows, so stdin cannot fill memory.
-constexpr std::size_t kMaxParameterFileBytes = 64 * 1024;
+constexpr int kExitOk = kParamsExitOk;
+constexpr int kExitFailure = kParamsExitFailure;
+constexpr int kExitUsage = kParamsExitUsage;
 
 void PrintLine(std::FILE* out, const std::u16string& text) {
-    std::fprintf(out, "%s\n", U16ToUtf8(text).c_str());
+    PrintU16Line(out, text);
 }
 
 std::u16string Text(const CKelvaraApp& app, int n) {
-    return app.cfg.GetShowScreenText(n);
-}
-
-// Loads a parameter file for the configuration's tables, saying why not.
-bool LoadFile(const CKelvaraApp& app, const std::string& path, ParameterGroupValues& values) {
-    ParameterFileLoad load;
-    if (IsStdStream(path)) {
-        std::vector<std::uint8_t> bytes;
-        std::string error;
-        if (!ReadInputBytes(path, kMaxParameterFileBytes, bytes, error)) {
-            std::fprintf(stderr, "kelvaractl: %s\n", error.c_str());
-            return false;
-        }
-        load = DecodeParameterFile(bytes, app.paramCount);
-    } else {
-        load = ReadParameterFile(path, app.paramCount);
-    }
-    switch (load.status) {
-        case ParameterFileStatus::Ok:
-            values = load.values;
-            return true;
-        case ParameterFileStatus::OpenFailed:
-            std::fprintf(stderr, "kelvaractl: cannot read %s\n", path.c_str());
-            return false;
-        case ParameterFileStatus::LengthMismatch:
-            std::fprintf(stderr, "%s: ", path.c_str());
-            PrintLine(stderr, Text(app, kFileLengthWrongText));
-            return false;
-        case ParameterFileStatus::CountMismatch:
-            std::fprintf(stderr, "%s: ", path.c_str());
-            PrintLine(stderr, CountMismatchText(load.group));
-            return false;
-    }
-    return false;
+    return ScreenText(app, n);
 }
 
 void PrintRow(const CKelvaraApp& app, int g, int row, const std::string& values,
@@ -83,7 +49,9 @@ void PrintRow(const CKelvaraApp& app, int g, int row, const std::string& values,
 
 int Show(const CKelvaraApp& app, const std::string& path) {
     ParameterGroupValues values;
-    if (!LoadFile(app, path, values)) {
+    std::string error;
+    if (!LoadParamsFile(app, path, values, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return kExitFailure;
     }
     std::printf("# register\tnumber\tname\tvalue\tminimum\tmaximum\tlimits\n");
@@ -99,131 +67,6 @@ int Show(const CKelvaraApp& app, const std::string& path) {
             PrintRow(app, g, row, std::to_string(v), mark);
         }
     }
-    return kExitOk;
-}
-
-bool ReadDrive(CKelvaraApp& app, TransferWatch* watch = nullptr) {
-    for (int g = 0; g < kParameterGroups; ++g) {
-        std::u16string errorText;
-        if (!app.ReadParameterGroup(g, errorText)) {
-            if (watch != nullptr) {
-                watch->EndProgress();
-            }
-            if (!errorText.empty()) {  // empty: stopped at Ctrl-C, said by the caller
-                PrintLine(stderr, errorText);
-            }
-            return false;
-        }
-    }
-    return true;
-}
-
-// Requests of reading (and writing, unless `readsOnly`) every group.
-int GroupRequests(const CKelvaraApp& app, bool readsOnly) {
-    int requests = 0;
-    for (int g = 0; g < kParameterGroups; ++g) {
-        const int rows = std::clamp(app.paramCount[static_cast<std::size_t>(g)], 0, 100);
-        requests += (rows + 19) / 20;
-        for (int row = 0; row < rows && !readsOnly; ++row) {
-            requests += IsReadOnlyParameter(app.cfg, g, row) ? 0 : 1;
-        }
-    }
-    return requests;
-}
-
-// "P1", "P0..P2", or "nothing" for an empty span.
-std::string GroupSpan(int first, int last) {
-    if (first > last) {
-        return "nothing";
-    }
-    const std::string head = "P" + std::to_string(first);
-    return first == last ? head : head + "..P" + std::to_string(last);
-}
-
-int Backup(CKelvaraApp& app, const std::string& path) {
-    TransferWatch watch(app, "kelvaractl params backup", GroupRequests(app, true));
-    // A script gets no file at all rather than one holding stale values.
-    if (!ReadDrive(app, &watch)) {
-        if (watch.Interrupted()) {
-            watch.EndProgress();
-            std::fprintf(stderr,
-                         "kelvaractl params backup: interrupted after %d of %d reads; no file "
-                         "written\n",
-                         watch.Done(), GroupRequests(app, true));
-            return kExitInterrupted;
-        }
-        return kExitFailure;
-    }
-    watch.EndProgress();
-    std::string error;
-    if (IsStdStream(path)) {
-        if (!WriteOutputBytes(path,
-                              EncodeParameterFile(GroupsFromImage(app.paramImage, app.paramCount)),
-                              error)) {
-            std::fprintf(stderr, "kelvaractl: %s\n", error.c_str());
-            return kExitFailure;
-        }
-        return kExitOk;
-    }
-    if (!WriteParameterFile(path, GroupsFromImage(app.paramImage, app.paramCount), &error)) {
-        std::fprintf(stderr, "kelvaractl: %s\n", error.c_str());
-        return kExitFailure;
-    }
-    return kExitOk;
-}
-
-int Diff(CKelvaraApp& app, const std::string& path) {
-    ParameterGroupValues values;
-    if (!LoadFile(app, path, values) || !ReadDrive(app)) {
-        return kExitFailure;
-    }
-    std::printf("# register\tnumber\tname\tdrive/file\tminimum\tmaximum\n");
-    for (int g = 0; g < kParameterGroups; ++g) {
-        const auto& group = values[static_cast<std::size_t>(g)];
-        for (int row = 0; row < static_cast<int>(group.size()); ++row) {
-            const std::int16_t drive =
-                app.paramImage[static_cast<std::size_t>(kParameterGroupStride * g + row)];
-            const std::int16_t file = group[static_cast<std::size_t>(row)];
-            if (drive != file) {
-                PrintRow(app, g, row, std::to_string(drive) + "/" + std::to_string(file), "");
-            }
-        }
-    }
-    return kExitOk;
-}
-
-int Import(CKelvaraApp& app, const std::string& path) {
-    ParameterGroupValues values;
-    if (!LoadFile(app, path, values)) {
-        return kExitFailure;
-    }
-    // Nothing is written unless every value fits its row.
-    const std::vector<std::u16string> outside = ImportLimitViolations(app.cfg, values);
-    if (!outside.empty()) {
-        for (const auto& line : outside) {
-            PrintLine(stderr, line);
-        }
-        return kExitFailure;
-    }
-    std::u16string errorText;
-    int failedGroup = -1;
-    TransferWatch watch(app, "kelvaractl params import", GroupRequests(app, false));
-    if (!ImportParameterGroups(app, values, errorText, &failedGroup)) {
-        watch.EndProgress();
-        if (watch.Interrupted()) {
-            std::fprintf(stderr,
-                         "kelvaractl params import: interrupted after %d of %d requests; "
-                         "written: %s; P%d partly or not at all; not written: %s\n",
-                         watch.Done(), GroupRequests(app, false),
-                         GroupSpan(0, failedGroup - 1).c_str(), failedGroup,
-                         GroupSpan(failedGroup + 1, kParameterGroups - 1).c_str());
-            return kExitInterrupted;
-        }
-        PrintLine(stderr, Text(app, kImportFailedText) + errorText);
-        return kExitFailure;
-    }
-    watch.EndProgress();
-    PrintLine(stderr, Text(app, kImportDoneText));
     return kExitOk;
 }
 
@@ -348,36 +191,100 @@ bool TakeYes(std::vector<std::string>& words) {
     return found;
 }
 
-// The drive commands overwrite what the drive holds: a person at a terminal is
-// asked with the configuration's question, a script has to say --yes.
-bool Confirmed(const CKelvaraApp& app, const std::string& action, int askText, bool yes) {
-    if (yes) {
-        return true;
+// Takes "--name" out of the words; whether it was there.
+bool TakeFlag(std::vector<std::string>& words, const std::string& name) {
+    const auto end = std::remove(words.begin(), words.end(), name);
+    const bool found = end != words.end();
+    words.erase(end, words.end());
+    return found;
+}
+
+// Takes the options of the parameter manager's actions out of `words`.
+bool TakeManagerOptions(std::vector<std::string>& words, ParamsRequest& req, std::string& error) {
+    req.dryRun = TakeFlag(words, "--dry-run");
+    std::string stations;
+    const int taken[] = {
+        TakeOption(words, "--only", req.only),     TakeOption(words, "--against", req.against),
+        TakeOption(words, "--csv", req.csv),       TakeOption(words, "--file", req.file),
+        TakeOption(words, "--stations", stations),
+    };
+    for (const int t : taken) {
+        if (t < 0) {
+            error = "an option lacks its value";
+            return false;
+        }
     }
-    if (isatty(STDIN_FILENO) == 0) {
-        std::fprintf(stderr,
-                     "kelvaractl params %s: stdin is not a terminal, so nobody can confirm; "
-                     "pass --yes\n",
-                     action.c_str());
+    req.hasOnly = taken[0] > 0;
+    if (taken[4] > 0 && !ParseStationList(stations, req.stations, error)) {
         return false;
     }
-    std::fprintf(stderr, "%s [y/N] ", U16ToUtf8(Text(app, askText)).c_str());
-    std::fflush(stderr);
-    std::string answer;
-    std::getline(std::cin, answer);
-    if (answer == "y" || answer == "Y" || answer == "yes") {
+    return true;
+}
+
+// Which options an action takes, and how many words follow it.
+bool CheckManagerUsage(const ParamsRequest& req, std::string& error) {
+    const std::string& a = req.action;
+    const std::size_t n = req.words.size();
+    if ((req.hasOnly || req.dryRun) && a != "import") {
+        error = "--only and --dry-run go with import";
+    } else if (!req.against.empty() && a != "diff") {
+        error = "--against goes with diff";
+    } else if ((!req.csv.empty() || !req.file.empty()) && a != "export") {
+        error = "--csv and --file go with export";
+    } else if (!req.stations.empty() && a != "backup" && a != "diff" && a != "import" &&
+               a != "snapshot") {
+        error = "--stations goes with backup, diff, import and snapshot";
+    } else if (!req.stations.empty() && !req.against.empty()) {
+        error = "diff --against compares two files; it takes no --stations";
+    } else if (a == "snapshot" && n > 1) {
+        error = "takes at most one DIR";
+    } else if (a == "export" && (n != 0 || req.csv.empty())) {
+        error = "needs --csv FILE (- for stdout)";
+    } else if ((a == "restore" || a == "backup" || a == "show" || a == "diff" || a == "import") &&
+               n != 1) {
+        error = "needs exactly one FILE";
+    } else if ((a == "factory-reset" || a == "store") && n != 0) {
+        error = "takes no FILE";
+    } else if (a == "get" && n != 1) {
+        error = "needs a parameter number such as P0-23";
+    } else if (a == "set" && n != 2) {
+        error = "needs a parameter number and a value, such as P0-23 300";
+    } else {
         return true;
     }
-    std::fprintf(stderr, "kelvaractl params %s: cancelled, nothing sent\n", action.c_str());
     return false;
+}
+
+ParamsAction ManagerAction(const std::string& action) {
+    if (action == "backup") {
+        return &ParamsBackup;
+    }
+    if (action == "diff") {
+        return &ParamsDiffDrive;
+    }
+    if (action == "import") {
+        return &ParamsImport;
+    }
+    if (action == "snapshot") {
+        return &ParamsSnapshot;
+    }
+    if (action == "restore") {
+        return &ParamsRestore;
+    }
+    if (action == "export") {
+        return &ParamsExportCsv;
+    }
+    return nullptr;
 }
 
 int RunParams(const std::vector<std::string>& args) {
     std::vector<std::string> words = args;
-    const bool yes = TakeYes(words);
+    ParamsRequest req;
+    req.yes = TakeYes(words);
     LinkOptions options;
     std::string error;
-    if (!ParseLinkOptions(words, options, error) || HasUnknownOption(words, error)) {
+    if (!TakeManagerOptions(words, req, error) || !ParseLinkOptions(words, options, error) ||
+        HasUnknownOption(words, error)) {
         std::fprintf(stderr, "kelvaractl params: %s\n", error.c_str());
         return kExitUsage;
     }
@@ -385,29 +292,24 @@ int RunParams(const std::vector<std::string>& args) {
         std::fprintf(stderr, "kelvaractl params: which action?\n");
         return kExitUsage;
     }
-    const std::string action = words[0];
-    const bool needsFile =
-        action == "backup" || action == "show" || action == "diff" || action == "import";
+    req.action = words[0];
+    req.words.assign(words.begin() + 1, words.end());
+    const std::string& action = req.action;
+    const ParamsAction manager = ManagerAction(action);
     const bool byName = action == "get" || action == "set";
-    const bool knownAction = needsFile || byName || action == "factory-reset" || action == "store";
+    const bool knownAction = manager != nullptr || byName || action == "show" ||
+                             action == "factory-reset" || action == "store";
     if (!knownAction) {
         std::fprintf(stderr, "kelvaractl params: unknown action %s\n", action.c_str());
         return kExitUsage;
     }
-    if (byName && words.size() != (action == "get" ? 2u : 3u)) {
-        std::fprintf(stderr, "kelvaractl params %s: %s\n", action.c_str(),
-                     action == "get" ? "needs a parameter number such as P0-23"
-                                     : "needs a parameter number and a value, such as P0-23 300");
-        return kExitUsage;
-    }
-    if (!byName && words.size() != (needsFile ? 2u : 1u)) {
-        std::fprintf(stderr, "kelvaractl params %s: %s\n", action.c_str(),
-                     needsFile ? "needs exactly one FILE" : "takes no FILE");
+    if (!CheckManagerUsage(req, error)) {
+        std::fprintf(stderr, "kelvaractl params %s: %s\n", action.c_str(), error.c_str());
         return kExitUsage;
     }
     CKelvaraApp& app = theApp();
-    if (!LoadAppConfig(options, "params", app,
-                       needsFile || byName ? kNeedsParameters : kNeedsNothing)) {
+    const bool needsTables = action != "factory-reset" && action != "store";
+    if (!LoadAppConfig(options, "params", app, needsTables ? kNeedsParameters : kNeedsNothing)) {
         return kExitUsage;
     }
     for (int g = 0; g < kParameterGroups; ++g) {
@@ -415,35 +317,56 @@ int RunParams(const std::vector<std::string>& args) {
             static_cast<int>(app.cfg.parameterTables[static_cast<std::size_t>(g)].size());
     }
     if (action == "show") {
-        return Show(app, words[1]);
+        return Show(app, req.words[0]);
+    }
+    if (action == "diff" && !req.against.empty()) {
+        return ParamsDiffFiles(app, req.words[0], req.against);
     }
     int group = 0;
     int row = 0;
-    if (byName && !FindParameter(app.cfg, words[1], group, row)) {
+    if (byName && !FindParameter(app.cfg, req.words[0], group, row)) {
         std::fprintf(stderr, "kelvaractl params %s: the configuration has no parameter %s\n",
-                     action.c_str(), words[1].c_str());
+                     action.c_str(), req.words[0].c_str());
         return kExitUsage;
     }
-    if (action == "factory-reset" || action == "store") {
-        if (!Confirmed(app, action, action == "store" ? kStoreAskText : kFactoryAskText, yes)) {
+    if (action == "import" && req.hasOnly) {
+        ParameterSelection only;
+        if (!only.Parse(req.only, error)) {
+            std::fprintf(stderr, "kelvaractl params import: %s\n", error.c_str());
+            return kExitUsage;
+        }
+        for (const auto& item : only.Unmatched(app.cfg)) {
+            std::fprintf(stderr, "kelvaractl params import: --only %s names no parameter\n",
+                         item.c_str());
             return kExitUsage;
         }
     }
-    if (!OpenAppLink(options, app)) {
-        return kExitFailure;
+    if (action == "factory-reset" || action == "store") {
+        if (!ConfirmedByUser(action, Text(app, action == "store" ? kStoreAskText : kFactoryAskText),
+                             req.yes)) {
+            return kExitUsage;
+        }
+    }
+    const int trouble = action == "diff" ? 2 : kExitFailure;
+    if (options.device.empty()) {
+        std::fprintf(stderr, "kelvaractl: give the line with --device PATH or --port COMn\n");
+        return trouble;
     }
     StartCliJournal(options, app, "params " + action);
+    if (!req.stations.empty()) {
+        return RunForStations(options, app, req, manager);
+    }
+    if (!OpenAppLink(options, app)) {
+        return trouble;
+    }
     int status = kExitFailure;
-    if (action == "get") {
+    if (manager != nullptr) {
+        ParamsOutcome outcome;
+        status = manager(app, req, 0, outcome);
+    } else if (action == "get") {
         status = GetParameter(app, group, row);
     } else if (action == "set") {
-        status = SetParameter(app, group, row, words[2]);
-    } else if (action == "backup") {
-        status = Backup(app, words[1]);
-    } else if (action == "diff") {
-        status = Diff(app, words[1]);
-    } else if (action == "import") {
-        status = Import(app, words[1]);
+        status = SetParameter(app, group, row, req.words[1]);
     } else if (action == "factory-reset") {
         status = DriveCommand(app, kRestoreFactoryRegister, kFactoryFailedText, kFactoryDoneText);
     } else {
@@ -457,8 +380,16 @@ const CliCommandRegistration kParams({
     "params",
     "  params get P0-23 | set P0-23 VALUE   one parameter by its number (limits checked,\n"
     "         read back and printed as number, name, value, unit)\n"
-    "  params backup FILE | show FILE | diff FILE | import FILE | factory-reset [--yes]\n"
-    "         | store [--yes]\n"
+    "  params backup FILE | show FILE | factory-reset [--yes] | store [--yes]\n"
+    "  params diff FILE [--against FILE2]   rows that differ: number, name, drive (or FILE),\n"
+    "         FILE (or FILE2), tab-separated; exit 0 equal, 1 different, 2 trouble\n"
+    "  params import FILE [--only P1-05,P2-*] [--dry-run]   writes only the rows that differ\n"
+    "         (station and baud rate rows only when --only names them), reads each back\n"
+    "  params snapshot [DIR] | restore FILE   save the drive (default: snapshots beside\n"
+    "         the program, last 20 kept) / write a saved file back and check the drive holds it\n"
+    "  params export --csv FILE [--file DAT]   the five groups as CSV (- for stdout)\n"
+    "  --stations 1-12 | 1,3,5   backup, diff, import, snapshot on each station in turn;\n"
+    "         files get -stNN before the extension; one summary line per station\n"
     "         [--device PATH | --port COMn] [--baud N] [--station N] [--cfg FILE]\n"
     "         drive parameters and parameter files (*.dat)",
     &RunParams,

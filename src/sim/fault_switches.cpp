@@ -33,6 +33,27 @@ int FaultSwitches::ExceptionFor(int firstRegister, int count) const {
     return 0;
 }
 
+void FaultSwitches::ExceptionForWrite(int address, int code) {
+    if (code == 0) {
+        writeCodes_.erase(address);
+    } else {
+        writeCodes_[address] = code;
+    }
+}
+
+int FaultSwitches::WriteExceptionFor(int address) const {
+    const auto it = writeCodes_.find(address);
+    return it == writeCodes_.end() ? 0 : it->second;
+}
+
+std::uint16_t FaultSwitches::Clamped(int address, std::uint16_t word) const {
+    const auto it = clamps_.find(address);
+    if (it == clamps_.end() || static_cast<std::int16_t>(word) <= it->second) {
+        return word;
+    }
+    return static_cast<std::uint16_t>(it->second);
+}
+
 ReplyPlan FaultSwitches::Apply(std::vector<std::uint8_t>& reply) {
     ReplyPlan plan;
     if (drop_ > 0) {

@@ -32,6 +32,14 @@ public:
     }
     void ExceptionForRegister(int address, int code);
     void ExceptionForFunction(int function, int code);
+    // Exception `code` (0 clears) for writes to `address` only; reads still work.
+    void ExceptionForWrite(int address, int code);
+    int WriteExceptionFor(int address) const;
+    // A drive that clamps silently: a single-register write above `maximum`
+    // (signed) to `address` is acknowledged, but the register takes `maximum`.
+    void ClampWrites(int address, std::int16_t maximum) { clamps_[address] = maximum; }
+    // The word a single-register write leaves in `address`.
+    std::uint16_t Clamped(int address, std::uint16_t word) const;
     void Clear() { *this = FaultSwitches(); }
 
     // Exception code forced for a function, or for any register of a range; 0: none.
@@ -52,6 +60,8 @@ private:
     int delayMs_ = 0;
     std::map<int, int> registerCodes_;
     std::map<int, int> functionCodes_;
+    std::map<int, std::int16_t> clamps_;
+    std::map<int, int> writeCodes_;
 };
 
 }  // namespace sim

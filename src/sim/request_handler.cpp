@@ -127,8 +127,12 @@ RequestOutcome WriteOne(const Bytes& f, int station, DriveState& state, const Fa
     if (const int code = faults.ExceptionFor(address, 1); code != 0) {
         return Exception(station, 0x06, code);
     }
+    if (const int code = faults.WriteExceptionFor(address); code != 0) {
+        return Exception(station, 0x06, code);
+    }
     RequestOutcome outcome;
-    outcome.work = ApplyBlock(state, address, values, now);
+    // The reply below echoes the request whatever the register took.
+    outcome.work = ApplyBlock(state, address, {faults.Clamped(address, values[0])}, now);
     if (address == reg::kStorePermanently && state.storeFailed()) {
         outcome.bytes = ExceptionReply(station, 0x06, 8);
     } else {

@@ -486,6 +486,16 @@ void SimDrive::ExceptionForFunction(int function, int code) {
     impl_->faults.ExceptionForFunction(function, code);
 }
 
+void SimDrive::ClampWrites(int address, std::int16_t maximum) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.ClampWrites(address, maximum);
+}
+
+void SimDrive::ExceptionForWrite(int address, int code) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.ExceptionForWrite(address, code);
+}
+
 void SimDrive::DelayReplies(int count, int delayMs) {
     std::lock_guard lock(impl_->mutex);
     impl_->faults.DelayReplies(count, delayMs);

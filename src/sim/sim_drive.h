@@ -95,6 +95,9 @@ public:
     void ExceptionForRegister(int address, int code);   // code 0 clears
     void ExceptionForFunction(int function, int code);  // code 0 clears
     void DelayReplies(int count, int delayMs);
+    void ClampWrites(int address, std::int16_t maximum);
+    void ExceptionForWrite(
+        int address, int code);  // function 06 only; code 0 clears  // acknowledged, but clamped
     void SendGarbage(const std::vector<std::uint8_t>& bytes);
     void CloseLine();  // an unplugged adapter: the slave side stops working
     void ClearFaults();

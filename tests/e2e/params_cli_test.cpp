@@ -134,17 +134,8 @@ TEST_F(ParamsCli, DiffListsOnlyTheRowsThatDiffer) {
     drive.sim().SetHolding(102, 9);
     drive.sim().SetHolding(300, 0xFFFE);
     const CliRun r = Params("diff " + File("d.dat"));
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::istringstream lines(r.out);
-    std::vector<std::string> rows;
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line[0] != '#') {
-            rows.push_back(line);
-        }
-    }
-    ASSERT_EQ(rows.size(), 2u) << r.out;
-    EXPECT_EQ(rows[0].rfind("102\tP1-02\tName 1.2\t9/", 0), 0u) << rows[0];
-    EXPECT_EQ(rows[1].rfind("300\tP3-00\tName 3.0\t-2/", 0), 0u) << rows[1];
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "P1-02\tName 1.2\t9\t0\nP3-00\tName 3.0\t-2\t0\n");
 }
 
 TEST_F(ParamsCli, ImportWritesReadsBackAndStopsAtTheFirstFailure) {
@@ -164,13 +155,14 @@ TEST_F(ParamsCli, ImportWritesReadsBackAndStopsAtTheFirstFailure) {
     const auto writes = drive.WriteAddresses();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), 3), 0);  // read-only row
 
-    drive.sim().ExceptionForRegister(110, 9);
+    // The import reads the drive first, so only the write may fail here.
+    drive.sim().ExceptionForWrite(110, 9);
     values[1].assign(12, 20);
     values[2].assign(5, 30);
     ASSERT_TRUE(WriteParameterFile(File("i.dat"), values));
     r = Params("import " + File("i.dat"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "T97,地址110写入失败，失败代码:9, 代码解析:参数值超限\n");
+    EXPECT_TRUE(r.err.ends_with("T97,地址110写入失败，失败代码:9, 代码解析:参数值超限\n")) << r.err;
     EXPECT_EQ(drive.sim().Holding(111), 20);  // above the failure: written
     EXPECT_EQ(drive.sim().Holding(109), 11);  // below it: not
     EXPECT_EQ(drive.sim().Holding(200), 12);  // later groups: not
@@ -188,9 +180,10 @@ TEST_F(ParamsCli, ImportRefusesAFileWithValuesOutsideTheirLimits) {
     drive.sim().ClearRequests();
     const CliRun r = Params("import " + File("i.dat"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "参数   P0-05   \"Name 0.5\"   值   101   大于它的最大值   (0, 100)!\n"
-              "参数   P3-02   \"Name 3.2\"   值   -1001   小于它的最小值   (-1000, 1000)!\n");
+    EXPECT_TRUE(r.err.ends_with(
+        "参数   P0-05   \"Name 0.5\"   值   101   大于它的最大值   (0, 100)!\n"
+        "参数   P3-02   \"Name 3.2\"   值   -1001   小于它的最小值   (-1000, 1000)!\n"))
+        << r.err;
     EXPECT_TRUE(drive.WriteAddresses().empty());
 }
 

@@ -27,10 +27,10 @@ std::filesystem::path WriteParamsConfig(const std::filesystem::path& dir,
             char number[48];
             std::snprintf(number, sizeof number, "P%d-%02zu", g, r);
             const std::string id = std::to_string(g) + "." + std::to_string(r);
-            text += "#" + std::to_string(r) + " [" + rows[r].access + "][x][x][" + number +
-                    "][Name " + id + "][r6 " + id + "][" + std::to_string(rows[r].minimum) + "][" +
-                    std::to_string(rows[r].maximum) + "][r4 " + id + "][r3 " + id + "][r5 " + id +
-                    "][r7 " + id + "]\r\n";
+            text += "#" + std::to_string(r) + " [" + rows[r].access + "][" + rows[r].spare1 +
+                    "][x][" + number + "][Name " + id + "][r6 " + id + "][" +
+                    std::to_string(rows[r].minimum) + "][" + std::to_string(rows[r].maximum) +
+                    "][r4 " + id + "][r3 " + id + "][r5 " + id + "][r7 " + id + "]\r\n";
         }
         text += "#END\r\n";
     }

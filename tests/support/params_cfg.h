@@ -12,6 +12,7 @@ struct ParamsTestRow {
     std::string access = "W";
     int minimum = -1000;
     int maximum = 1000;
+    std::string spare1 = "x";  // "L": a row of the unit or the line, "I": identity
 };
 
 using ParamsTestTables = std::array<std::vector<ParamsTestRow>, 5>;

@@ -1,0 +1,293 @@
+// kelvaractl params actions that work on a drive's parameters as a whole:
+// backup, diff, import of what differs, snapshot, restore and CSV export.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/text_util.h"
+#include "cli/cli_progress.h"
+#include "cli/params_common.h"
+#include "drive/params/param_commands.h"
+#include "drive/params/param_csv.h"
+#include "drive/params/param_diff.h"
+#include "drive/params/param_restore.h"
+#include "drive/params/param_rules.h"
+#include "drive/params/param_selection.h"
+#include "drive/params/param_snapshot.h"
+#include "drive/params/param_write.h"
+
+namespace {
+
+constexpr int kDiffEqual = 0;
+constexpr int kDiffDifferent = 1;
+constexpr int kDiffTrouble = 2;
+
+std::string Field(const CKelvaraApp& app, const ParameterRef& at, int column) {
+    return U16ToUtf8(app.cfg.GetParameterField(at.group, at.row, column));
+}
+
+std::string Label(const CKelvaraApp& app, const ParameterRef& at) {
+    return U16ToUtf8(ParameterLabel(app.cfg, at.group, at.row));
+}
+
+// "P1-05<TAB>name<TAB>a<TAB>b", one line per difference.
+void PrintDifferences(const CKelvaraApp& app, const std::vector<ParameterDifference>& diffs) {
+    for (const auto& d : diffs) {
+        std::printf("%s\t%s\t%d\t%d\n", Field(app, d.at, kParamNumber).c_str(),
+                    Field(app, d.at, kParamName).c_str(), d.a, d.b);
+    }
+    std::fflush(stdout);
+}
+
+ParameterGroupValues DriveValues(const CKelvaraApp& app) {
+    return GroupsFromImage(app.paramImage, app.paramCount);
+}
+
+void ReportMismatches(const CKelvaraApp& app, const std::vector<ReadBackMismatch>& list,
+                      ParamsOutcome& out) {
+    for (const auto& m : list) {
+        out.Fail(Label(app, m.at) + ": wrote " + std::to_string(m.written) + ", the drive holds " +
+                 std::to_string(m.readBack));
+    }
+}
+
+void ReportSkippedLine(const CKelvaraApp& app, const WritePlan& plan, const char* how) {
+    for (const auto& at : plan.skippedLine) {
+        std::fprintf(stderr, "%s: not written (a setting of this unit or its line; %s)\n",
+                     Label(app, at).c_str(), how);
+    }
+}
+
+// Requests of reading every group.
+int GroupReads(const CKelvaraApp& app) {
+    int requests = 0;
+    for (int g = 0; g < kParameterGroups; ++g) {
+        requests += (std::clamp(app.paramCount[static_cast<std::size_t>(g)], 0, 100) + 19) / 20;
+    }
+    return requests;
+}
+
+}  // namespace
+
+int ParamsBackup(CKelvaraApp& app, const ParamsRequest& req, int station, ParamsOutcome& out) {
+    {
+        TransferWatch watch(app, "kelvaractl params backup", GroupReads(app));
+        // A script gets no file at all rather than one holding stale values.
+        if (!ReadDriveGroups(app, out)) {
+            if (watch.Interrupted()) {
+                watch.EndProgress();
+                out.Fail("kelvaractl params backup: interrupted after " +
+                         std::to_string(watch.Done()) + " of " + std::to_string(GroupReads(app)) +
+                         " reads; no file written");
+                return kExitInterrupted;
+            }
+            return kParamsExitFailure;
+        }
+    }
+    const std::string path = station > 0 ? StationFileName(req.words[0], station) : req.words[0];
+    std::string error;
+    if (IsStdStream(path)) {
+        if (!WriteOutputBytes(path, EncodeParameterFile(DriveValues(app)), error)) {
+            out.Fail("kelvaractl: " + error);
+            return kParamsExitFailure;
+        }
+        return kParamsExitOk;
+    }
+    if (!WriteParameterFile(path, DriveValues(app), &error)) {
+        out.Fail("kelvaractl: " + error);
+        return kParamsExitFailure;
+    }
+    return kParamsExitOk;
+}
+
+int ParamsDiffFiles(const CKelvaraApp& app, const std::string& a, const std::string& b) {
+    ParameterGroupValues first;
+    ParameterGroupValues second;
+    std::string error;
+    if (!LoadParamsFile(app, a, first, error) || !LoadParamsFile(app, b, second, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kDiffTrouble;
+    }
+    const auto diffs = DiffParameterValues(first, second);
+    PrintDifferences(app, diffs);
+    return diffs.empty() ? kDiffEqual : kDiffDifferent;
+}
+
+int ParamsDiffDrive(CKelvaraApp& app, const ParamsRequest& req, int station, ParamsOutcome& out) {
+    ParameterGroupValues file;
+    std::string error;
+    if (!LoadParamsFile(app, req.words[0], file, error)) {
+        out.Fail(error);
+        return kDiffTrouble;
+    }
+    if (!ReadDriveGroups(app, out)) {
+        return kDiffTrouble;
+    }
+    const auto diffs = DiffParameterValues(DriveValues(app), file);
+    if (station > 0) {
+        std::printf("# station %d\n", station);
+    }
+    PrintDifferences(app, diffs);
+    if (!diffs.empty()) {
+        out.summary =
+            std::to_string(diffs.size()) + (diffs.size() == 1 ? " row differs" : " rows differ");
+    }
+    return diffs.empty() ? kDiffEqual : kDiffDifferent;
+}
+
+int ParamsImport(CKelvaraApp& app, const ParamsRequest& req, int station, ParamsOutcome& out) {
+    ParameterGroupValues file;
+    std::string error;
+    if (!LoadParamsFile(app, req.words[0], file, error)) {
+        out.Fail(error);
+        return kParamsExitFailure;
+    }
+    ParameterSelection only;
+    if (req.hasOnly && !only.Parse(req.only, error)) {
+        out.Fail("kelvaractl params import: " + error);
+        return kParamsExitUsage;
+    }
+    TransferWatch watch(app, "kelvaractl params import", GroupReads(app));
+    if (!ReadDriveGroups(app, out)) {
+        watch.EndProgress();
+        if (watch.Interrupted()) {
+            out.Fail(
+                std::string("kelvaractl params import: interrupted while reading the drive; "
+                            "nothing written"));
+            return kExitInterrupted;
+        }
+        return kParamsExitFailure;
+    }
+    const ParameterGroupValues drive = DriveValues(app);
+    const auto diffs = DiffParameterValues(drive, file);
+    const auto identity = IdentityDifferences(app.cfg, diffs);
+    for (const auto& d : identity) {
+        // Said before anything is written; the rows themselves are read-only
+        // and never sent.
+        std::fprintf(stderr,
+                     "%s: the drive has %d, the file %d: the file comes from another unit\n",
+                     Label(app, d.at).c_str(), d.a, d.b);
+    }
+    WritePlanInput input;
+    input.target = &file;
+    input.drive = &drive;
+    if (req.hasOnly) {
+        input.chosen = [&](int g, int r) {
+            return only.Matches(app.cfg.GetParameterField(g, r, kParamNumber));
+        };
+        input.picked = [&](int g, int r) {
+            return only.NamesExactly(app.cfg.GetParameterField(g, r, kParamNumber));
+        };
+    }
+    const WritePlan plan = PlanParameterWrites(app.cfg, input);
+    ReportSkippedLine(app, plan, "name it in --only to write it");
+    if (!plan.outOfLimits.empty()) {
+        for (const auto& line : plan.outOfLimits) {
+            out.Fail(line);
+        }
+        return kParamsExitFailure;
+    }
+    if (req.dryRun) {
+        for (const auto& w : plan.writes) {
+            const int now =
+                drive[static_cast<std::size_t>(w.at.group)][static_cast<std::size_t>(w.at.row)];
+            std::printf("%s\t%s\t%d\t%d\n", Field(app, w.at, kParamNumber).c_str(),
+                        Field(app, w.at, kParamName).c_str(), now, w.value);
+        }
+        std::fprintf(stderr, "kelvaractl params import: dry run, %zu rows would be written\n",
+                     plan.writes.size());
+        return kParamsExitOk;
+    }
+    watch.Expect(GroupReads(app) + 2 * static_cast<int>(plan.writes.size()));
+    const WriteOutcome result = WritePlannedRows(app, plan);
+    watch.EndProgress();
+    if (result.stopped) {
+        out.Fail("kelvaractl params import: interrupted after " + std::to_string(result.written) +
+                 " of " + std::to_string(plan.writes.size()) + " rows written and read back");
+        return kExitInterrupted;
+    }
+    if (result.failedRegister >= 0) {
+        out.Fail(ScreenText(app, kImportFailedText) + result.errorText);
+        return kParamsExitFailure;
+    }
+    ReportMismatches(app, result.mismatches, out);
+    if (!result.mismatches.empty()) {
+        return kParamsExitFailure;
+    }
+    std::fprintf(stderr, "kelvaractl params import: %d rows written and read back\n",
+                 result.written);
+    if (station == 0) {
+        PrintU16Line(stderr, ScreenText(app, kImportDoneText));
+    }
+    return kParamsExitOk;
+}
+
+int ParamsSnapshot(CKelvaraApp& app, const ParamsRequest& req, int station, ParamsOutcome& out) {
+    const std::filesystem::path dir =
+        req.words.empty() ? SnapshotDir(ExecutableDir()) : std::filesystem::path(req.words[0]);
+    std::filesystem::path path;
+    std::u16string error;
+    if (!TakeSnapshot(app, dir, path, error, station)) {
+        out.Fail(error);
+        return kParamsExitFailure;
+    }
+    std::printf("%s\n", path.string().c_str());
+    std::fflush(stdout);
+    return kParamsExitOk;
+}
+
+int ParamsRestore(CKelvaraApp& app, const ParamsRequest& req, int /*station*/, ParamsOutcome& out) {
+    ParameterGroupValues saved;
+    std::string error;
+    if (!LoadParamsFile(app, req.words[0], saved, error)) {
+        out.Fail(error);
+        return kParamsExitFailure;
+    }
+    const RestoreOutcome r = RestoreParameters(app, saved);
+    ReportSkippedLine(app, r.plan, "set it with params set");
+    for (const auto& line : r.plan.outOfLimits) {
+        out.Fail(line);
+    }
+    if (!r.error.empty()) {
+        out.Fail(r.write.failedRegister >= 0 ? ScreenText(app, kImportFailedText) + r.error
+                                             : r.error);
+    }
+    ReportMismatches(app, r.write.mismatches, out);
+    for (const auto& m : r.left) {
+        out.Fail(Label(app, m.at) + ": the drive holds " + std::to_string(m.readBack) +
+                 " after the restore, the file " + std::to_string(m.written));
+    }
+    if (!r.ok) {
+        return kParamsExitFailure;
+    }
+    std::fprintf(stderr, "kelvaractl params restore: %d rows written; the drive holds the file\n",
+                 r.write.written);
+    return kParamsExitOk;
+}
+
+int ParamsExportCsv(CKelvaraApp& app, const ParamsRequest& req, int /*station*/,
+                    ParamsOutcome& out) {
+    ParameterGroupValues file;
+    std::string error;
+    if (!req.file.empty() && !LoadParamsFile(app, req.file, file, error)) {
+        out.Fail(error);
+        return kParamsExitFailure;
+    }
+    if (!ReadDriveGroups(app, out)) {
+        return kParamsExitFailure;
+    }
+    const ParameterGroupValues drive = DriveValues(app);
+    const std::string csv = ParameterCsv(app.cfg, &drive, req.file.empty() ? nullptr : &file);
+    if (req.csv == "-") {
+        std::fwrite(csv.data(), 1, csv.size(), stdout);
+        std::fflush(stdout);
+        return kParamsExitOk;
+    }
+    if (!WriteFileAtomically(req.csv, csv, &error)) {
+        out.Fail("kelvaractl: " + error);
+        return kParamsExitFailure;
+    }
+    return kParamsExitOk;
+}
