@@ -136,7 +136,8 @@ TEST_F(JournalCli, ImportRecordsEveryRegisterWrittenAndStopsAtTheRefusedOne) {
     }
 
     std::filesystem::remove(Journal());
-    drive.sim().ExceptionForRegister(202, 4);
+    // The import reads the drive first, so only the write may be refused here.
+    drive.sim().ExceptionForWrite(202, 4);
     EXPECT_EQ(Run("params import " + ImportFile(8)).status, 1);
     e = Entries(Journal());
     // P0 and P1 whole (24 + 12), then P2 from its top row down to the refused one.
