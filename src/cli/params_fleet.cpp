@@ -7,38 +7,12 @@
 #include "cli/params_common.h"
 
 bool ParseStationList(const std::string& text, std::vector<int>& out, std::string& error) {
-    out.clear();
-    error =
-        "--stations must be a list of stations 1..247 such as 1-12 or 1,3,5, not '" + text + "'";
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = text.find(',', start);
-        const std::string item =
-            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        const std::size_t dash = item.find('-');
-        long long first = 0;
-        long long last = 0;
-        if (dash == std::string::npos) {
-            if (!ParseInteger(item, 1, 247, first)) {
-                return false;
-            }
-            last = first;
-        } else if (!ParseInteger(item.substr(0, dash), 1, 247, first) ||
-                   !ParseInteger(item.substr(dash + 1), 1, 247, last) || last < first) {
-            return false;
-        }
-        for (long long s = first; s <= last; ++s) {
-            if (std::find(out.begin(), out.end(), static_cast<int>(s)) == out.end()) {
-                out.push_back(static_cast<int>(s));
-            }
-        }
-        if (comma == std::string::npos) {
-            break;
-        }
-        start = comma + 1;
+    if (!ParseNumberList(text, 1, 247, out)) {
+        error = "--stations must be a list of stations 1..247 such as 1-12 or 1,3,5, not '" + text +
+                "'";
+        return false;
     }
-    error.clear();
-    return !out.empty();
+    return true;
 }
 
 int RunForStations(const LinkOptions& options, CKelvaraApp& app, const ParamsRequest& req,

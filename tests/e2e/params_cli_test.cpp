@@ -162,7 +162,7 @@ TEST_F(ParamsCli, ImportWritesReadsBackAndStopsAtTheFirstFailure) {
     ASSERT_TRUE(WriteParameterFile(File("i.dat"), values));
     r = Params("import " + File("i.dat"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.ends_with("T97,地址110写入失败，失败代码:9, 代码解析:参数值超限\n")) << r.err;
+    EXPECT_EQ(r.err, "T97,地址110写入失败，失败代码:9, 代码解析:参数值超限\n");
     EXPECT_EQ(drive.sim().Holding(111), 20);  // above the failure: written
     EXPECT_EQ(drive.sim().Holding(109), 11);  // below it: not
     EXPECT_EQ(drive.sim().Holding(200), 12);  // later groups: not
@@ -180,10 +180,9 @@ TEST_F(ParamsCli, ImportRefusesAFileWithValuesOutsideTheirLimits) {
     drive.sim().ClearRequests();
     const CliRun r = Params("import " + File("i.dat"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.ends_with(
-        "参数   P0-05   \"Name 0.5\"   值   101   大于它的最大值   (0, 100)!\n"
-        "参数   P3-02   \"Name 3.2\"   值   -1001   小于它的最小值   (-1000, 1000)!\n"))
-        << r.err;
+    EXPECT_EQ(r.err,
+              "参数   P0-05   \"Name 0.5\"   值   101   大于它的最大值   (0, 100)!\n"
+              "参数   P3-02   \"Name 3.2\"   值   -1001   小于它的最小值   (-1000, 1000)!\n");
     EXPECT_TRUE(drive.WriteAddresses().empty());
 }
 

@@ -26,6 +26,7 @@ protected:
         tables[0][5].minimum = 0;
         tables[0][5].maximum = 100;
         tables[0][20].spare1 = "L";  // the drive's station number, say
+        tables[0][3].spare1 = "I";   // and its model
         tables[1] = ParamsRows(12);
         tables[2] = ParamsRows(5);
         tables[3] = ParamsRows(3);

@@ -1,5 +1,6 @@
 #include "drive/params/param_roles.h"
 
+#include "drive/app/drive_identity.h"
 #include "drive/params/param_rules.h"
 
 namespace {
@@ -50,7 +51,12 @@ bool IsIdentityParameter(const CReadCfgFile& cfg, int group, int row) {
     if (r == nullptr) {
         return false;
     }
-    return r->columns[1] == kIdentityRowMark || (group == 0 && IsReadOnlyParameter(cfg, 0, row));
+    if (r->columns[1] == kIdentityRowMark) {
+        return true;
+    }
+    const DriveIdentityParameters identity = FindDriveIdentity(cfg);
+    const int address = kParameterGroupStride * group + row;
+    return address == identity.model.address || address == identity.version.address;
 }
 
 std::optional<ParameterRef> FindParameterByNumber(const CReadCfgFile& cfg,

@@ -31,7 +31,8 @@ inline constexpr int kStationText = 18;
 
 // Marked "L", or named for the station number or the baud rate.
 bool IsLineParameter(const CReadCfgFile& cfg, int group, int row);
-// Marked "I", or a read-only row of P0 (where drives keep model and version).
+// Marked "I", or the read-only row the configuration names as the drive's
+// model or its software version.
 bool IsIdentityParameter(const CReadCfgFile& cfg, int group, int row);
 
 // The row the configuration numbers `number` ("P0-23", any letter case).

@@ -5,6 +5,7 @@
 #include "base/text_util.h"
 #include "drive/app/change_journal.h"
 #include "drive/params/param_rules.h"
+#include "link/line_stats.h"
 #include "link/modbus_link.h"
 
 namespace {
@@ -73,6 +74,9 @@ WriteOutcome WritePlannedRows(CKelvaraApp& app, const WritePlan& plan,
         int code = 0;
         bool done = false;
         for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
+            if (attempt > 0) {
+                CountRetry();
+            }
             code = 0;
             done = WriteRegisterEx(app.modbusCtx, address, word, code) == 1;
         }
@@ -92,6 +96,9 @@ WriteOutcome WritePlannedRows(CKelvaraApp& app, const WritePlan& plan,
         std::uint16_t back = 0;
         bool read = false;
         for (int attempt = 0; attempt < kAttempts && !read; ++attempt) {
+            if (attempt > 0) {
+                CountRetry();
+            }
             code = 0;
             read = ReadRegistersEx(app.modbusCtx, address, 1, &back, code) == 1;
         }

@@ -1,0 +1,118 @@
+// kelvaractl params --stations: several simulated drives on one line, each
+// handled in turn with its own files and one summary line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "drive/params/parameter_file.h"
+#include "link_cli_run.h"
+#include "support/params_cfg.h"
+#include "support/sim_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr std::array<int, 5> kCounts = {25, 12, 5, 3, 2};
+
+class ParamsFleetCli : public ::testing::Test {
+protected:
+    static sim::SimOptions Options(const std::filesystem::path& cfg) {
+        sim::SimOptions options;
+        options.cfgPath = cfg;
+        options.stations = {1, 3, 5};
+        return options;
+    }
+    static std::filesystem::path Config(const TempDir& dir) {
+        ParamsTestTables tables;
+        tables[0] = ParamsRows(25, {3});
+        tables[0][20].spare1 = "L";
+        tables[1] = ParamsRows(12);
+        tables[2] = ParamsRows(5);
+        tables[3] = ParamsRows(3);
+        tables[4] = ParamsRows(2);
+        return WriteParamsConfig(dir.path(), tables);
+    }
+
+    CliRun Params(std::vector<std::string> args) {
+        args.insert(args.begin(), "params");
+        args.insert(args.end(), {"--cfg", cfg.string(), "--device", f.path(), "--journal",
+                                 File("journal.jsonl")});
+        return RunKelvaractl(args);
+    }
+    std::string File(const char* name) const { return (dir.path() / name).string(); }
+
+    TempDir dir;
+    std::filesystem::path cfg = Config(dir);
+    SimFixture f{Options(cfg)};
+};
+
+TEST_F(ParamsFleetCli, BackupNamesFilesByStationAndGoesOnPastAMissingDrive) {
+    ASSERT_TRUE(f.started());
+    for (const int s : {1, 3, 5}) {
+        ASSERT_TRUE(f.sim().SelectStation(s));
+        f.sim().SetHolding(101, static_cast<std::uint16_t>(10 * s));
+    }
+    const CliRun r = Params({"backup", File("backup.dat"), "--stations", "1-3,5"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("station 1: ok\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("station 2: 起始地址0读取20个数据失败"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("station 3: ok\nstation 5: ok\n"), std::string::npos) << r.err;
+    for (const int s : {1, 3, 5}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "backup-st%02d.dat", s);
+        const ParameterFileLoad load = ReadParameterFile(dir.path() / name, kCounts);
+        ASSERT_EQ(load.status, ParameterFileStatus::Ok) << name;
+        EXPECT_EQ(load.values[1][1], 10 * s) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "backup-st02.dat"));
+}
+
+TEST_F(ParamsFleetCli, DiffAndImportEachStationLeavingTheStationRowAlone) {
+    ASSERT_TRUE(f.started());
+    ParameterGroupValues v;
+    for (std::size_t g = 0; g < 5; ++g) {
+        v[g].assign(static_cast<std::size_t>(kCounts[g]), 0);
+    }
+    v[2][1] = 21;
+    v[0][20] = 9;  // the station row
+    ASSERT_TRUE(WriteParameterFile(File("machine.dat"), v));
+    ASSERT_TRUE(f.sim().SelectStation(3));
+    f.sim().SetHolding(202, 5);
+
+    CliRun r = Params({"diff", File("machine.dat"), "--stations", "1,3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "# station 1\nP0-20\tName 0.20\t0\t9\nP2-01\tName 2.1\t0\t21\n"
+              "# station 3\nP0-20\tName 0.20\t0\t9\nP2-01\tName 2.1\t0\t21\n"
+              "P2-02\tName 2.2\t5\t0\n");
+    EXPECT_NE(r.err.find("station 1: 2 rows differ\nstation 3: 3 rows differ\n"), std::string::npos)
+        << r.err;
+
+    r = Params({"import", File("machine.dat"), "--stations", "1,3,5"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("station 1: ok\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("station 5: ok\n"), std::string::npos) << r.err;
+    for (const int s : {1, 3, 5}) {
+        ASSERT_TRUE(f.sim().SelectStation(s));
+        EXPECT_EQ(f.sim().Holding(201), 21) << s;
+        EXPECT_EQ(f.sim().Holding(202), 0) << s;
+        EXPECT_EQ(f.sim().Holding(20), 0) << s;  // never carried to another axis
+    }
+    std::ifstream journal(File("journal.jsonl"));
+    int lines = 0;
+    std::string stations;
+    for (std::string line; std::getline(journal, line); ++lines) {
+        const auto at = line.find("\"station\":");
+        stations += line.substr(at + 10, 1);
+    }
+    EXPECT_EQ(lines, 4);  // 201 on each, 202 on station 3
+    EXPECT_EQ(stations, "1335");
+
+    r = Params({"snapshot", File("snaps"), "--stations", "1,3"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("-st01.dat\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-st03.dat\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Params({"restore", File("machine.dat"), "--stations", "1"}).status, 2);
+}
+
+}  // namespace
