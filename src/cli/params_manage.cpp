@@ -69,6 +69,15 @@ int GroupReads(const CKelvaraApp& app) {
     return requests;
 }
 
+// "P1", "P0..P2", or "nothing" for an empty span.
+std::string GroupSpan(int first, int last) {
+    if (first > last) {
+        return "nothing";
+    }
+    const std::string head = "P" + std::to_string(first);
+    return first == last ? head : head + "..P" + std::to_string(last);
+}
+
 }  // namespace
 
 int ParamsBackup(CKelvaraApp& app, const ParamsRequest& req, int station, ParamsOutcome& out) {
@@ -204,8 +213,14 @@ int ParamsImport(CKelvaraApp& app, const ParamsRequest& req, int station, Params
     const WriteOutcome result = WritePlannedRows(app, plan);
     watch.EndProgress();
     if (result.stopped) {
-        out.Fail("kelvaractl params import: interrupted after " + std::to_string(result.written) +
-                 " of " + std::to_string(plan.writes.size()) + " rows written and read back");
+        // Rows go P0 first, so the groups before the one stopped in are done.
+        const int stoppedIn = plan.writes[static_cast<std::size_t>(result.written)].at.group;
+        out.Fail("kelvaractl params import: interrupted after " + std::to_string(watch.Done()) +
+                 " of " +
+                 std::to_string(GroupReads(app) + 2 * static_cast<int>(plan.writes.size())) +
+                 " requests; written: " + GroupSpan(0, stoppedIn - 1) + "; P" +
+                 std::to_string(stoppedIn) + " partly or not at all; not written: " +
+                 GroupSpan(stoppedIn + 1, kParameterGroups - 1));
         return kExitInterrupted;
     }
     if (result.failedRegister >= 0) {
@@ -216,8 +231,6 @@ int ParamsImport(CKelvaraApp& app, const ParamsRequest& req, int station, Params
     if (!result.mismatches.empty()) {
         return kParamsExitFailure;
     }
-    std::fprintf(stderr, "kelvaractl params import: %d rows written and read back\n",
-                 result.written);
     if (station == 0) {
         PrintU16Line(stderr, ScreenText(app, kImportDoneText));
     }
