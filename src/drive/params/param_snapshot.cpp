@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 
+#include "base/os_time.h"
 #include "base/text_util.h"
 #include "drive/params/param_commands.h"
 
@@ -55,8 +56,7 @@ std::string SnapshotFileName(int station) {
     const long long ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
         1000;
-    std::tm local{};
-    localtime_r(&t, &local);
+    const std::tm local = LocalCalendarTime(t);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%s%04d%02d%02d-%02d%02d%02d-%03lld", kPrefix,
                   local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
