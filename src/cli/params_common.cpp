@@ -61,11 +61,16 @@ bool LoadParamsFile(const CKelvaraApp& app, const std::string& path, ParameterGr
     return false;
 }
 
-bool ReadDriveGroups(CKelvaraApp& app, ParamsOutcome& out) {
+bool ReadDriveGroups(CKelvaraApp& app, ParamsOutcome& out, TransferWatch* watch) {
     for (int g = 0; g < 5; ++g) {
         std::u16string errorText;
         if (!app.ReadParameterGroup(g, errorText)) {
-            out.Fail(errorText);
+            if (watch != nullptr) {
+                watch->EndProgress();
+            }
+            if (!errorText.empty()) {
+                out.Fail(errorText);
+            }
             return false;
         }
     }

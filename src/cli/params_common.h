@@ -46,8 +46,11 @@ struct ParamsOutcome {
 bool LoadParamsFile(const CKelvaraApp& app, const std::string& path, ParameterGroupValues& values,
                     std::string& error);
 
-// Reads every group; the first failure goes to `out`.
-bool ReadDriveGroups(CKelvaraApp& app, ParamsOutcome& out);
+class TransferWatch;
+
+// Reads every group; the first failure goes to `out` (after ending the
+// watch's progress line), except a stop at Ctrl-C, which the caller says.
+bool ReadDriveGroups(CKelvaraApp& app, ParamsOutcome& out, TransferWatch* watch = nullptr);
 
 // The actions that manage a drive's parameters as a whole (params_manage.cpp).
 // `station` > 0 when the action is one of several drives on the line.

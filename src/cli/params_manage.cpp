@@ -84,7 +84,7 @@ int ParamsBackup(CKelvaraApp& app, const ParamsRequest& req, int station, Params
     {
         TransferWatch watch(app, "kelvaractl params backup", GroupReads(app));
         // A script gets no file at all rather than one holding stale values.
-        if (!ReadDriveGroups(app, out)) {
+        if (!ReadDriveGroups(app, out, &watch)) {
             if (watch.Interrupted()) {
                 watch.EndProgress();
                 out.Fail("kelvaractl params backup: interrupted after " +
@@ -159,7 +159,7 @@ int ParamsImport(CKelvaraApp& app, const ParamsRequest& req, int station, Params
         return kParamsExitUsage;
     }
     TransferWatch watch(app, "kelvaractl params import", GroupReads(app));
-    if (!ReadDriveGroups(app, out)) {
+    if (!ReadDriveGroups(app, out, &watch)) {
         watch.EndProgress();
         if (watch.Interrupted()) {
             out.Fail(
