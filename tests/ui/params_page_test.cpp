@@ -45,6 +45,8 @@ protected:
         for (int r = 0; r < 25; ++r) {
             drive.sim().SetHolding(r, static_cast<std::uint16_t>(r));
         }
+        // Snapshots go beside the settings file: keep them in the test's folder.
+        app.exeDir = drive.Dir();
         page = std::make_unique<ParameterPage>();
         QObject::connect(page.get(), &ParameterPage::progressSet,
                          [this](int value) { progress_.push_back(value); });
@@ -456,8 +458,9 @@ TEST_F(ParamsPage, ImportWritesEveryGroupSkippingReadOnlyRows) {
     EXPECT_EQ(drive.sim().Holding(401), 5);
     EXPECT_EQ(app.paramImage[401], 5);  // read back
 
-    // A refused register stops the import with the comma-led explanation.
-    drive.sim().ExceptionForRegister(201, 9);
+    // A refused register stops the import with the comma-led explanation
+    // (writes only: the snapshot before the import reads every group).
+    drive.sim().ExceptionForWrite(201, 9);
     prompts.Clear();
     page->OnImport();
     ASSERT_EQ(prompts.messages.size(), 1u);

@@ -146,3 +146,8 @@ std::vector<ReadBackMismatch> ImageMismatches(const CKelvaraApp& app,
     }
     return out;
 }
+
+std::u16string ReadBackMismatchText(const CReadCfgFile& cfg, const ReadBackMismatch& m) {
+    return ParameterLabel(cfg, m.at.group, m.at.row) +
+           FormatU16(": 写入 %d, 读回 %d", m.written, m.readBack);
+}

@@ -67,6 +67,9 @@ struct WriteOutcome {
 WriteOutcome WritePlannedRows(CKelvaraApp& app, const WritePlan& plan,
                               const std::function<void(int done)>& progress = nullptr);
 
+// "P1-02 Name: 写入 500, 读回 300".
+std::u16string ReadBackMismatchText(const CReadCfgFile& cfg, const ReadBackMismatch& m);
+
 // Rows of `target` that the drive's image (as last read) does not hold, among
 // the rows a write of `target` would have sent (writable rows); for checking
 // a whole-group import after its read-back.

@@ -8,6 +8,7 @@
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/param_rules.h"
+#include "drive/params/param_write.h"
 #include "link/modbus_link.h"
 #include "ui/params/parameter_grid.h"
 #include "ui/widgets/prompter.h"
@@ -166,6 +167,14 @@ void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
             // Store what the drive now holds, not what was typed (the drive
             // may have adjusted it).
             text = grid_->CellText(row, column);
+            const std::int16_t held = app.paramImage[static_cast<std::size_t>(address)];
+            if (readBack && held != v) {
+                // Acknowledged but not taken as sent: the drive clamped or ignored it.
+                ThePrompter().Message(QStringLiteral("以下参数读回的值与写入的不同:\n") +
+                                          QString::fromStdU16String(ReadBackMismatchText(
+                                              app.cfg, {{group_, i}, v, held})),
+                                      QStringLiteral("读回校验"), PromptIcon::Warning);
+            }
         } else {
             AppendJournal(app, entry, false);
             ThePrompter().Message(

@@ -2,6 +2,8 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 #include "drive/params/parameter_file.h"
 #include "ui/params/out_of_range_dialog.h"
 #include "ui/params/param_group_page.h"
+#include "ui/params/param_search_box.h"
 #include "ui/params/parameter_grid.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
@@ -62,13 +65,33 @@ ParameterPage::ParameterPage(QWidget* parent) : PageBase(parent) {
     // The backup button's table rectangle differs a little from its resource one.
     AddLayout(1202, 10, 20, 68, 21);
 
+    // The search field sits above the group tabs; its result list takes the
+    // tabs' place while it holds text.
+    auto* searchField = new QLineEdit(this);
+    AddControl(searchField, 1210, 3, 52, 300, 12);
+    auto* results = new QListWidget(this);
+    AddControl(results, 1211, 3, 66, 300, 214);
+    search_ = new ParameterSearchBox(searchField, results, this);
+    connect(search_, &ParameterSearchBox::searchingChanged, this,
+            &ParameterPage::ShowSearchResults);
+    connect(search_, &ParameterSearchBox::rowPicked, this, &ParameterPage::JumpTo);
     tabs_ = new QTabWidget(this);
-    AddControl(tabs_, 1000, 3, 52, 300, 228);
+    AddControl(tabs_, 1000, 3, 66, 300, 214);
     auto* label = new QLabel(QStringLiteral("参 数 说 明:"), this);
     AddControl(label, 1207, 308, 52, 113, 10);
     remarkBox_ = new QPlainTextEdit(this);
     remarkBox_->setReadOnly(true);
-    AddControl(remarkBox_, 1208, 308, 64, 113, 216);
+    AddControl(remarkBox_, 1208, 308, 64, 113, 150);
+    const Button tools[] = {
+        {1212, u"比较差异", &ParameterPage::OnCompare, 218},
+        {1213, u"恢复快照", &ParameterPage::OnRestoreSnapshotList, 234},
+        {1214, u"导出CSV", &ParameterPage::OnExportCsv, 250},
+    };
+    for (const Button& b : tools) {
+        auto* button = new QPushButton(QString::fromUtf16(b.caption), this);
+        AddControl(button, b.id, 308, b.x, 113, 14);
+        connect(button, &QPushButton::clicked, this, b.handler);
+    }
     progress_ = new QProgressBar(this);
     progress_->setRange(0, 100);
     progress_->setValue(0);
@@ -287,6 +310,10 @@ void ParameterPage::OnImport() {
         SetProgress(0);
         return;
     }
+    if (!SnapshotBeforeWrite() || !ConfirmOtherUnit(values)) {
+        SetProgress(0);
+        return;
+    }
     std::u16string errorText;
     const JournalActionScope action(theApp(), "parameter page import");
     if (!ImportParameterGroups(theApp(), values, errorText, nullptr,
@@ -298,6 +325,11 @@ void ParameterPage::OnImport() {
         return;
     }
     RefreshCurrentGroup();
+    // Each group was read back after its write: any word the drive holds
+    // other than written was clamped or refused without an exception.
+    if (!ReportReadBack(ImageMismatches(theApp(), values))) {
+        return;
+    }
     ThePrompter().Message(ScreenText(kImportDoneText), QStringLiteral("Success"), PromptIcon::None);
 }
 
@@ -310,6 +342,10 @@ void ParameterPage::RunDriveCommand(int reg, int askText, int failedText, int do
     // be enough.
     if (ThePrompter().Message(ScreenText(askText), QString(), PromptIcon::Question,
                               PromptButtons::OkCancel) != PromptResult::Ok) {
+        return;
+    }
+    // Factory values replace every parameter: keep the way back first.
+    if (reg == kRestoreFactoryRegister && !SnapshotBeforeWrite()) {
         return;
     }
     SetProgress(10);

@@ -7,9 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "drive/params/param_write.h"
+#include "drive/params/parameter_file.h"
 #include "ui/widgets/page_base.h"
 
 class QTabWidget;
@@ -17,6 +20,9 @@ class QPlainTextEdit;
 class QProgressBar;
 class OutOfRangeDialog;
 class ParameterGroupPage;
+class ParameterSearchBox;
+class ParameterCompareDialog;
+class SnapshotDialog;
 
 class ParameterPage : public PageBase {
     Q_OBJECT
@@ -45,6 +51,21 @@ public:
     void DestroyOutOfRangeDialog();
     OutOfRangeDialog* OutOfRangeReport() const { return outOfRangeDialog_; }
 
+    // The parameter manager (param_page_manager.cpp): the differences view
+    // and its "写入所选", the snapshot list and its restore, CSV export.
+    void OnCompare();
+    void WriteSelected();
+    void OnRestoreSnapshotList();
+    void RestoreSnapshot(const QString& path);
+    void OnExportCsv();
+    // Picks row `row` of group `group` as the search does.
+    void JumpTo(int group, int row);
+    ParameterSearchBox* Search() const { return search_; }
+    ParameterCompareDialog* CompareDialog() const { return compareDialog_; }
+    SnapshotDialog* SnapshotList() const { return snapshotDialog_; }
+    // Beside the settings file.
+    std::filesystem::path SnapshotFolder() const;
+
     ParameterGroupPage* GroupPage(int group) const;
     bool ParameterFileLoaded() const { return parameterFileLoaded_; }
 signals:
@@ -59,11 +80,24 @@ private:
     bool RequireLink();
     // Asks with Show Screen text askText first; "取消" leaves everything as it was.
     void RunDriveCommand(int reg, int askText, int failedText, int doneText, bool readGroupAfter);
+    ParameterGroupValues FileGroups() const;
+    void ShowSearchResults(bool searching);
+    // Saves the drive's parameters before a command that overwrites many;
+    // false when that failed and the user chose not to go on without it.
+    bool SnapshotBeforeWrite();
+    // Asks before writing a file whose identity rows differ from the drive's
+    // (as last read); false: do not write.
+    bool ConfirmOtherUnit(const ParameterGroupValues& file);
+    // Says which registers read back other than written; true when none did.
+    bool ReportReadBack(const std::vector<ReadBackMismatch>& mismatches);
 
     QTabWidget* tabs_ = nullptr;
     std::array<ParameterGroupPage*, 5> pages_{};
     QPlainTextEdit* remarkBox_ = nullptr;
     QProgressBar* progress_ = nullptr;
     OutOfRangeDialog* outOfRangeDialog_ = nullptr;
+    ParameterSearchBox* search_ = nullptr;
+    ParameterCompareDialog* compareDialog_ = nullptr;
+    SnapshotDialog* snapshotDialog_ = nullptr;
     bool parameterFileLoaded_ = false;
 };

@@ -1,0 +1,282 @@
+// The parameter page's manager commands: search, the differences view with
+// "写入所选", snapshots before the commands that overwrite many parameters,
+// "恢复快照", CSV export and the read-back reports. The drive work itself is
+// done by the Qt-free functions of drive/params, each taking the application
+// (and with it the link), so it can move to the link's thread as a whole.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <algorithm>
+
+#include "base/atomic_file.h"
+#include "drive/app/change_journal.h"
+#include "drive/app/kelvara_app.h"
+#include "drive/params/param_commands.h"
+#include "drive/params/param_csv.h"
+#include "drive/params/param_diff.h"
+#include "drive/params/param_restore.h"
+#include "drive/params/param_rules.h"
+#include "drive/params/param_snapshot.h"
+#include "drive/params/param_write.h"
+#include "ui/params/param_compare_dialog.h"
+#include "ui/params/param_group_page.h"
+#include "ui/params/param_page.h"
+#include "ui/params/param_search_box.h"
+#include "ui/params/parameter_grid.h"
+#include "ui/params/snapshot_dialog.h"
+#include "ui/widgets/prompter.h"
+#include "ui/widgets/qt_text.h"
+
+namespace {
+
+constexpr int kNoFileLoadedText = 95;
+
+QString Lines(const std::vector<std::u16string>& lines) {
+    QStringList out;
+    for (const auto& l : lines) {
+        out << QString::fromStdU16String(l);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+ParameterGroupValues DriveGroups(const CKelvaraApp& app) {
+    return GroupsFromImage(app.paramImage, app.paramCount);
+}
+
+}  // namespace
+
+std::filesystem::path ParameterPage::SnapshotFolder() const {
+    return SnapshotDir(theApp().SettingsPath().parent_path());
+}
+
+ParameterGroupValues ParameterPage::FileGroups() const {
+    ParameterGroupValues values;
+    for (int g = 0; g < 5; ++g) {
+        values[static_cast<std::size_t>(g)] = pages_[static_cast<std::size_t>(g)]->FileValues();
+    }
+    return values;
+}
+
+void ParameterPage::ShowSearchResults(bool searching) {
+    tabs_->setVisible(!searching);
+    search_->Results()->setVisible(searching);
+}
+
+void ParameterPage::JumpTo(int group, int row) {
+    ShowSearchResults(false);
+    if (group != CurrentGroup()) {
+        tabs_->setCurrentIndex(group);  // activates the group
+    }
+    ParameterGrid* grid = GroupPage(group)->Grid();
+    grid->SetFocusCell(row + 1, 2);
+    grid->scrollToItem(grid->item(row, 0));
+    grid->setFocus();
+    UpdateRemarkBox();
+}
+
+bool ParameterPage::SnapshotBeforeWrite() {
+    std::filesystem::path path;
+    std::u16string error;
+    if (TakeSnapshot(theApp(), SnapshotFolder(), path, error)) {
+        return true;
+    }
+    // No way back then: the user decides whether to go on without one.
+    return ThePrompter().Message(QStringLiteral("快照保存失败: ") +
+                                     QString::fromStdU16String(error) +
+                                     QStringLiteral("\n不保存快照继续吗?"),
+                                 QStringLiteral("Warning"), PromptIcon::Warning,
+                                 PromptButtons::OkCancel) == PromptResult::Ok;
+}
+
+bool ParameterPage::ConfirmOtherUnit(const ParameterGroupValues& file) {
+    CKelvaraApp& app = theApp();
+    const auto identity = IdentityDifferences(app.cfg, DiffParameterValues(DriveGroups(app), file));
+    if (identity.empty()) {
+        return true;
+    }
+    QStringList lines{QStringLiteral("文件来自另一台驱动器 (识别参数不同):")};
+    for (const auto& d : identity) {
+        lines << QString::fromStdU16String(ParameterLabel(app.cfg, d.at.group, d.at.row)) +
+                     QStringLiteral(": 驱动器 %1, 文件 %2").arg(d.a).arg(d.b);
+    }
+    lines << QStringLiteral("仍然写入吗?");
+    return ThePrompter().Message(lines.join(QLatin1Char('\n')), QStringLiteral("Warning"),
+                                 PromptIcon::Warning, PromptButtons::OkCancel) == PromptResult::Ok;
+}
+
+bool ParameterPage::ReportReadBack(const std::vector<ReadBackMismatch>& mismatches) {
+    if (mismatches.empty()) {
+        return true;
+    }
+    QStringList lines{QStringLiteral("以下参数读回的值与写入的不同:")};
+    for (const auto& m : mismatches) {
+        lines << QString::fromStdU16String(ReadBackMismatchText(theApp().cfg, m));
+    }
+    ThePrompter().Message(lines.join(QLatin1Char('\n')), QStringLiteral("读回校验"),
+                          PromptIcon::Warning);
+    return false;
+}
+
+void ParameterPage::OnCompare() {
+    if (!parameterFileLoaded_) {
+        ThePrompter().Message(ToQString(theApp().cfg.GetShowScreenText(kNoFileLoadedText)),
+                              QStringLiteral("Warning"), PromptIcon::Information);
+        return;
+    }
+    if (!RequireLink()) {
+        return;
+    }
+    ReadAllParameterGroups(theApp());
+    if (compareDialog_ == nullptr) {
+        compareDialog_ = new ParameterCompareDialog(this);
+        compareDialog_->setWindowFlag(Qt::Window);
+        connect(compareDialog_, &ParameterCompareDialog::writeSelectedRequested, this,
+                &ParameterPage::WriteSelected);
+    }
+    compareDialog_->SetDifferences(DiffParameterValues(DriveGroups(theApp()), FileGroups()));
+    compareDialog_->show();
+    compareDialog_->raise();
+}
+
+void ParameterPage::WriteSelected() {
+    if (compareDialog_ == nullptr || !RequireLink()) {
+        return;
+    }
+    const std::vector<ParameterRef> ticked = compareDialog_->Ticked();
+    if (ticked.empty()) {
+        ThePrompter().Message(QStringLiteral("没有勾选要写入的参数。"), QStringLiteral("Warning"),
+                              PromptIcon::Information);
+        return;
+    }
+    CKelvaraApp& app = theApp();
+    const ParameterGroupValues file = FileGroups();
+    const auto isTicked = [&ticked](int g, int r) {
+        return std::find(ticked.begin(), ticked.end(), ParameterRef{g, r}) != ticked.end();
+    };
+    WritePlanInput input;
+    input.target = &file;
+    input.chosen = isTicked;
+    input.picked = isTicked;  // a tick is a choice made on purpose
+    if (const WritePlan check = PlanParameterWrites(app.cfg, input); !check.outOfLimits.empty()) {
+        ThePrompter().Message(Lines(check.outOfLimits), ToQString(kRangeErrorCaption),
+                              PromptIcon::Error);
+        return;
+    }
+    if (!SnapshotBeforeWrite() || !ConfirmOtherUnit(file)) {
+        return;
+    }
+    // Against what the drive holds now (the snapshot just read it).
+    const ParameterGroupValues now = DriveGroups(app);
+    input.drive = &now;
+    const WritePlan plan = PlanParameterWrites(app.cfg, input);
+    const JournalActionScope action(app, "parameter page write selected");
+    const WriteOutcome out = WritePlannedRows(app, plan);
+    RefreshCurrentGroup();
+    compareDialog_->SetDifferences(DiffParameterValues(DriveGroups(app), file));
+    if (out.failedRegister >= 0) {
+        ThePrompter().Message(ToQString(app.cfg.GetShowScreenText(kImportFailedText)) +
+                                  QString::fromStdU16String(out.errorText),
+                              QStringLiteral("Fail"), PromptIcon::Error);
+        return;
+    }
+    if (ReportReadBack(out.mismatches)) {
+        ThePrompter().Message(QStringLiteral("已写入 %1 个参数, 读回校验无误。").arg(out.written),
+                              QStringLiteral("Success"), PromptIcon::None);
+    }
+}
+
+void ParameterPage::OnRestoreSnapshotList() {
+    if (!RequireLink()) {
+        return;
+    }
+    CKelvaraApp& app = theApp();
+    ReadAllParameterGroups(app);
+    const ParameterGroupValues now = DriveGroups(app);
+    std::vector<SnapshotRow> rows;
+    for (const SnapshotInfo& s : ListSnapshots(SnapshotFolder())) {
+        const ParameterFileLoad load = ReadParameterFile(s.path, app.paramCount);
+        rows.push_back({QString::fromStdString(s.path.string()), QString::fromStdString(s.time),
+                        load.status == ParameterFileStatus::Ok
+                            ? static_cast<int>(DiffParameterValues(now, load.values).size())
+                            : -1});
+    }
+    if (snapshotDialog_ == nullptr) {
+        snapshotDialog_ = new SnapshotDialog(this);
+        snapshotDialog_->setWindowFlag(Qt::Window);
+        connect(snapshotDialog_, &SnapshotDialog::restoreRequested, this,
+                &ParameterPage::RestoreSnapshot);
+    }
+    snapshotDialog_->SetSnapshots(rows);
+    snapshotDialog_->show();
+    snapshotDialog_->raise();
+}
+
+void ParameterPage::RestoreSnapshot(const QString& path) {
+    if (!RequireLink()) {
+        return;
+    }
+    CKelvaraApp& app = theApp();
+    const ParameterFileLoad load = ReadParameterFile(path.toStdString(), app.paramCount);
+    if (load.status != ParameterFileStatus::Ok) {
+        ThePrompter().Message(QStringLiteral("快照无法读取: ") + path, QStringLiteral("Error"),
+                              PromptIcon::Error);
+        return;
+    }
+    // The state before the restore is itself kept, so the restore can be undone.
+    if (!SnapshotBeforeWrite()) {
+        return;
+    }
+    const JournalActionScope action(app, "parameter page restore snapshot");
+    const RestoreOutcome r = RestoreParameters(app, load.values);
+    RefreshCurrentGroup();
+    if (!r.plan.outOfLimits.empty()) {
+        ThePrompter().Message(Lines(r.plan.outOfLimits), ToQString(kRangeErrorCaption),
+                              PromptIcon::Error);
+        return;
+    }
+    if (!r.error.empty()) {
+        ThePrompter().Message(
+            (r.write.failedRegister >= 0 ? ToQString(app.cfg.GetShowScreenText(kImportFailedText))
+                                         : QString()) +
+                QString::fromStdU16String(r.error),
+            QStringLiteral("Fail"), PromptIcon::Error);
+        return;
+    }
+    std::vector<ReadBackMismatch> wrong = r.write.mismatches;
+    wrong.insert(wrong.end(), r.left.begin(), r.left.end());
+    if (!ReportReadBack(wrong)) {
+        return;
+    }
+    QString text =
+        QStringLiteral("快照已恢复: 写入 %1 个参数, 读回校验无误。").arg(r.write.written);
+    for (const auto& at : r.plan.skippedLine) {
+        text += QStringLiteral("\n未写入 (本机或通讯线路的设定): ") +
+                QString::fromStdU16String(ParameterLabel(app.cfg, at.group, at.row));
+    }
+    ThePrompter().Message(text, QStringLiteral("Success"), PromptIcon::None);
+    if (snapshotDialog_ != nullptr && snapshotDialog_->isVisible()) {
+        OnRestoreSnapshotList();
+    }
+}
+
+void ParameterPage::OnExportCsv() {
+    const QString file = ThePrompter().SaveFile(QString(), QString(), QStringLiteral("(*.csv)"),
+                                                QStringLiteral("csv"));
+    if (file.isEmpty()) {
+        return;
+    }
+    CKelvaraApp& app = theApp();
+    ParameterGroupValues drive;
+    const bool haveDrive = app.connected != 0 && ReadAllParameterGroups(app);
+    if (haveDrive) {
+        drive = DriveGroups(app);
+    }
+    const ParameterGroupValues fileValues = FileGroups();
+    const std::string csv = ParameterCsv(app.cfg, haveDrive ? &drive : nullptr,
+                                         parameterFileLoaded_ ? &fileValues : nullptr);
+    std::string error;
+    if (!WriteFileAtomically(file.toStdString(), csv, &error)) {
+        ThePrompter().Message(QStringLiteral("CSV 文件写入失败: ") + QString::fromStdString(error),
+                              QStringLiteral("Error"), PromptIcon::Error);
+    }
+}
