@@ -210,4 +210,22 @@ TEST_F(ParamsManagerPage, ExportCsvHoldsDriveAndFileValues) {
     EXPECT_NE(csv.find("\r\nP1,P1-01,Name 1.1,11,-5,-1000,1000,"), std::string::npos) << csv;
 }
 
+TEST_F(ParamsManagerPage, CommissioningReportIsAPdf) {
+    LoadFile({{101, 3}});
+    const auto baseline = drive.Dir() / "file.dat";
+    const auto pdf = drive.Dir() / "report.pdf";
+    ASSERT_TRUE(page->WriteCommissioningReport(QString::fromStdString(pdf.string()),
+                                               QString::fromStdString(baseline.string()),
+                                               QStringLiteral("axis 1 tuned")));
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
+    EXPECT_GT(bytes.size(), 1000u);
+    EXPECT_FALSE(std::filesystem::exists(pdf.string() + ".tmp"));
+    prompts.Clear();
+    EXPECT_FALSE(page->WriteCommissioningReport(QString::fromStdString(pdf.string()),
+                                                QStringLiteral("/nonexistent/base.dat"), {}));
+    EXPECT_EQ(prompts.messages.size(), 1u);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "drive/params/commissioning_report.h"
 #include "drive/params/param_csv.h"
 #include "drive/params/param_diff.h"
 #include "drive/params/param_roles.h"
@@ -279,6 +280,38 @@ TEST(ParamsManagerSearch, NumberNameAndRemarksInAnyCase) {
     for (const Case& c : cases) {
         EXPECT_EQ(SearchParameters(cfg, c.query), c.found) << "case " << (&c - cases);
     }
+}
+
+TEST(ParamsManagerReport, IdentityDifferencesRemarkAndJournalEscaped) {
+    CReadCfgFile cfg = TestConfig();
+    cfg.parameterTables[1][2].columns[kParamName] = u"Filter <fast>";
+    CommissioningReport r;
+    r.date = "2026-12-14 17:30";
+    r.identity = {{0, 0}, {0, 1}};
+    r.drive = Values(4);
+    r.drive[0][0] = 1204;
+    r.baselineName = "line & axis.dat";
+    r.differences = {{{1, 2}, 4, 9}};
+    r.remark = u"调好了\n<ok>";
+    JournalEntry e;
+    e.time = "2026-12-14T17:20:00+00:00";
+    e.reg = 102;
+    e.paramNumber = "P1-02";
+    e.newValue = 4;
+    e.readBack = 4;
+    e.accepted = true;
+    e.action = "parameter page write selected";
+    r.journal = {e};
+    const std::string html = CommissioningReportHtml(cfg, r);
+    for (const char* part :
+         {"2026-12-14 17:30", "<td>P0-00</td><td>Model</td><td>1204</td>",
+          "<td>P0-01</td><td>Software version</td><td>4</td>", "line &amp; axis.dat",
+          "不同的参数 1 个", "<td>P1-02</td><td>Filter &lt;fast&gt;</td><td>4</td><td>9</td>",
+          "调好了<br>&lt;ok&gt;", "<td>102</td><td>P1-02</td><td>?</td><td>4</td><td>4</td>"}) {
+        EXPECT_NE(html.find(part), std::string::npos) << part << "\n" << html;
+    }
+    r.baselineName.clear();
+    EXPECT_NE(CommissioningReportHtml(cfg, r).find("未选择基准文件"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 #include "drive/app/change_journal.h"
@@ -81,11 +82,16 @@ ParameterPage::ParameterPage(QWidget* parent) : PageBase(parent) {
     AddControl(label, 1207, 308, 52, 113, 10);
     remarkBox_ = new QPlainTextEdit(this);
     remarkBox_->setReadOnly(true);
-    AddControl(remarkBox_, 1208, 308, 64, 113, 150);
+    AddControl(remarkBox_, 1208, 308, 64, 113, 134);
+    reportRemark_ = new QLineEdit(this);
+    reportRemark_->setPlaceholderText(QStringLiteral("报告备注"));
+    AddControl(reportRemark_, 1216, 308, 202, 113, 13);
+    sessionStart_ = static_cast<long long>(std::time(nullptr));
     const Button tools[] = {
         {1212, u"比较差异", &ParameterPage::OnCompare, 218},
         {1213, u"恢复快照", &ParameterPage::OnRestoreSnapshotList, 234},
         {1214, u"导出CSV", &ParameterPage::OnExportCsv, 250},
+        {1215, u"调试报告", &ParameterPage::OnReport, 266},
     };
     for (const Button& b : tools) {
         auto* button = new QPushButton(QString::fromUtf16(b.caption), this);

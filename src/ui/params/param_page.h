@@ -23,6 +23,7 @@ class ParameterGroupPage;
 class ParameterSearchBox;
 class ParameterCompareDialog;
 class SnapshotDialog;
+class QLineEdit;
 
 class ParameterPage : public PageBase {
     Q_OBJECT
@@ -58,6 +59,11 @@ public:
     void OnRestoreSnapshotList();
     void RestoreSnapshot(const QString& path);
     void OnExportCsv();
+    // The commissioning report as PDF: identity, date, the rows differing from
+    // `baselinePath` (none: no comparison), the remark, this session's journal.
+    bool WriteCommissioningReport(const QString& pdfPath, const QString& baselinePath,
+                                  const QString& remark);
+    void OnReport();
     // Picks row `row` of group `group` as the search does.
     void JumpTo(int group, int row);
     ParameterSearchBox* Search() const { return search_; }
@@ -99,5 +105,7 @@ private:
     ParameterSearchBox* search_ = nullptr;
     ParameterCompareDialog* compareDialog_ = nullptr;
     SnapshotDialog* snapshotDialog_ = nullptr;
+    QLineEdit* reportRemark_ = nullptr;
+    long long sessionStart_ = 0;  // seconds since the epoch; the report's journal starts here
     bool parameterFileLoaded_ = false;
 };

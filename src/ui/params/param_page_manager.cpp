@@ -8,9 +8,13 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include <ctime>
+
 #include "base/atomic_file.h"
+#include "base/os_time.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
+#include "drive/params/commissioning_report.h"
 #include "drive/params/param_commands.h"
 #include "drive/params/param_csv.h"
 #include "drive/params/param_diff.h"
@@ -23,6 +27,7 @@
 #include "ui/params/param_page.h"
 #include "ui/params/param_search_box.h"
 #include "ui/params/parameter_grid.h"
+#include "ui/params/report_pdf.h"
 #include "ui/params/snapshot_dialog.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
@@ -278,5 +283,64 @@ void ParameterPage::OnExportCsv() {
     if (!WriteFileAtomically(file.toStdString(), csv, &error)) {
         ThePrompter().Message(QStringLiteral("CSV 文件写入失败: ") + QString::fromStdString(error),
                               QStringLiteral("Error"), PromptIcon::Error);
+    }
+}
+
+bool ParameterPage::WriteCommissioningReport(const QString& pdfPath, const QString& baselinePath,
+                                             const QString& remark) {
+    CKelvaraApp& app = theApp();
+    if (app.connected != 0) {
+        ReadAllParameterGroups(app);
+    }
+    CommissioningReport report;
+    const std::tm now = LocalCalendarTime(std::time(nullptr));
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &now);
+    report.date = date;
+    report.drive = DriveGroups(app);
+    for (int g = 0; g < 5; ++g) {
+        for (int r = 0; r < app.paramCount[static_cast<std::size_t>(g)]; ++r) {
+            if (IsIdentityParameter(app.cfg, g, r)) {
+                report.identity.push_back({g, r});
+            }
+        }
+    }
+    if (!baselinePath.isEmpty()) {
+        const ParameterFileLoad load =
+            ReadParameterFile(baselinePath.toStdString(), app.paramCount);
+        if (load.status != ParameterFileStatus::Ok) {
+            ThePrompter().Message(QStringLiteral("基准文件无法读取: ") + baselinePath,
+                                  QStringLiteral("Error"), PromptIcon::Error);
+            return false;
+        }
+        report.baselineName = std::filesystem::path(baselinePath.toStdString()).filename().string();
+        report.differences = DiffParameterValues(report.drive, load.values);
+    }
+    report.remark = remark.toStdU16String();
+    if (app.journal != nullptr) {
+        for (JournalEntry& e : ReadJournal(app.journal->Path()).entries) {
+            const auto t = ParseJournalTime(e.time);
+            if (t && *t >= sessionStart_) {
+                report.journal.push_back(std::move(e));
+            }
+        }
+    }
+    QString error;
+    if (!PrintHtmlToPdf(QString::fromStdString(CommissioningReportHtml(app.cfg, report)), pdfPath,
+                        &error)) {
+        ThePrompter().Message(QStringLiteral("报告写入失败: ") + error, QStringLiteral("Error"),
+                              PromptIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+void ParameterPage::OnReport() {
+    const QString baseline = ThePrompter().OpenFile(QStringLiteral("基准文件 (取消: 不比较)"),
+                                                    QString(), QStringLiteral("(*.dat)"));
+    const QString pdf = ThePrompter().SaveFile(QString(), QString(), QStringLiteral("(*.pdf)"),
+                                               QStringLiteral("pdf"));
+    if (!pdf.isEmpty()) {
+        WriteCommissioningReport(pdf, baseline, reportRemark_->text());
     }
 }
