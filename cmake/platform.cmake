@@ -1,9 +1,12 @@
-# What differs between the Linux build and the Windows cross build (MinGW-w64,
-# cmake/mingw-w64.cmake). The simulated drive, the pseudo-terminals and the GUI
-# (no Windows Qt here) are built on Linux only.
+# What differs between the Linux build and a Windows build: the cross build
+# with MinGW-w64 (cmake/mingw-w64.cmake) or a native one. The simulated drive and
+# the pseudo-terminals are POSIX only; the cross build has no GUI (no Windows Qt).
 
-if(WIN32)
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+    # No Windows Qt on the build host.
     set(KELVARA_BUILD_UI OFF CACHE BOOL "Build the Qt user interface" FORCE)
+endif()
+if(WIN32)
     set(KELVARA_BUILD_BENCH OFF CACHE BOOL "Build the benchmarks" FORCE)
     set(KELVARA_BUILD_FUZZ OFF CACHE BOOL "Build the libFuzzer targets (needs clang)" FORCE)
     # Windows 7 and later: CancelIoEx, GetTickCount64.

@@ -1,11 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 #include "link/port_names.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+// What a port stands for until changed: on Windows the port itself, elsewhere
+// a USB adapter's node.
+std::string DefaultDevice(int port) {
+#ifdef _WIN32
+    return "\\\\.\\COM" + std::to_string(port);
+#else
+    return "/dev/ttyUSB" + std::to_string(port - 1);
+#endif
+}
 
 class LinkPortNames : public ::testing::Test {
 protected:
@@ -21,8 +32,8 @@ TEST_F(LinkPortNames, NamesAndDefaults) {
     for (const auto& [name, port] : names) {
         EXPECT_EQ(PortNumberFromName(name), port) << name;
     }
-    EXPECT_EQ(PortDeviceForName("COM1"), "/dev/ttyUSB0");
-    EXPECT_EQ(PortDeviceForName("COM10"), "/dev/ttyUSB9");
+    EXPECT_EQ(PortDeviceForName("COM1"), DefaultDevice(1));
+    EXPECT_EQ(PortDeviceForName("COM10"), DefaultDevice(10));
     EXPECT_EQ(PortDeviceForName("COM11"), "");
 }
 
@@ -34,8 +45,8 @@ TEST_F(LinkPortNames, FileAndOptionOverrideOnePortEach) {
     ASSERT_TRUE(LoadPortsFile(file));
     EXPECT_EQ(PortDevice(3), "/dev/ttyS0");
     EXPECT_EQ(PortDevice(4), "/dev/ttyACM0");
-    EXPECT_EQ(PortDevice(5), "/dev/ttyUSB4");
-    EXPECT_EQ(PortDevice(2), "/dev/ttyUSB1");
+    EXPECT_EQ(PortDevice(5), DefaultDevice(5));
+    EXPECT_EQ(PortDevice(2), DefaultDevice(2));
 
     EXPECT_TRUE(ApplyPortAssignment("COM1=/tmp/sim-line"));
     EXPECT_FALSE(ApplyPortAssignment("COM1"));

@@ -55,6 +55,44 @@ TEST(SourceLayers, EveryIncludeStaysWithinTheFoldersItMayUse) {
     EXPECT_GT(files, 0) << "no sources found under " << kSrc;
 }
 
+// The window and the graphs' painting build on Windows too: POSIX headers and
+// calls appear there only in a file made for POSIX (NAME_posix.cpp), with its
+// Windows half (NAME_win.cpp) beside it.
+TEST(SourceLayers, GuiCodeUsesNoPosixCallsOutsideItsPosixFiles) {
+    const std::regex header(
+        R"(^\s*#\s*include\s*<(unistd|fcntl|poll|termios|pthread|signal|pty|dirent|dlfcn|pwd|grp|)"
+        R"(syslog|sys/[a-z_]+|arpa/[a-z_]+|netinet/[a-z_]+)\.h>)");
+    const std::regex call(
+        R"((^|[^\w.>:])(::)?(sigaction|sigemptyset|pipe2?|fork|execv?p?|ioctl|tcsetattr|tcgetattr|)"
+        R"(cfmakeraw|mkstemp|fsync|flock|ppoll|openpty|posix_openpt|isatty)\s*\()");
+    int files = 0;
+    for (const char* folder : {"ui", "graph"}) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(kSrc / folder)) {
+            if (!e.is_regular_file() || !IsSource(e.path())) {
+                continue;
+            }
+            const std::string stem = e.path().stem().string();
+            const std::string name = e.path().lexically_relative(kSrc).string();
+            if (stem.size() > 6 && stem.compare(stem.size() - 6, 6, "_posix") == 0) {
+                auto win = e.path();
+                win.replace_filename(stem.substr(0, stem.size() - 6) + "_win.cpp");
+                EXPECT_TRUE(std::filesystem::exists(win)) << name << " has no Windows half";
+                continue;
+            }
+            ++files;
+            std::ifstream in(e.path());
+            std::string line;
+            for (int n = 1; std::getline(in, line); ++n) {
+                EXPECT_FALSE(std::regex_search(line, header))
+                    << name << ":" << n << " includes a POSIX header: " << line;
+                EXPECT_FALSE(std::regex_search(line, call))
+                    << name << ":" << n << " makes a POSIX call: " << line;
+            }
+        }
+    }
+    EXPECT_GT(files, 0) << "no GUI sources found under " << kSrc;
+}
+
 TEST(SourceLayers, NoSourceFileGrowsPastSixHundredLines) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(kSrc)) {
         if (!e.is_regular_file() || !IsSource(e.path())) {

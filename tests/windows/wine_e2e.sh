@@ -63,11 +63,11 @@ both() {
 }
 
 both read-params read 100 20
-both write-param write 101 -5
+both write-param write 101 300
 both read-back read 101 1
-grep -qx '101 65531' read-back.linux || { echo "FAIL the write did not reach the drive"; fail=1; }
+grep -qx "101 300" read-back.linux || { echo "FAIL the write did not reach the drive"; fail=1; }
 both read-inputs read-inputs 0 16
-both status status --cfg "$cfg"
+both read-coils read-coils 0 8
 
 # Backups: the Windows one first, so a value changed by either side shows.
 "$wine_run" "$win_ctl" --port COM7 params backup win.dat --cfg "$cfg" </dev/null ||

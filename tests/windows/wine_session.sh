@@ -12,8 +12,9 @@ server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 here=$(dirname "$0")
 case "$action" in
 start)
+    mkdir -p "$WINEPREFIX"
     # Wine's own processes outlive this script: they get no pipe of ctest's.
-    "$server" -p60 </dev/null >/dev/null 2>&1
+    "$server" -p60 </dev/null >/dev/null 2>&1 || true  # already up
     "$here/../../cmake/wine-run" wineboot --init </dev/null >/dev/null 2>&1
     # A program that prints proves the prefix usable.
     "$here/../../cmake/wine-run" cmd /c echo wine is ready </dev/null 2>/dev/null

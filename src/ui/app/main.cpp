@@ -13,28 +13,14 @@
 #include "drive/app/gui_options.h"
 #include "drive/app/kelvara_app.h"
 #include "link/port_names.h"
-#include "sim/sim_drive.h"
-#include "ui/app/demo_menu.h"
+#include "ui/app/demo_drive.h"
 #include "ui/app/main_window.h"
 #include "ui/app/qt_chinese.h"
 #include "ui/app/screen_shot.h"
-#include "ui/app/screen_tour.h"
 #include "ui/app/signal_quit.h"
 #include "ui/widgets/prompter.h"
 
 namespace {
-
-// The demo drive answers on a pseudo-terminal that COM1 is mapped to.
-std::unique_ptr<sim::SimDrive> StartDemoDrive(const CKelvaraApp& app) {
-    auto drive = std::make_unique<sim::SimDrive>(sim::DemoOptions(app.ConfigPath()));
-    std::string error;
-    if (!drive->Start(&error)) {
-        std::fprintf(stderr, "kelvara: the simulated drive did not start: %s\n", error.c_str());
-        return nullptr;
-    }
-    SetPortDevice(1, drive->SlavePath());
-    return drive;
-}
 
 // Some fonts are named by the texts as they were on their first system;
 // point them at a CJK font that the set-up installs.
@@ -87,16 +73,16 @@ int main(int argc, char** argv) {
     for (const auto& [port, device] : options->ports) {
         SetPortDevice(port, device);
     }
-    std::unique_ptr<sim::SimDrive> demo;
+    std::unique_ptr<DemoDrive> demo;
     if (options->demo) {
         ChooseDemoSelections(app);
-        demo = StartDemoDrive(app);
+        demo = DemoDrive::Start(app);
     }
 
     {
         MainWindow dlg;
         if (demo) {
-            AddDemoMenu(&dlg, demo.get());
+            demo->AddMenu(&dlg);
         }
         SignalQuit quitSignal;
         QObject::connect(&quitSignal, &SignalQuit::QuitRequested, &dlg, [&dlg] {
@@ -123,7 +109,7 @@ int main(int argc, char** argv) {
             TakeScreenshot(&dlg, *options);
         }
         if (!options->tourDir.empty() && demo) {
-            RunScreenTour(&dlg, demo.get(), QString::fromStdString(options->tourDir));
+            demo->RunTour(&dlg, QString::fromStdString(options->tourDir));
         }
         QApplication::exec();
         dlg.FinishLinkUse();
