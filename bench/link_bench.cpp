@@ -39,7 +39,7 @@ void BM_ReadAllParameters(benchmark::State& state) {
         return;
     }
     LinkOpenError openError = LinkOpenError::None;
-    modbus_t* ctx = OpenLink(drive.SlavePath(), baud, options.station, &openError);
+    LinkPort* ctx = OpenLink(drive.SlavePath(), baud, options.station, &openError);
     if (ctx == nullptr) {
         state.SkipWithError("cannot open the simulated line");
         return;

@@ -58,7 +58,7 @@ void BM_StatusPoll(benchmark::State& state) {
         return;
     }
     LinkOpenError why = LinkOpenError::None;
-    modbus_t* ctx = OpenLink(drive.SlavePath(), baud, 1, &why);
+    LinkPort* ctx = OpenLink(drive.SlavePath(), baud, 1, &why);
     if (ctx == nullptr) {
         state.SkipWithError("cannot open the link");
         return;

@@ -92,7 +92,7 @@ bool Word(const char* command, const std::string& text, long long& value, int& s
 }
 
 struct LinkGuard {
-    modbus_t* ctx;
+    LinkPort* ctx;
     ~LinkGuard() { CloseLink(ctx); }
 };
 
@@ -168,7 +168,7 @@ int RunWrite(const std::vector<std::string>& rawArgs) {
 }
 
 int RunReadBits(const char* cmd, const std::vector<std::string>& rawArgs,
-                int (*read)(modbus_t*, int, int, std::uint8_t*, int&)) {
+                int (*read)(LinkPort*, int, int, std::uint8_t*, int&)) {
     Prepared p = Prepare(cmd, rawArgs, 2);
     long long addr = 0;
     long long count = 0;

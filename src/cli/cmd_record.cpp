@@ -89,7 +89,7 @@ void ShowProgress(ProgressLine& progress, const RecordingStream& stream, bool tr
 // Fetches until `end`, an interrupt, a lost device or a drive that stopped
 // answering. A failed fetch opens a gap in the stream; the first fetch after
 // it that empties the drive's buffer says how many instants went with it.
-Outcome Collect(modbus_t* ctx, const Recording& recording, RecordingStream& stream,
+Outcome Collect(LinkPort* ctx, const Recording& recording, RecordingStream& stream,
                 const GapClock::Clock::time_point setupSent,
                 const GapClock::Clock::time_point setupAnswered,
                 std::chrono::steady_clock::time_point end, bool triggerMode, double windowMs,
@@ -162,7 +162,7 @@ Outcome Collect(modbus_t* ctx, const Recording& recording, RecordingStream& stre
 
 // Frames collected before the stop are still fetched; an empty reply ends
 // it. True when samples were lost there.
-bool FetchTail(modbus_t* ctx, const Recording& recording, RecordingStream& stream) {
+bool FetchTail(LinkPort* ctx, const Recording& recording, RecordingStream& stream) {
     const ChannelSetup setup = recording.Setup();
     std::array<std::uint16_t, kSampleBufferWords> buffer{};
     std::vector<DecodedSample> batch;
@@ -359,7 +359,7 @@ int RunRecord(const std::vector<std::string>& argsIn) {
     } else if (!csvPath.empty() && !stream.OpenCsv(csvPath, error)) {
         return Fail(error);
     }
-    modbus_t* ctx = OpenLinkOrSayWhy(link);
+    LinkPort* ctx = OpenLinkOrSayWhy(link);
     if (ctx == nullptr) {
         return 1;
     }

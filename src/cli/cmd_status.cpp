@@ -123,7 +123,7 @@ std::string CheckDigits(const CReadCfgFile& cfg, IoSide side,
 
 // One poll: prints what the page would show and logs the values. False when a
 // read failed (the message is on stderr).
-bool PollOnce(modbus_t* ctx, const CReadCfgFile& cfg, StateImage& image,
+bool PollOnce(LinkPort* ctx, const CReadCfgFile& cfg, StateImage& image,
               std::vector<std::uint8_t>& inputs, std::vector<std::uint8_t>& outputs, CsvLog* csv) {
     const StateReadResult state = ReadStateBlocks(ctx, image);
     if (!state.ok) {
@@ -193,7 +193,7 @@ int RunStatus(const std::vector<std::string>& arguments) {
                      csvPath.c_str());
         return 1;
     }
-    modbus_t* ctx = OpenLinkOrSayWhy(link);
+    LinkPort* ctx = OpenLinkOrSayWhy(link);
     if (ctx == nullptr) {
         return 1;
     }

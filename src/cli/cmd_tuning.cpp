@@ -37,12 +37,12 @@ int Usage(const char* command, const std::string& message) {
 }
 
 struct LinkGuard {
-    modbus_t* ctx;
+    LinkPort* ctx;
     ~LinkGuard() { CloseLink(ctx); }
 };
 
 // One spectrum request, with the longer time-out the drive needs to measure.
-std::optional<std::vector<double>> Measure(modbus_t* ctx, const LinkOptions& options,
+std::optional<std::vector<double>> Measure(LinkPort* ctx, const LinkOptions& options,
                                            const char* command) {
     const int timeout = std::max(regmap::kSpectrumTimeoutMs, options.responseTimeoutMs);
     SetLinkTimeouts(ctx, timeout, timeout);
@@ -119,7 +119,7 @@ int RunSpectrum(const std::vector<std::string>& args) {
 
 // Writes one register and reads it back, as the spectrum page's notch write
 // does; the page's message for that register, then the drive's exception.
-bool WriteChecked(modbus_t* ctx, int address, std::uint16_t value, int row) {
+bool WriteChecked(LinkPort* ctx, int address, std::uint16_t value, int row) {
     int code = 0;
     if (WriteRegisterEx(ctx, address, value, code) != 1) {
         JournalRegisterWrite(theApp(), address, value, false);

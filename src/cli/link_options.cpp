@@ -199,13 +199,13 @@ const char* LinkOpenErrorText(LinkOpenError error) {
     return "the port could not be opened";
 }
 
-modbus_t* OpenLinkOrSayWhy(const LinkOptions& options) {
+LinkPort* OpenLinkOrSayWhy(const LinkOptions& options) {
     if (options.device.empty()) {
         std::fprintf(stderr, "kelvaractl: give the line with --device PATH or --port COMn\n");
         return nullptr;
     }
     LinkOpenError error = LinkOpenError::None;
-    modbus_t* ctx = OpenLink(options.device, options.baud, options.station, &error);
+    LinkPort* ctx = OpenLink(options.device, options.baud, options.station, &error);
     if (ctx == nullptr) {
         std::fprintf(stderr, "kelvaractl: cannot open %s: %s\n", options.device.c_str(),
                      LinkOpenErrorText(error));

@@ -10,8 +10,6 @@
 //   --journal FILE                the change journal, instead of the one beside the program
 // Each may stand anywhere among the arguments, as "--opt VALUE" or "--opt=VALUE".
 
-#include <modbus/modbus.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,7 +53,7 @@ const char* LinkOpenErrorText(LinkOpenError error);
 
 // Opens the line for the options; on failure prints why on stderr and returns
 // nullptr.
-modbus_t* OpenLinkOrSayWhy(const LinkOptions& options);
+LinkPort* OpenLinkOrSayWhy(const LinkOptions& options);
 
 class CKelvaraApp;
 class CReadCfgFile;

@@ -9,7 +9,7 @@
 
 namespace {
 
-int ReadBlock(modbus_t* ctx, std::vector<std::uint8_t> request, std::uint16_t* dest, int capacity) {
+int ReadBlock(LinkPort* ctx, std::vector<std::uint8_t> request, std::uint16_t* dest, int capacity) {
     if (ctx == nullptr || dest == nullptr || capacity < 0) {
         return -1;
     }
@@ -45,20 +45,20 @@ int DecodeBlockReply(const std::uint8_t* reply, std::size_t length, std::uint8_t
 
 }  // namespace rtu
 
-int ReadSampleBlock(modbus_t* ctx, std::uint16_t* dest, int capacity) {
+int ReadSampleBlock(LinkPort* ctx, std::uint16_t* dest, int capacity) {
     if (ctx == nullptr) {
         return -1;
     }
-    std::vector<std::uint8_t> request{static_cast<std::uint8_t>(modbus_get_slave(ctx)),
+    std::vector<std::uint8_t> request{static_cast<std::uint8_t>(LinkStation(ctx)),
                                       regmap::kFcSampleBlock};
     return ReadBlock(ctx, std::move(request), dest, capacity);
 }
 
-int ReadSpectrumBlock(modbus_t* ctx, std::uint16_t* dest, int capacity) {
+int ReadSpectrumBlock(LinkPort* ctx, std::uint16_t* dest, int capacity) {
     if (ctx == nullptr) {
         return -1;
     }
-    std::vector<std::uint8_t> request{static_cast<std::uint8_t>(modbus_get_slave(ctx)),
+    std::vector<std::uint8_t> request{static_cast<std::uint8_t>(LinkStation(ctx)),
                                       regmap::kFcSpectrumBlock,
                                       0x08,
                                       0x00,
@@ -69,6 +69,6 @@ int ReadSpectrumBlock(modbus_t* ctx, std::uint16_t* dest, int capacity) {
     return ReadBlock(ctx, std::move(request), dest, capacity);
 }
 
-int WriteSampleSetup(modbus_t* ctx, const std::uint16_t words[8], int& code) {
+int WriteSampleSetup(LinkPort* ctx, const std::uint16_t words[8], int& code) {
     return WriteRegistersEx(ctx, regmap::kSampleSetup, regmap::kSampleSetupCount, words, code);
 }

@@ -14,7 +14,7 @@ constexpr int kProbeRegister = 0;
 
 // One register of a drive that just answered; a second try, because a
 // drive that is there is worth one more request.
-ScanIdentity ReadIdentity(modbus_t* ctx, int station, int address) {
+ScanIdentity ReadIdentity(LinkPort* ctx, int station, int address) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt > 0) {
             CountRetry();
@@ -63,7 +63,7 @@ ScanResult ScanLine(const ScanPlan& plan, const std::function<bool(int baud, int
     ScanResult result;
     for (int baud : plan.bauds) {
         LinkOpenError error = LinkOpenError::None;
-        modbus_t* ctx =
+        LinkPort* ctx =
             OpenLink(plan.device, baud, plan.stations.empty() ? 1 : plan.stations[0], &error);
         if (ctx == nullptr) {
             // A port that cannot be opened at one rate cannot at another.

@@ -15,15 +15,15 @@ bool ValidAddressRange(int addr, int n, int maxCount) {
     return addr >= 0 && addr <= 0xFFFF && n >= 1 && n <= maxCount && addr + n - 1 <= 0xFFFF;
 }
 
-std::vector<std::uint8_t> Header(modbus_t* ctx, std::uint8_t function, int addr) {
+std::vector<std::uint8_t> Header(LinkPort* ctx, std::uint8_t function, int addr) {
     std::vector<std::uint8_t> frame;
-    frame.push_back(static_cast<std::uint8_t>(modbus_get_slave(ctx)));
+    frame.push_back(static_cast<std::uint8_t>(LinkStation(ctx)));
     frame.push_back(function);
     rtu::PutWord(frame, addr);
     return frame;
 }
 
-int ReadRegistersImpl(modbus_t* ctx, int addr, int n, std::uint16_t* dest, int* code) {
+int ReadRegistersImpl(LinkPort* ctx, int addr, int n, std::uint16_t* dest, int* code) {
     if (ctx == nullptr || dest == nullptr ||
         !ValidAddressRange(addr, n, regmap::kMaxReadRegisters)) {
         return -1;  // refused before anything is sent; the code stays as it was
@@ -44,7 +44,7 @@ int ReadRegistersImpl(modbus_t* ctx, int addr, int n, std::uint16_t* dest, int* 
     });
 }
 
-int WriteRegisterImpl(modbus_t* ctx, int addr, int value, int* code) {
+int WriteRegisterImpl(LinkPort* ctx, int addr, int value, int* code) {
     if (ctx == nullptr || addr < 0 || addr > 0xFFFF) {
         return -1;
     }
@@ -61,7 +61,7 @@ int WriteRegisterImpl(modbus_t* ctx, int addr, int value, int* code) {
     });
 }
 
-int ReadBitsImpl(modbus_t* ctx, std::uint8_t function, int addr, int n, std::uint8_t* dest,
+int ReadBitsImpl(LinkPort* ctx, std::uint8_t function, int addr, int n, std::uint8_t* dest,
                  int* code) {
     if (ctx == nullptr || dest == nullptr || !ValidAddressRange(addr, n, regmap::kMaxReadBits)) {
         return -1;
@@ -83,7 +83,7 @@ int ReadBitsImpl(modbus_t* ctx, std::uint8_t function, int addr, int n, std::uin
 
 }  // namespace
 
-int WriteRegistersEx(modbus_t* ctx, int addr, int n, const std::uint16_t* values, int& code) {
+int WriteRegistersEx(LinkPort* ctx, int addr, int n, const std::uint16_t* values, int& code) {
     if (ctx == nullptr || values == nullptr ||
         !ValidAddressRange(addr, n, regmap::kMaxWriteRegisters)) {
         return -1;
@@ -103,39 +103,39 @@ int WriteRegistersEx(modbus_t* ctx, int addr, int n, const std::uint16_t* values
     });
 }
 
-int ReadCoilsEx(modbus_t* ctx, int addr, int n, std::uint8_t* dest, int& code) {
+int ReadCoilsEx(LinkPort* ctx, int addr, int n, std::uint8_t* dest, int& code) {
     return ReadBitsImpl(ctx, 0x01, addr, n, dest, &code);
 }
 
-int ReadDiscreteInputsEx(modbus_t* ctx, int addr, int n, std::uint8_t* dest, int& code) {
+int ReadDiscreteInputsEx(LinkPort* ctx, int addr, int n, std::uint8_t* dest, int& code) {
     return ReadBitsImpl(ctx, 0x02, addr, n, dest, &code);
 }
 
-int ReadRegisters(modbus_t* ctx, int addr, int n, std::uint16_t* dest) {
+int ReadRegisters(LinkPort* ctx, int addr, int n, std::uint16_t* dest) {
     return ReadRegistersImpl(ctx, addr, n, dest, nullptr);
 }
 
-int WriteRegister(modbus_t* ctx, int addr, std::uint16_t value) {
+int WriteRegister(LinkPort* ctx, int addr, std::uint16_t value) {
     return WriteRegisterImpl(ctx, addr, value, nullptr);
 }
 
-int WriteRegisters(modbus_t* ctx, int addr, int n, const std::uint16_t* values) {
+int WriteRegisters(LinkPort* ctx, int addr, int n, const std::uint16_t* values) {
     int unused = 0;
     return WriteRegistersEx(ctx, addr, n, values, unused);
 }
 
-int ReadCoils(modbus_t* ctx, int addr, int n, std::uint8_t* dest) {
+int ReadCoils(LinkPort* ctx, int addr, int n, std::uint8_t* dest) {
     return ReadBitsImpl(ctx, 0x01, addr, n, dest, nullptr);
 }
 
-int ReadDiscreteInputs(modbus_t* ctx, int addr, int n, std::uint8_t* dest) {
+int ReadDiscreteInputs(LinkPort* ctx, int addr, int n, std::uint8_t* dest) {
     return ReadBitsImpl(ctx, 0x02, addr, n, dest, nullptr);
 }
 
-int ReadRegistersEx(modbus_t* ctx, int addr, int n, std::uint16_t* dest, int& code) {
+int ReadRegistersEx(LinkPort* ctx, int addr, int n, std::uint16_t* dest, int& code) {
     return ReadRegistersImpl(ctx, addr, n, dest, &code);
 }
 
-int WriteRegisterEx(modbus_t* ctx, int addr, int value, int& code) {
+int WriteRegisterEx(LinkPort* ctx, int addr, int value, int& code) {
     return WriteRegisterImpl(ctx, addr, value, &code);
 }

@@ -2,16 +2,16 @@
 // Further link operations beyond the ones every page uses (modbus_link.h), and
 // the block decoder shared with the fuzz target.
 
-#include <modbus/modbus.h>
-
 #include <cstddef>
 #include <cstdint>
 
+#include "link/modbus_link.h"
+
 // Like WriteRegisters / ReadCoils / ReadDiscreteInputs, but on failure after
 // sending `code` becomes the third reply byte (0 when fewer than three arrived).
-int WriteRegistersEx(modbus_t* ctx, int addr, int n, const std::uint16_t* values, int& code);
-int ReadCoilsEx(modbus_t* ctx, int addr, int n, std::uint8_t* dest, int& code);
-int ReadDiscreteInputsEx(modbus_t* ctx, int addr, int n, std::uint8_t* dest, int& code);
+int WriteRegistersEx(LinkPort* ctx, int addr, int n, const std::uint16_t* values, int& code);
+int ReadCoilsEx(LinkPort* ctx, int addr, int n, std::uint8_t* dest, int& code);
+int ReadDiscreteInputsEx(LinkPort* ctx, int addr, int n, std::uint8_t* dest, int& code);
 
 namespace rtu {
 

@@ -3,40 +3,54 @@
 // uses. All requests flush the line first (a late reply must never be taken as
 // the answer to the next request) and keep the inter-frame gap after a reply.
 
-#include <modbus/modbus.h>
-
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "link/byte_line.h"
+#include "link/reply_receiver.h"
 
 // Baud rate given to the most recently created context; sets the inter-frame gap.
 extern int lastBaudRate;
 
-// Result of opening the link, so the GUI can explain a refused port.
-enum class LinkOpenError { None, CreateFailed, PermissionDenied, Busy, NotFound, Other };
+// The open line to one station and how long to wait for its replies.
+struct LinkPort {
+    std::unique_ptr<ByteLine> line;
+    int station = 1;
+    // A zero byte time-out means none: the response time-out then governs
+    // the whole reply.
+    rtu::ReplyTimeouts timeouts;
+    // Set by the link's owner when it shuts down: from then on every request
+    // fails before it is sent, so a long sequence ends quickly.
+    const std::atomic<bool>* cancel = nullptr;
+};
 
-// Creates the RTU context (8N1) for a device path, sets the station and
-// connects; on success sets the 100 ms response and 500 ms byte time-outs.
-// Returns nullptr on failure and says why in `error`.
-modbus_t* OpenLink(const std::string& device, int baud, int station, LinkOpenError* error);
-void CloseLink(modbus_t*& ctx);  // close, free, set to nullptr
-void SetLinkTimeouts(modbus_t* ctx, int responseMs, int byteMs);
+// Opens the line (8N1) for a device path and the station; on success the
+// response time-out is 100 ms and the byte time-out 500 ms. Returns nullptr on
+// failure and says why in `error`.
+LinkPort* OpenLink(const std::string& device, int baud, int station, LinkOpenError* error);
+void CloseLink(LinkPort*& ctx);  // close, free, set to nullptr
+void SetLinkTimeouts(LinkPort* ctx, int responseMs, int byteMs);
 // True when the line's device is gone (hung up, unplugged): no request on it
 // can succeed again until the link is opened anew.
-bool LinkLost(modbus_t* ctx);
+bool LinkLost(LinkPort* ctx);
+int LinkStation(const LinkPort* ctx);
+void SetLinkStation(LinkPort* ctx, int station);
 
 // Standard requests (return count on success, -1 on failure), with flush and gap.
-int ReadRegisters(modbus_t* ctx, int addr, int n, uint16_t* dest);
-int WriteRegister(modbus_t* ctx, int addr, uint16_t value);
-int WriteRegisters(modbus_t* ctx, int addr, int n, const uint16_t* values);
-int ReadCoils(modbus_t* ctx, int addr, int n, uint8_t* dest);
-int ReadDiscreteInputs(modbus_t* ctx, int addr, int n, uint8_t* dest);
+int ReadRegisters(LinkPort* ctx, int addr, int n, uint16_t* dest);
+int WriteRegister(LinkPort* ctx, int addr, uint16_t value);
+int WriteRegisters(LinkPort* ctx, int addr, int n, const uint16_t* values);
+int ReadCoils(LinkPort* ctx, int addr, int n, uint8_t* dest);
+int ReadDiscreteInputs(LinkPort* ctx, int addr, int n, uint8_t* dest);
 
 // Operations that also hand back the drive's exception code (third reply byte).
-int ReadRegistersEx(modbus_t* ctx, int addr, int n, uint16_t* dest, int& code);
-int WriteRegisterEx(modbus_t* ctx, int addr, int value, int& code);
+int ReadRegistersEx(LinkPort* ctx, int addr, int n, uint16_t* dest, int& code);
+int WriteRegisterEx(LinkPort* ctx, int addr, int value, int& code);
 std::u16string ExceptionCodeText(int code);
 
 // Drive-specific requests.
-int ReadSampleBlock(modbus_t* ctx, uint16_t* dest, int capacity);
-int ReadSpectrumBlock(modbus_t* ctx, uint16_t* dest, int capacity);
-int WriteSampleSetup(modbus_t* ctx, const uint16_t words[8], int& code);
+int ReadSampleBlock(LinkPort* ctx, uint16_t* dest, int capacity);
+int ReadSpectrumBlock(LinkPort* ctx, uint16_t* dest, int capacity);
+int WriteSampleSetup(LinkPort* ctx, const uint16_t words[8], int& code);

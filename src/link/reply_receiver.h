@@ -17,16 +17,6 @@ public:
     virtual long Read(std::uint8_t* dest, std::size_t max, std::chrono::microseconds timeout) = 0;
 };
 
-// Reads a file descriptor (non-blocking, as the library opens the port).
-class FdByteSource : public ByteSource {
-public:
-    explicit FdByteSource(int fd) : fd_(fd) {}
-    long Read(std::uint8_t* dest, std::size_t max, std::chrono::microseconds timeout) override;
-
-private:
-    int fd_;
-};
-
 struct ReplyTimeouts {
     std::chrono::microseconds response{100000};  // until the first byte
     std::chrono::microseconds byte{500000};      // between later bytes

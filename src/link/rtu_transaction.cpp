@@ -1,11 +1,6 @@
 #include "link/rtu_transaction.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <thread>
 
@@ -17,34 +12,6 @@ namespace rtu {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Writes the whole frame; the port is non-blocking, so wait for room when the
-// driver's buffer is full, but never forever.
-bool WriteAll(int fd, const std::vector<std::uint8_t>& frame) {
-    std::size_t sent = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
-    while (sent < frame.size()) {
-        ssize_t n = ::write(fd, frame.data() + sent, frame.size() - sent);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && errno == EAGAIN && Clock::now() < deadline) {
-            pollfd pfd{fd, POLLOUT, 0};
-            ::poll(&pfd, 1, 50);
-            continue;
-        }
-        return false;
-    }
-    return true;
-}
-
-std::chrono::microseconds ToMicros(std::uint32_t sec, std::uint32_t usec) {
-    return std::chrono::seconds(sec) + std::chrono::microseconds(usec);
-}
 
 }  // namespace
 
@@ -78,15 +45,14 @@ std::chrono::microseconds DrainGuard(const ReplyTimeouts& timeouts) {
     return std::clamp(timeouts.response, kMin, kMax);
 }
 
-bool DrainLine(int fd, std::chrono::microseconds guard) {
+bool DrainLine(ByteLine& line, std::chrono::microseconds guard) {
     // A line that never falls silent is not a drive answering late; give up
     // on it rather than hold the caller for ever.
     constexpr auto kLongest = std::chrono::seconds(3);
     const auto giveUp = Clock::now() + kLongest;
-    FdByteSource source(fd);
     std::uint8_t scratch[256];
     while (Clock::now() < giveUp) {
-        const long got = source.Read(scratch, sizeof scratch, guard);
+        const long got = line.Read(scratch, sizeof scratch, guard);
         if (got == 0) {
             return true;
         }
@@ -94,30 +60,25 @@ bool DrainLine(int fd, std::chrono::microseconds guard) {
             return false;
         }
     }
-    ::tcflush(fd, TCIFLUSH);
+    line.FlushInput();
     return false;
 }
 
-void Abandon(modbus_t* ctx) {
-    const int fd = ctx != nullptr ? modbus_get_socket(ctx) : -1;
-    if (fd >= 0) {
-        DrainLine(fd, DrainGuard(TimeoutsOf(ctx)));
+void Abandon(LinkPort* ctx) {
+    if (ctx != nullptr && ctx->line != nullptr) {
+        DrainLine(*ctx->line, DrainGuard(TimeoutsOf(ctx)));
     }
 }
 
-ReplyTimeouts TimeoutsOf(modbus_t* ctx) {
+ReplyTimeouts TimeoutsOf(const LinkPort* ctx) {
     ReplyTimeouts t;
-    std::uint32_t sec = 0;
-    std::uint32_t usec = 0;
-    if (modbus_get_response_timeout(ctx, &sec, &usec) == 0) {
-        t.response = ToMicros(sec, usec);
+    if (ctx == nullptr) {
+        return t;
     }
-    if (modbus_get_byte_timeout(ctx, &sec, &usec) == 0) {
-        // A zero byte time-out means "none" to the library: the response
-        // time-out then governs the whole reply.
-        auto byte = ToMicros(sec, usec);
-        t.byte = byte.count() > 0 ? byte : t.response;
-    }
+    t.response = ctx->timeouts.response;
+    // A zero byte time-out means "none": the response time-out then governs
+    // the whole reply.
+    t.byte = ctx->timeouts.byte.count() > 0 ? ctx->timeouts.byte : t.response;
     return t;
 }
 
@@ -125,25 +86,25 @@ namespace {
 
 thread_local TxRecord lastTx;
 
-TxStatus TransactOnce(modbus_t* ctx, std::vector<std::uint8_t> request, Reply& reply) {
+TxStatus TransactOnce(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& reply) {
     reply.length = 0;
-    int fd = ctx != nullptr ? modbus_get_socket(ctx) : -1;
-    if (fd < 0 || request.empty()) {
+    if (ctx == nullptr || ctx->line == nullptr || request.empty() ||
+        (ctx->cancel != nullptr && ctx->cancel->load())) {
         return TxStatus::SendFailed;
     }
+    ByteLine& line = *ctx->line;
     // A reply that came after its time-out must not answer this request.
-    ::tcflush(fd, TCIFLUSH);
+    line.FlushInput();
     const std::uint8_t station = request[0];
     AppendCrc(request);
     const auto sent = Clock::now();
-    if (!WriteAll(fd, request)) {
-        ::tcflush(fd, TCIFLUSH);
+    if (!line.Write(request.data(), request.size(), std::chrono::seconds(2))) {
+        line.FlushInput();
         return TxStatus::SendFailed;
     }
     CountRequest();
-    FdByteSource source(fd);
     const ReplyTimeouts timeouts = TimeoutsOf(ctx);
-    ReceiveResult got = ReceiveReply(source, timeouts, reply.bytes.data());
+    ReceiveResult got = ReceiveReply(line, timeouts, reply.bytes.data());
     reply.length = got.length;
     if (got.status == ReceiveStatus::LineError) {
         CountOutcome(LineOutcome::Timeout, 0, {});
@@ -156,7 +117,7 @@ TxStatus TransactOnce(modbus_t* ctx, std::vector<std::uint8_t> request, Reply& r
             0, {});
         // The reply (or its rest) may still be on its way: the next request
         // must not take it for its own answer.
-        DrainLine(fd, DrainGuard(timeouts));
+        DrainLine(line, DrainGuard(timeouts));
         return TxStatus::NoReply;
     }
     // The gap follows every complete reply, also one whose CRC then fails.
@@ -164,7 +125,7 @@ TxStatus TransactOnce(modbus_t* ctx, std::vector<std::uint8_t> request, Reply& r
     const bool crcOk = CrcMatches(std::span<const std::uint8_t>(reply.bytes.data(), reply.length));
     if (!crcOk || reply.bytes[0] != station) {
         CountOutcome(crcOk ? LineOutcome::OtherStation : LineOutcome::CrcFailure, 0, {});
-        DrainLine(fd, DrainGuard(timeouts));
+        DrainLine(line, DrainGuard(timeouts));
         return TxStatus::Rejected;
     }
     const auto roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(got.end - sent);
@@ -178,7 +139,7 @@ TxStatus TransactOnce(modbus_t* ctx, std::vector<std::uint8_t> request, Reply& r
 
 }  // namespace
 
-TxStatus Transact(modbus_t* ctx, std::vector<std::uint8_t> request, Reply& reply) {
+TxStatus Transact(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& reply) {
     TxRecord record;
     record.station = request.empty() ? 0 : request[0];
     record.responseMs =

@@ -1,9 +1,7 @@
 #pragma once
-// One request and its reply on the link's serial descriptor. The library only
-// opens the port; every request goes through here so all of them flush stale
-// input, keep the inter-frame gap and hand back the raw reply on failure.
-
-#include <modbus/modbus.h>
+// One request and its reply on the link's line. Every request goes through
+// here so all of them flush stale input, keep the inter-frame gap and hand
+// back the raw reply on failure.
 
 #include <array>
 #include <chrono>
@@ -12,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "link/byte_line.h"
+#include "link/modbus_link.h"
 #include "link/reply_receiver.h"
 #include "link/rtu_frame.h"
 
@@ -52,19 +52,19 @@ void WaitGap(std::chrono::steady_clock::time_point end, std::chrono::nanoseconds
 std::chrono::microseconds DrainGuard(const ReplyTimeouts& timeouts);
 // Reads and discards until the line has been silent for `guard`; false when the
 // line failed or never fell silent (what came is discarded either way).
-bool DrainLine(int fd, std::chrono::microseconds guard);
+bool DrainLine(ByteLine& line, std::chrono::microseconds guard);
 // Drains the context's line after a request whose reply was not used, so a
 // late or unfinished reply never answers the next request.
-void Abandon(modbus_t* ctx);
+void Abandon(LinkPort* ctx);
 
 // The context's current time-outs, so a caller's raised values apply.
-ReplyTimeouts TimeoutsOf(modbus_t* ctx);
+ReplyTimeouts TimeoutsOf(const LinkPort* ctx);
 
 // Flushes, sends `request` (CRC appended here), receives, keeps the gap after a
 // complete reply, then checks the CRC and the station. On failure it listens
 // until the line is silent and discards what came, so a late reply is gone
 // before the next request starts.
-TxStatus Transact(modbus_t* ctx, std::vector<std::uint8_t> request, Reply& reply);
+TxStatus Transact(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& reply);
 
 // The exception-code rule: the third byte of the reply as received, 0 when
 // fewer than three bytes arrived.
@@ -81,7 +81,7 @@ inline bool IsExceptionReply(const Reply& reply, std::uint8_t function) {
 // operation's result (>= 0) or -1 to reject. On any failure after sending,
 // `*code` (when given) gets the third-byte code; when sending failed it is left.
 template <typename Accept>
-int Exchange(modbus_t* ctx, std::vector<std::uint8_t> request, int* code, Accept&& accept) {
+int Exchange(LinkPort* ctx, std::vector<std::uint8_t> request, int* code, Accept&& accept) {
     const std::uint8_t function = request.size() > 1 ? request[1] : 0;
     Reply reply;
     TxStatus status = Transact(ctx, std::move(request), reply);

@@ -35,7 +35,7 @@ TEST(FixedRateDrive, AnswersOnlyAtItsOwnRate) {
     fixture.sim().SetHolding(5, 1234);
     for (int baud : kRates) {
         LinkOpenError error = LinkOpenError::Other;
-        modbus_t* ctx = OpenLink(fixture.path(), baud, 3, &error);
+        LinkPort* ctx = OpenLink(fixture.path(), baud, 3, &error);
         ASSERT_NE(ctx, nullptr) << baud;
         SetLinkTimeouts(ctx, 300, 300);
         std::uint16_t value = 0;
@@ -164,7 +164,7 @@ protected:
     }
 
     SimFixture fixture;
-    modbus_t* ctx = nullptr;
+    LinkPort* ctx = nullptr;
 };
 
 // Every kind of fault in turn, a few of each: each counter holds exactly what

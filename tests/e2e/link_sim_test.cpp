@@ -40,10 +40,7 @@ protected:
     static constexpr int kTestTimeoutMs = 1000;
     // Waits until the drive's bytes are readable on our side, so a test about
     // stale input really has it on the line before the next request.
-    void WaitForInput() {
-        pollfd pfd{modbus_get_socket(ctx), POLLIN, 0};
-        ASSERT_EQ(::poll(&pfd, 1, 5000), 1);
-    }
+    void WaitForInput() { ASSERT_TRUE(ctx->line->WaitInput(std::chrono::seconds(5))); }
     // The link is healthy: a read gives what the drive holds.
     void ExpectWorking(int address) {
         std::uint16_t value = 0;
@@ -55,7 +52,7 @@ protected:
     }
 
     SimFixture fixture;
-    modbus_t* ctx = nullptr;
+    LinkPort* ctx = nullptr;
 };
 
 TEST_F(LinkSim, ParametersWriteAndReadBack) {
@@ -234,7 +231,7 @@ TEST_P(LinkSimGap, RequestsKeepTheGapAfterEachReply) {
     SimFixture fixture(TestOptions());
     ASSERT_TRUE(fixture.started());
     LinkOpenError error = LinkOpenError::Other;
-    modbus_t* ctx = OpenLink(fixture.path(), baud, 1, &error);
+    LinkPort* ctx = OpenLink(fixture.path(), baud, 1, &error);
     ASSERT_NE(ctx, nullptr);
     SetLinkTimeouts(ctx, 1000, 500);
     fixture.sim().ClearRequests();

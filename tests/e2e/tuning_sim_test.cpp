@@ -51,7 +51,7 @@ protected:
     }
 
     SimFixture fixture;
-    modbus_t* ctx = nullptr;
+    LinkPort* ctx = nullptr;
 };
 
 TEST_F(TuningSim, FrequencyAndRatioReachTheDriveAndReadBack) {

@@ -45,6 +45,8 @@ void ParamsDrive::Disconnect() {
     CKelvaraApp& app = theApp();
     app.connected = 0;
     if (app.modbusCtx != nullptr) {
+        // The link's thread may still run a poll of the page just gone.
+        app.StopLink(std::chrono::seconds(10));
         CloseLink(app.modbusCtx);
     }
 }

@@ -4,6 +4,7 @@
 // application state when it goes.
 
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <memory>
 #include <string>
@@ -58,6 +59,8 @@ public:
     }
     void Disconnect() {
         theApp().connected = 0;
+        // The link's thread may still run a poll of the page just gone.
+        theApp().StopLink(std::chrono::seconds(10));
         CloseLink(theApp().modbusCtx);
     }
     sim::SimDrive& drive() { return *drive_; }

@@ -1,5 +1,6 @@
 // The cam page: table, curve, readouts and the cam block against the simulated drive.
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,6 +44,8 @@ protected:
         page_.reset();
         app_.connected = 0;
         if (app_.modbusCtx != nullptr) {
+            // The link's thread may still run a poll of the page just gone.
+            app_.StopLink(std::chrono::seconds(10));
             CloseLink(app_.modbusCtx);
         }
         app_.cfg = CReadCfgFile{};

@@ -1,7 +1,6 @@
 // The parameter page against the simulated drive: grids, edits, the refresh
 // timer, the out-of-range report and the five commands.
 #include <gtest/gtest.h>
-#include <modbus/modbus.h>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +13,7 @@
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/parameter_file.h"
+#include "link/modbus_link.h"
 #include "support/params_drive.h"
 #include "ui/app/main_window.h"
 #include "ui/params/out_of_range_dialog.h"
@@ -499,13 +499,9 @@ TEST_F(ParamsPage, ImportWritesNothingWhileAnyFileValueIsOutsideItsLimits) {
     EXPECT_TRUE(drive.WriteAddresses().empty());
 }
 
-void ExpectUsualTimeouts(modbus_t* ctx) {
-    uint32_t sec = 9;
-    uint32_t usec = 9;
-    modbus_get_response_timeout(ctx, &sec, &usec);
-    EXPECT_EQ(sec * 1000000 + usec, 100000u);
-    modbus_get_byte_timeout(ctx, &sec, &usec);
-    EXPECT_EQ(sec * 1000000 + usec, 500000u);
+void ExpectUsualTimeouts(LinkPort* ctx) {
+    EXPECT_EQ(ctx->timeouts.response, std::chrono::milliseconds(100));
+    EXPECT_EQ(ctx->timeouts.byte, std::chrono::milliseconds(500));
 }
 
 TEST_F(ParamsPage, FactoryResetAndStorageAskFirstReportAndRestoreTheTimeouts) {

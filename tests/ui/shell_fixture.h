@@ -4,6 +4,7 @@
 // and the window built on top.
 
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <QComboBox>
 #include <QPushButton>
@@ -31,6 +32,8 @@ protected:
     static void ResetApp() {
         CKelvaraApp& a = theApp();
         if (a.modbusCtx != nullptr) {
+            // The link's thread may still run a poll of the page just gone.
+            a.StopLink(std::chrono::seconds(10));
             CloseLink(a.modbusCtx);
         }
         a.connected = 0;

@@ -181,7 +181,7 @@ TEST_F(ShellLinkTest, ConnectingWhereNoDriveAnswersSaysSoAtOnce) {
 TEST_F(ShellLinkTest, MenuConnectWhileConnectedOnlySaysSo) {
     QTest::mouseClick(ConnectButton(), Qt::LeftButton);
     ASSERT_EQ(theApp().connected, 1);
-    modbus_t* const ctx = theApp().modbusCtx;
+    LinkPort* const ctx = theApp().modbusCtx;
     // A changed selection must not be picked up: nothing is reconnected.
     List("1104")->setCurrentIndex(0);
     prompts.Clear();
@@ -196,7 +196,7 @@ TEST_F(ShellLinkTest, MenuConnectWhileConnectedOnlySaysSo) {
 TEST_F(ShellLinkTest, MenuDisconnectOnTheWaveformAndSpectrumTabsLeavesTheLinkOpen) {
     QTest::mouseClick(ConnectButton(), Qt::LeftButton);
     ASSERT_EQ(theApp().connected, 1);
-    modbus_t* const ctx = theApp().modbusCtx;
+    LinkPort* const ctx = theApp().modbusCtx;
     for (const int command : {Dlg::kCmdWave, Dlg::kCmdSpectrum}) {
         window->RunCommand(command);
         prompts.Clear();

@@ -194,11 +194,8 @@ TEST_F(VibrationPageTest, StorePermanentlyWaitsForASlowDriveAndRestoresTheTimeou
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, u"T108"_s);
     EXPECT_EQ(prompts_.messages[0].caption, u"Success"_s);
-    std::uint32_t sec = 9, usec = 9;
-    modbus_get_response_timeout(theApp().modbusCtx, &sec, &usec);
-    EXPECT_EQ(sec * 1000000 + usec, 100000u);
-    modbus_get_byte_timeout(theApp().modbusCtx, &sec, &usec);
-    EXPECT_EQ(sec * 1000000 + usec, 500000u);
+    EXPECT_EQ(theApp().modbusCtx->timeouts.response, std::chrono::milliseconds(100));
+    EXPECT_EQ(theApp().modbusCtx->timeouts.byte, std::chrono::milliseconds(500));
 
     prompts_.Clear();
     drive().ExceptionForRegister(65535, 8);

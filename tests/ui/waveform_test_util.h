@@ -4,6 +4,7 @@
 // configuration of recordable variables and JOG rows, and a recording prompter.
 
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <QComboBox>
 #include <QPushButton>
@@ -83,6 +84,8 @@ protected:
         page_.reset();
         CKelvaraApp& app = theApp();
         app.connected = 0;
+        // The link's thread may still run a poll of the page just gone.
+        app.StopLink(std::chrono::seconds(10));
         CloseLink(app.modbusCtx);
         app.cfg = CReadCfgFile{};
     }

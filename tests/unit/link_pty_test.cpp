@@ -47,13 +47,10 @@ protected:
 
     // Waits until bytes the peer wrote are readable on the program's side, so a
     // test that needs stale input on the line really has it there.
-    void WaitForInput() {
-        pollfd pfd{modbus_get_socket(ctx), POLLIN, 0};
-        ASSERT_EQ(::poll(&pfd, 1, 5000), 1);
-    }
+    void WaitForInput() { ASSERT_TRUE(ctx->line->WaitInput(std::chrono::seconds(5))); }
 
     PtyPeer peer;
-    modbus_t* ctx = nullptr;
+    LinkPort* ctx = nullptr;
 };
 
 TEST_F(LinkPty, BlockRequestsCarryTheDrivesBytes) {
@@ -418,7 +415,7 @@ TEST(LinkOpen, SecondOpenOfTheSamePortIsBusy) {
     PtyPeer peer;
     ASSERT_TRUE(peer.ok());
     LinkOpenError error = LinkOpenError::Other;
-    modbus_t* first = OpenLink(peer.slavePath(), 9600, 1, &error);
+    LinkPort* first = OpenLink(peer.slavePath(), 9600, 1, &error);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(lastBaudRate, 9600);
     EXPECT_EQ(OpenLink(peer.slavePath(), 19200, 1, &error), nullptr);
@@ -426,7 +423,7 @@ TEST(LinkOpen, SecondOpenOfTheSamePortIsBusy) {
     EXPECT_EQ(lastBaudRate, 19200);  // written at every creation
     CloseLink(first);
     EXPECT_EQ(first, nullptr);
-    modbus_t* again = OpenLink(peer.slavePath(), 9600, 1, &error);
+    LinkPort* again = OpenLink(peer.slavePath(), 9600, 1, &error);
     EXPECT_NE(again, nullptr);
     CloseLink(again);
 }

@@ -37,7 +37,7 @@ ConnectOutcome Connect(CKelvaraApp& app, int portIndex, int baudIndex, int stati
         return out;
     }
     LinkOpenError error = LinkOpenError::None;
-    modbus_t* ctx = OpenLink(out.device, app.baudRate, app.station, &error);
+    LinkPort* ctx = OpenLink(out.device, app.baudRate, app.station, &error);
     if (ctx == nullptr) {
         out.error = error == LinkOpenError::None ? LinkOpenError::Other : error;
         return out;

@@ -5,7 +5,30 @@
 #include <system_error>
 
 #include "drive/app/settings_file.h"
+#include "link/link_owner.h"
 #include "link/modbus_link.h"
+
+CKelvaraApp::CKelvaraApp() = default;
+
+CKelvaraApp::~CKelvaraApp() {
+    StopLink(std::chrono::seconds(5));
+}
+
+LinkOwner& CKelvaraApp::Link() {
+    if (link_ == nullptr) {
+        link_ = std::make_unique<LinkOwner>(modbusCtx);
+    } else if (link_->Stopped()) {
+        link_->Restart();
+    }
+    return *link_;
+}
+
+bool CKelvaraApp::StopLink(std::chrono::milliseconds limit) {
+    // The object itself stays: pages and workers hold it for their lifetime.
+    const bool ended = link_ == nullptr || link_->Stop(limit);
+    connected = 0;
+    return ended;
+}
 
 CKelvaraApp& theApp() {
     static CKelvaraApp app;
@@ -36,9 +59,13 @@ void CKelvaraApp::StartUp() {
 }
 
 void CKelvaraApp::ShutDown() {
-    if (modbusCtx != nullptr) {
+    // The settings first: a drive that never lets go of the line must not
+    // cost the user the port and rate chosen.
+    SaveSettings(SettingsPath(), {portIndex, baudIndex, stationIndex});
+    // Bounded: a request under way ends within its time-outs, the rest of
+    // the queue fails at once.
+    if (StopLink(std::chrono::seconds(3)) && modbusCtx != nullptr) {
         CloseLink(modbusCtx);
         connected = 0;
     }
-    SaveSettings(SettingsPath(), {portIndex, baudIndex, stationIndex});
 }

@@ -1,25 +1,34 @@
 #pragma once
 // The application state shared by every page: exists once for the run.
 
-#include <modbus/modbus.h>
-
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "config/read_cfg_file.h"
+#include "link/modbus_link.h"
 
 class ChangeJournal;
+class LinkOwner;
 
 class CKelvaraApp {
 public:
+    CKelvaraApp();
+    ~CKelvaraApp();
+    CKelvaraApp(const CKelvaraApp&) = delete;
+    CKelvaraApp& operator=(const CKelvaraApp&) = delete;
+
     CReadCfgFile cfg;
-    modbus_t* modbusCtx = nullptr;
+    // The open line. Where the window runs, only jobs of Link() touch it, on
+    // the link's own thread; the command line uses it directly.
+    LinkPort* modbusCtx = nullptr;
     // Read by the sampling and spectrum workers, hence atomic.
     std::atomic<int> connected{0};
     // Written by the GUI thread and the workers; last writer wins.
@@ -54,6 +63,14 @@ public:
     // Closes the link and rewrites system.ini.
     void ShutDown();
 
+    // The one thread that talks on the line, its jobs seeing modbusCtx.
+    // Started on first use; started again after StopLink. The object lives
+    // as long as the application.
+    LinkOwner& Link();
+    // Cancels the link's background work, ends its jobs quickly, closes the
+    // port and the thread; waits at most `limit`.
+    bool StopLink(std::chrono::milliseconds limit);
+
     // Group transfers between the drive and paramImage (parameter_group.cpp).
     // Both return false at once when no link is open. A read goes in requests
     // of 20 registers and carries on past a failed request; a write goes from
@@ -75,6 +92,9 @@ public:
 
     std::filesystem::path SettingsPath() const { return exeDir / "system.ini"; }
     std::filesystem::path ConfigPath() const { return exeDir / "Language" / "Define.cfg"; }
+
+private:
+    std::unique_ptr<LinkOwner> link_;
 };
 
 // The one application object of the run.

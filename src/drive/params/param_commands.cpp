@@ -19,7 +19,7 @@ void Report(const std::function<void(int)>& progress, int value) {
 
 }  // namespace
 
-SlowRequestTimeouts::SlowRequestTimeouts(modbus_t* ctx) : ctx_(ctx) {
+SlowRequestTimeouts::SlowRequestTimeouts(LinkPort* ctx) : ctx_(ctx) {
     SetLinkTimeouts(ctx_, kSlowTimeoutMs, kSlowTimeoutMs);
 }
 

@@ -54,11 +54,11 @@ bool SendDriveCommand(CKelvaraApp& app, int reg, std::u16string& errorText);
 // every way out of the scope.
 class SlowRequestTimeouts {
 public:
-    explicit SlowRequestTimeouts(modbus_t* ctx);
+    explicit SlowRequestTimeouts(LinkPort* ctx);
     ~SlowRequestTimeouts();
     SlowRequestTimeouts(const SlowRequestTimeouts&) = delete;
     SlowRequestTimeouts& operator=(const SlowRequestTimeouts&) = delete;
 
 private:
-    modbus_t* ctx_;
+    LinkPort* ctx_;
 };

@@ -9,7 +9,7 @@
 
 namespace {
 
-bool ReadBlock(modbus_t* ctx, int start, int count, StateImage& image, int& code) {
+bool ReadBlock(LinkPort* ctx, int start, int count, StateImage& image, int& code) {
     std::array<std::uint16_t, kStateBlock1Count> words{};
     for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
         if (attempt > 0) {
@@ -24,7 +24,7 @@ bool ReadBlock(modbus_t* ctx, int start, int count, StateImage& image, int& code
     return false;
 }
 
-bool ReadBits(modbus_t* ctx, bool coils, std::vector<std::uint8_t>& bits) {
+bool ReadBits(LinkPort* ctx, bool coils, std::vector<std::uint8_t>& bits) {
     if (bits.empty()) {
         return true;
     }
@@ -41,7 +41,7 @@ bool ReadBits(modbus_t* ctx, bool coils, std::vector<std::uint8_t>& bits) {
 
 }  // namespace
 
-StateReadResult ReadStateBlocks(modbus_t* ctx, StateImage& image) {
+StateReadResult ReadStateBlocks(LinkPort* ctx, StateImage& image) {
     static_assert(kStateBlock2Count <= kStateBlock1Count);
     StateReadResult result;
     result.ok = true;
@@ -61,7 +61,7 @@ std::u16string BlockReadMessage(int start, int count, int code) {
            ExceptionCodeText(code);
 }
 
-IoReadResult ReadIoBits(modbus_t* ctx, std::vector<std::uint8_t>& inputs,
+IoReadResult ReadIoBits(LinkPort* ctx, std::vector<std::uint8_t>& inputs,
                         std::vector<std::uint8_t>& outputs) {
     IoReadResult result;
     result.inputs = ReadBits(ctx, false, inputs);
@@ -69,7 +69,7 @@ IoReadResult ReadIoBits(modbus_t* ctx, std::vector<std::uint8_t>& inputs,
     return result;
 }
 
-bool WriteIoFunction(modbus_t* ctx, int address, int value, int& code) {
+bool WriteIoFunction(LinkPort* ctx, int address, int value, int& code) {
     for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
         if (attempt > 0) {
             CountRetry();

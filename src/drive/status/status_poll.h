@@ -2,13 +2,12 @@
 // The drive traffic of the status page: one poll's reads and a function write.
 // Shared by the page (on the GUI thread) and `kelvaractl status`.
 
-#include <modbus/modbus.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "drive/status/status_values.h"
+#include "link/modbus_link.h"
 
 // Attempts of a state block read or a function write, made back to back.
 inline constexpr int kStatusAttempts = 4;
@@ -23,7 +22,7 @@ struct StateReadResult {
 // Reads both state blocks into `image`, up to four attempts each; the second
 // block is read even when the first failed. A block's words change only when
 // that block came back complete.
-StateReadResult ReadStateBlocks(modbus_t* ctx, StateImage& image);
+StateReadResult ReadStateBlocks(LinkPort* ctx, StateImage& image);
 
 // "起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:" and the explanation.
 std::u16string BlockReadMessage(int start, int count, int code);
@@ -37,9 +36,9 @@ struct IoReadResult {
 // One attempt each: discrete inputs into `inputs`, coils into `outputs`, both from
 // address 0 and as many as the vectors hold. A vector changes only when its own
 // read came back complete.
-IoReadResult ReadIoBits(modbus_t* ctx, std::vector<std::uint8_t>& inputs,
+IoReadResult ReadIoBits(LinkPort* ctx, std::vector<std::uint8_t>& inputs,
                         std::vector<std::uint8_t>& outputs);
 
 // Writes a function number to its allocation register, up to four attempts;
 // `code` is the exception code of the last failed attempt.
-bool WriteIoFunction(modbus_t* ctx, int address, int value, int& code);
+bool WriteIoFunction(LinkPort* ctx, int address, int value, int& code);

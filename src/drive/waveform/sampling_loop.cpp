@@ -35,7 +35,7 @@ int LockedModbusLink::FetchSamples(std::uint16_t* dest, int capacity) {
     return ReadSampleBlock(ctx_, dest, capacity);
 }
 
-bool StopDriveSampling(modbus_t* ctx, std::mutex& mutex, int& code) {
+bool StopDriveSampling(LinkPort* ctx, std::mutex& mutex, int& code) {
     constexpr int kAttempts = 4;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (attempt > 0) {
@@ -50,6 +50,11 @@ bool StopDriveSampling(modbus_t* ctx, std::mutex& mutex, int& code) {
         }
     }
     return false;
+}
+
+bool StopDriveSampling(LinkPort* ctx, int& code) {
+    std::mutex alone;
+    return StopDriveSampling(ctx, alone, code);
 }
 
 void SamplingShared::SetChannels(const ChannelSetup& channels) {

@@ -4,8 +4,6 @@
 // 500 ms, while it runs it fetches the drive's collected samples back to back
 // and hands every decoded value on. It never touches a window.
 
-#include <modbus/modbus.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "drive/waveform/waveform_rules.h"
+#include "link/modbus_link.h"
 
 // The link as the worker sees it: each call is one request made while holding
 // the owner's mutex, released right after it.
@@ -39,7 +38,7 @@ struct SamplingShared;
 // follow, so the owner may close the link.
 class LockedModbusLink : public SamplingLink {
 public:
-    LockedModbusLink(modbus_t* const& ctx, std::mutex& mutex,
+    LockedModbusLink(LinkPort* const& ctx, std::mutex& mutex,
                      const SamplingShared* shared = nullptr,
                      const std::atomic<int>* connected = nullptr)
         : ctx_(ctx), mutex_(mutex), shared_(shared), connected_(connected) {}
@@ -50,7 +49,7 @@ public:
 private:
     bool Allowed() const;
 
-    modbus_t* const& ctx_;
+    LinkPort* const& ctx_;
     std::mutex& mutex_;
     const SamplingShared* shared_;
     const std::atomic<int>* connected_;
@@ -60,7 +59,9 @@ private:
 // Writes 0 to the sampling start register while holding `mutex`, with the
 // attempts of an ordinary write; false with the drive's code of the last
 // failed attempt in `code`.
-bool StopDriveSampling(modbus_t* ctx, std::mutex& mutex, int& code);
+bool StopDriveSampling(LinkPort* ctx, std::mutex& mutex, int& code);
+// The same for a caller that is alone on the line (a job of the link's thread).
+bool StopDriveSampling(LinkPort* ctx, int& code);
 
 // Flags and channel set-up shared between the owner (GUI thread) and the worker.
 // The owner writes the channels before it sets samplingRunning, so the worker

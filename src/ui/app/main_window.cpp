@@ -27,6 +27,7 @@
 #include "ui/tuning/spectrum_page.h"
 #include "ui/tuning/vibration_page.h"
 #include "ui/waveform/waveform_page.h"
+#include "ui/widgets/link_jobs.h"
 #include "ui/widgets/prompter.h"
 
 namespace {
@@ -397,8 +398,7 @@ void MainWindow::FinishLinkUse() {
 
 bool MainWindow::LinkCheckWanted() const {
     const int tab = SelectedTab();
-    return theApp().connected == 1 && theApp().modbusCtx != nullptr &&
-           (tab == kCommTab || tab == kCamTab || tab == kVibTab);
+    return theApp().connected == 1 && (tab == kCommTab || tab == kCamTab || tab == kVibTab);
 }
 
 void MainWindow::OnTimer() {
@@ -411,8 +411,9 @@ void MainWindow::OnTimer() {
     }
 }
 
-// The pauses between attempts run as a timer, so the window keeps painting;
-// the tick ends (and the next is scheduled) only after the last attempt.
+// The pauses between attempts run as a timer and the read itself on the link
+// thread, so the window keeps painting; the tick ends (and the next is
+// scheduled) only after the last attempt.
 void MainWindow::TryLink() {
     if (!LinkCheckWanted()) {
         FinishTick();  // disconnected or switched away meanwhile
@@ -421,8 +422,24 @@ void MainWindow::TryLink() {
     if (linkAttempts_ > 0) {
         CountRetry();
     }
-    std::uint16_t value = 0;
-    if (ReadRegisters(theApp().modbusCtx, 0, 1, &value) == 1) {
+    const bool queued = PostLinkJob(
+        this, LinkOwner::Priority::Background,
+        [](LinkPort*& port) {
+            std::uint16_t value = 0;
+            return ReadRegisters(port, 0, 1, &value) == 1;
+        },
+        [this](bool answered) { LinkChecked(answered); }, "link check");
+    if (!queued) {
+        FinishTick();
+    }
+}
+
+void MainWindow::LinkChecked(bool answered) {
+    if (!LinkCheckWanted()) {
+        FinishTick();  // the answer is about a link or page no longer shown
+        return;
+    }
+    if (answered) {
         theApp().commError = 0;
         FinishTick();
         return;

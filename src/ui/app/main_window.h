@@ -99,6 +99,7 @@ private:
     // The link check: one attempt, then a pause and the next, then the bar.
     void OnTimer();
     void TryLink();
+    void LinkChecked(bool answered);
     void OnPauseDone();
     void FinishTick();
     bool LinkCheckWanted() const;

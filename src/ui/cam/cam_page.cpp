@@ -17,6 +17,7 @@
 #include "graph/graph_paint_util.h"
 #include "ui/params/parameter_grid.h"
 #include "ui/waveform/waveform_color_button.h"
+#include "ui/widgets/link_jobs.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
 
@@ -420,7 +421,7 @@ void CamPage::WriteCam() {
     input.start = startRegister_;
     input.masterPulses = masterPulses_;
     input.slavePulses = slavePulses_;
-    ::WriteCam(app, input, spline_, message);
+    RunLinkCommand(this, [&](LinkPort*&) { ::WriteCam(app, input, spline_, message); });
     Tell(message);
 }
 
@@ -428,7 +429,8 @@ void CamPage::ReadCam() {
     CKelvaraApp& app = theApp();
     CamMessage message;
     CamBlockContent content;
-    const bool ok = ::ReadCam(app, startRegister_, content, message);
+    const bool ok = RunLinkCommand(
+        this, [&](LinkPort*&) { return ::ReadCam(app, startRegister_, content, message); });
     Tell(message);
     if (!ok) {
         return;

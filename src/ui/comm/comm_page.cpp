@@ -8,6 +8,7 @@
 #include "drive/app/kelvara_app.h"
 #include "drive/app/scan_job.h"
 #include "link/port_names.h"
+#include "ui/widgets/link_jobs.h"
 #include "ui/widgets/prompter.h"
 
 namespace {
@@ -88,7 +89,10 @@ void CommPage::CloseLink() {
     if (beforeDisconnect_) {
         beforeDisconnect_();
     }
-    commpage::Disconnect(theApp());
+    // Queued after whatever the pages still had to send (a stop of the
+    // drive's sampling), and ahead of their polls.
+    theApp().Link().CancelAllBackground();
+    RunLinkCommand(this, [](LinkPort*&) { commpage::Disconnect(theApp()); });
 }
 
 CommPage::Attempt CommPage::TryConnect() {
@@ -99,9 +103,12 @@ CommPage::Attempt CommPage::TryConnect() {
                               QStringLiteral("连接失败"), PromptIcon::Warning);
         return Attempt::Failed;
     }
-    const auto outcome =
-        commpage::Connect(theApp(), portList_->currentIndex(), baudList_->currentIndex(),
-                          stationList_->currentIndex(), resolve_);
+    const int port = portList_->currentIndex();
+    const int baud = baudList_->currentIndex();
+    const int station = stationList_->currentIndex();
+    const auto outcome = RunLinkCommand(this, [&](LinkPort*&) {
+        return commpage::Connect(theApp(), port, baud, station, resolve_);
+    });
     if (!outcome.connected) {
         emit MarksChanged(false);
         ThePrompter().Message(QString::fromStdU16String(commpage::ConnectFailureText(outcome)),
@@ -111,7 +118,7 @@ CommPage::Attempt CommPage::TryConnect() {
     SetListsEnabled(false);
     // The port stays open: the user may power the drive up or fix its
     // settings, and the link check then shows it answering.
-    if (!commpage::ProbeDrive(theApp())) {
+    if (!RunLinkCommand(this, [](LinkPort*&) { return commpage::ProbeDrive(theApp()); })) {
         ThePrompter().Message(QString::fromStdU16String(commpage::NoReplyText(theApp())),
                               QStringLiteral("通讯异常"), PromptIcon::Warning);
         return Attempt::NoReply;

@@ -11,6 +11,7 @@
 #include "drive/params/param_write.h"
 #include "link/modbus_link.h"
 #include "ui/params/parameter_grid.h"
+#include "ui/widgets/link_jobs.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
 
@@ -155,9 +156,16 @@ void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
         int code = 0;
         const JournalActionScope action(app, "parameter page P" + std::to_string(group_) + " cell");
         const JournalEntry entry = JournalEntryFor(app, address, word);
-        if (WriteRegisterEx(app.modbusCtx, address, word, code) > 0) {
+        bool readBack = false;
+        const bool written = RunLinkCommand(this, [&](LinkPort*& port) {
+            if (WriteRegisterEx(port, address, word, code) <= 0) {
+                return false;
+            }
             std::u16string discarded;
-            const bool readBack = app.ReadParameterGroup(group_, discarded);
+            readBack = app.ReadParameterGroup(group_, discarded);
+            return true;
+        });
+        if (written) {
             AppendJournal(
                 app, entry, true,
                 readBack ? std::optional<int>(app.paramImage[static_cast<std::size_t>(address)])
@@ -195,8 +203,10 @@ void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
 
 void ParameterGroupPage::OnRefreshTimer() {
     CKelvaraApp& app = theApp();
-    std::u16string discarded;
-    app.ReadParameterGroup(group_, discarded);
+    RunLinkCommand(this, [&app, group = group_](LinkPort*&) {
+        std::u16string discarded;
+        app.ReadParameterGroup(group, discarded);
+    });
     const int base = kParameterGroupStride * group_;
     for (std::size_t k = 0; k < shownValues_.size(); ++k) {
         const std::int16_t now = app.paramImage[static_cast<std::size_t>(base) + k];

@@ -21,6 +21,7 @@
 #include "ui/params/param_group_page.h"
 #include "ui/params/param_search_box.h"
 #include "ui/params/parameter_grid.h"
+#include "ui/widgets/link_jobs.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
 
@@ -149,8 +150,10 @@ void ParameterPage::ActivateGroup(int group) {
     }
     // P4 is not read here: its first read comes with its timer.
     if (group < 4) {
-        std::u16string discarded;
-        theApp().ReadParameterGroup(group, discarded);
+        RunLinkCommand(this, [group](LinkPort*&) {
+            std::u16string discarded;
+            theApp().ReadParameterGroup(group, discarded);
+        });
     }
     page->RefreshGroupGrid();
     page->StartRefreshTimer();
@@ -219,16 +222,35 @@ bool ParameterPage::RequireLink() {
 }
 
 void ParameterPage::OnBackup() {
-    if (!RequireLink()) {
+    if (!RequireLink() || busy_) {
         return;
     }
     SetProgress(10);
     const QString file = ThePrompter().SaveFile(QString(), QString(), kFileFilter, kFileSuffix);
-    // The groups are read whatever the dialog's outcome.
+    // The groups are read whatever the dialog's outcome, on the link thread;
+    // the page waits for them without holding up the window.
+    SetBusy(true);
     CKelvaraApp& app = theApp();
-    std::u16string readError;
-    const bool allRead = ReadAllParameterGroups(
-        app, [this](int p) { SetProgress(p); }, &readError);
+    auto progress = GuiReporter(this, [this](int p) { SetProgress(p); });
+    const bool queued = PostLinkJob(
+        this, LinkOwner::Priority::User,
+        [&app, progress](LinkPort*&) {
+            std::pair<bool, std::u16string> read;
+            read.first = ReadAllParameterGroups(app, progress, &read.second);
+            return read;
+        },
+        [this, file](std::pair<bool, std::u16string> read) {
+            SetBusy(false);
+            FinishBackup(file, read.first, read.second);
+        });
+    if (!queued) {
+        SetBusy(false);
+        SetProgress(0);
+    }
+}
+
+void ParameterPage::FinishBackup(const QString& file, bool allRead,
+                                 const std::u16string& readError) {
     if (file.isEmpty()) {
         SetProgress(0);
         return;
@@ -241,6 +263,7 @@ void ParameterPage::OnBackup() {
                               PromptIcon::Error);
         return;
     }
+    CKelvaraApp& app = theApp();
     const ParameterGroupValues groups = GroupsFromImage(app.paramImage, app.paramCount);
     std::string writeError;
     if (!WriteParameterFile(file.toStdString(), groups, &writeError,
@@ -252,6 +275,21 @@ void ParameterPage::OnBackup() {
         return;
     }
     SetProgress(100);
+}
+
+void ParameterPage::SetBusy(bool busy) {
+    busy_ = busy;
+    // Only this page waits; the rest of the window goes on.
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w != progress_) {
+            w->setEnabled(!busy);
+        }
+    }
+    if (busy) {
+        setCursor(Qt::WaitCursor);
+    } else {
+        unsetCursor();
+    }
 }
 
 void ParameterPage::OnLoadFile() {
@@ -290,6 +328,9 @@ void ParameterPage::OnLoadFile() {
 }
 
 void ParameterPage::OnImport() {
+    if (busy_) {
+        return;
+    }
     if (!RequireLink()) {
         SetProgress(0);
         return;
@@ -320,10 +361,32 @@ void ParameterPage::OnImport() {
         SetProgress(0);
         return;
     }
-    std::u16string errorText;
-    const JournalActionScope action(theApp(), "parameter page import");
-    if (!ImportParameterGroups(theApp(), values, errorText, nullptr,
-                               [this](int p) { SetProgress(p); })) {
+    // Written on the link thread; the progress and then the outcome come back
+    // in that order as queued calls.
+    SetBusy(true);
+    auto progress = GuiReporter(this, [this](int p) { SetProgress(p); });
+    const bool queued = PostLinkJob(
+        this, LinkOwner::Priority::User,
+        [values, progress](LinkPort*&) {
+            CKelvaraApp& app = theApp();
+            const JournalActionScope action(app, "parameter page import");
+            std::pair<bool, std::u16string> done;
+            done.first = ImportParameterGroups(app, values, done.second, nullptr, progress);
+            return done;
+        },
+        [this, values](std::pair<bool, std::u16string> done) {
+            SetBusy(false);
+            FinishImport(values, done.first, done.second);
+        });
+    if (!queued) {
+        SetBusy(false);
+        SetProgress(0);
+    }
+}
+
+void ParameterPage::FinishImport(const ParameterGroupValues& values, bool written,
+                                 const std::u16string& errorText) {
+    if (!written) {
         ThePrompter().Message(ScreenText(kImportFailedText) + QString::fromStdU16String(errorText),
                               QStringLiteral("Fail"), PromptIcon::Information);
         theApp().commError = 1;
@@ -357,18 +420,23 @@ void ParameterPage::RunDriveCommand(int reg, int askText, int failedText, int do
     SetProgress(10);
     SetProgress(50);
     std::u16string errorText;
-    const JournalActionScope action(theApp(), reg == kRestoreFactoryRegister
-                                                  ? "parameter page factory reset"
-                                                  : "parameter page store");
-    if (!SendDriveCommand(theApp(), reg, errorText)) {
+    const bool sent = RunLinkCommand(this, [&](LinkPort*&) {
+        const JournalActionScope action(theApp(), reg == kRestoreFactoryRegister
+                                                      ? "parameter page factory reset"
+                                                      : "parameter page store");
+        return SendDriveCommand(theApp(), reg, errorText);
+    });
+    if (!sent) {
         SetProgress(0);
         ThePrompter().Message(ScreenText(failedText) + QString::fromStdU16String(errorText),
                               QStringLiteral("Fail"), PromptIcon::Error);
         return;
     }
     if (readGroupAfter) {
-        std::u16string discarded;
-        theApp().ReadParameterGroup(CurrentGroup(), discarded);
+        RunLinkCommand(this, [group = CurrentGroup()](LinkPort*&) {
+            std::u16string discarded;
+            theApp().ReadParameterGroup(group, discarded);
+        });
         SetProgress(80);
         RefreshCurrentGroup();
     }

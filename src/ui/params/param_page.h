@@ -83,6 +83,11 @@ signals:
 
 private:
     void SetProgress(int value);
+    void FinishImport(const ParameterGroupValues& values, bool written,
+                      const std::u16string& errorText);
+    void FinishBackup(const QString& file, bool allRead, const std::u16string& readError);
+    // Disables the page (but its progress bar) while a command of it runs.
+    void SetBusy(bool busy);
     bool RequireLink();
     // Asks with Show Screen text askText first; "取消" leaves everything as it was.
     void RunDriveCommand(int reg, int askText, int failedText, int doneText, bool readGroupAfter);
@@ -108,4 +113,5 @@ private:
     QLineEdit* reportRemark_ = nullptr;
     long long sessionStart_ = 0;  // seconds since the epoch; the report's journal starts here
     bool parameterFileLoaded_ = false;
+    bool busy_ = false;
 };

@@ -13,6 +13,7 @@
 #include "drive/params/param_rules.h"
 #include "drive/status/status_poll.h"
 #include "ui/widgets/closed_list_wheel.h"
+#include "ui/widgets/link_jobs.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
 
@@ -272,47 +273,74 @@ void StatusPage::LeavePage() {
         pollTimer_.stop();
         pollTimerRunning_ = false;
     }
+    theApp().Link().CancelBackground(this);
 }
 
 void StatusPage::Poll() {
-    // Stopped for the duration so that slow transfers stretch the period
-    // instead of queueing ticks.
-    pollTimer_.stop();
     CKelvaraApp& app = theApp();
-    if (app.connected != 0 && app.modbusCtx != nullptr) {
-        if (ReadStateBlocks(app.modbusCtx, app.stateImage).ok) {
-            if (Live()) {
-                RefreshGridIfChanged();
-                RefreshAlarmText();
-            } else {
-                liveLink_ = app.linkSerial;
-                stateCopy_ = app.stateImage;
-                FillGrid();
-                alarm_ = AlarmTextTracker();
-                RefreshAlarmText();
-            }
-            app.commError = 0;
-        } else {
-            app.commError = 1;  // polling never shows a message
-            if (!Live()) {
-                ShowNothingLive();
-            }
-        }
-        if (ReadIoBits(app.modbusCtx, inputStates_, outputStates_).ok() && Live()) {
+    if (app.connected == 0) {
+        if (gridBuilt_) {
+            RefreshGridIfChanged();
+            RefreshAlarmText();
             RefreshIoStates();
         }
-        // The functions could not be read when the page was shown.
-        if (Live() && assignedLink_ != app.linkSerial) {
-            AssignIoFunctions();
+        return;
+    }
+    // The reads run on the link thread on copies; the timer keeps ticking, and
+    // a poll still queued is not queued again, so a slow line slows the
+    // refresh to what it allows, never the window.
+    PollReply reply;
+    reply.link = app.linkSerial;
+    reply.image = app.stateImage;
+    reply.inputs = inputStates_;
+    reply.outputs = outputStates_;
+    PostLinkJob(
+        this, LinkOwner::Priority::Background,
+        [reply](LinkPort*& port) mutable {
+            reply.stateOk = ReadStateBlocks(port, reply.image).ok;
+            reply.io = ReadIoBits(port, reply.inputs, reply.outputs);
+            return reply;
+        },
+        [this](PollReply done) { ShowPoll(done); }, "status poll");
+}
+
+void StatusPage::ShowPoll(const PollReply& reply) {
+    CKelvaraApp& app = theApp();
+    if (!pollTimerRunning_ || app.connected == 0 || reply.link != app.linkSerial) {
+        return;  // the page was left or the link changed while the poll ran
+    }
+    ++pollsShown_;
+    if (reply.stateOk) {
+        app.stateImage = reply.image;
+        if (Live()) {
+            RefreshGridIfChanged();
+            RefreshAlarmText();
+        } else {
+            liveLink_ = app.linkSerial;
+            stateCopy_ = app.stateImage;
+            FillGrid();
+            alarm_ = AlarmTextTracker();
+            RefreshAlarmText();
         }
-    } else if (gridBuilt_) {
-        RefreshGridIfChanged();
-        RefreshAlarmText();
+        app.commError = 0;
+    } else {
+        app.commError = 1;  // polling never shows a message
+        if (!Live()) {
+            ShowNothingLive();
+        }
+    }
+    if (reply.io.inputs) {
+        inputStates_ = reply.inputs;
+    }
+    if (reply.io.outputs) {
+        outputStates_ = reply.outputs;
+    }
+    if (reply.io.ok() && Live()) {
         RefreshIoStates();
     }
-    // A message box opened meanwhile may have left the page.
-    if (pollTimerRunning_) {
-        pollTimer_.start(kPollIntervalMs);
+    // The functions could not be read when the page was shown.
+    if (Live() && assignedLink_ != app.linkSerial) {
+        AssignIoFunctions();
     }
 }
 
@@ -341,8 +369,10 @@ void StatusPage::ClearFunctionLists() {
 
 void StatusPage::AssignIoFunctions() {
     CKelvaraApp& app = theApp();
-    std::u16string ignored;
-    const bool p4Read = app.ReadParameterGroup(4, ignored);
+    const bool p4Read = RunLinkCommand(this, [&app](LinkPort*&) {
+        std::u16string ignored;
+        return app.ReadParameterGroup(4, ignored);
+    });
     // Only words just read from P4 are the drive's: after a failed read, or for
     // an allocation outside P4, the image holds older words (or none) that the
     // list must not show as the drive's function. Such a list stays empty and
@@ -397,7 +427,7 @@ void StatusPage::OnFunctionChosen(IoSide side, int row, int item) {
         return;
     }
     CKelvaraApp& app = theApp();
-    if (app.connected == 0 || app.modbusCtx == nullptr) {
+    if (app.connected == 0) {
         return;
     }
     const int address = IoAllocationAddress(app.cfg, side, row);
@@ -405,7 +435,9 @@ void StatusPage::OnFunctionChosen(IoSide side, int row, int item) {
         return;
     }
     int code = 0;
-    if (WriteIoFunction(app.modbusCtx, address, item - 1, code)) {
+    const bool written = RunLinkCommand(
+        this, [&](LinkPort*& port) { return WriteIoFunction(port, address, item - 1, code); });
+    if (written) {
         app.commError = 0;
         return;
     }

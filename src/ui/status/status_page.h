@@ -11,6 +11,7 @@
 
 #include "drive/status/status_alarm.h"
 #include "drive/status/status_io.h"
+#include "drive/status/status_poll.h"
 #include "drive/status/status_values.h"
 #include "ui/widgets/page_base.h"
 
@@ -33,6 +34,8 @@ public:
     bool pollTimerRunning() const { return pollTimerRunning_; }
     // One tick of the poll timer (public so measurements can drive it).
     void Poll();
+    // Polls whose answers were shown: the refresh rate the line allows.
+    unsigned long long PollsShown() const { return pollsShown_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -47,6 +50,15 @@ private:
     void RefreshGridIfChanged();
     void AssignIoFunctions();
     // Whether the values on show were read over the link that is open now.
+    struct PollReply {
+        unsigned link = 0;
+        StateImage image{};
+        std::vector<std::uint8_t> inputs;
+        std::vector<std::uint8_t> outputs;
+        bool stateOk = false;
+        IoReadResult io;
+    };
+    void ShowPoll(const PollReply& reply);
     bool Live() const;
     // Nothing read over this link yet: "---" values, no alarm, no IO.
     void ShowNothingLive();
@@ -64,6 +76,7 @@ private:
 
     QTimer pollTimer_;
     bool pollTimerRunning_ = false;
+    unsigned long long pollsShown_ = 0;
     bool gridBuilt_ = false;
     StateImage stateCopy_{};
     AlarmTextTracker alarm_;

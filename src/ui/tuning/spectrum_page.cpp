@@ -15,6 +15,7 @@
 #include "link/line_stats.h"
 #include "link/modbus_link.h"
 #include "ui/tuning/spectrum_assistant.h"
+#include "ui/widgets/link_jobs.h"
 #include "ui/widgets/prompter.h"
 
 namespace {
@@ -43,36 +44,10 @@ constexpr NotchRow kNotchRows[kNotchCount] = {
 const QString kLinkCaption = QStringLiteral("通信异常");
 
 bool Connected() {
-    return theApp().connected != 0 && theApp().modbusCtx != nullptr;
+    return theApp().connected != 0;
 }
 
 }  // namespace
-
-class SpectrumPage::LinkTurn {
-public:
-    LinkTurn(SpectrumPage& page, bool gui) : page_(page), gui_(gui) {
-        if (gui_) {
-            ++page_.guiWaiting_;
-        } else {
-            while (page_.guiWaiting_ > 0 && !page_.threadExit_) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }
-        page_.pageMutex_.lock();
-    }
-    ~LinkTurn() {
-        page_.pageMutex_.unlock();
-        if (gui_) {
-            --page_.guiWaiting_;
-        }
-    }
-    LinkTurn(const LinkTurn&) = delete;
-    LinkTurn& operator=(const LinkTurn&) = delete;
-
-private:
-    SpectrumPage& page_;
-    bool gui_;
-};
 
 SpectrumPage::SpectrumPage(QWidget* parent) : PageBase(parent) {
     SetDesignSize(438, 280);
@@ -176,16 +151,14 @@ void SpectrumPage::LeavePage() {
         pageActive_ = false;
         spectrumRequested_ = false;
     }
-    // The page shown next uses the link without this lock: let a transfer of
-    // the worker that is under way finish first.
-    LinkTurn wait(*this, true);
+    // The worker's jobs check pageActive_ when they run, and whatever the
+    // next page sends queues behind the one under way: nothing to wait for.
 }
 
 void SpectrumPage::FinishLinkUse() {
     // Nothing may start on a link that is about to close; EnterPage resumes.
     pageActive_ = false;
     spectrumRequested_ = false;
-    LinkTurn wait(*this, true);
 }
 
 void SpectrumPage::RequestSpectrum() {
@@ -201,11 +174,8 @@ bool SpectrumPage::WriteNotch(int row) {
     const int address = kNotchRegisterFirst + row;
     const std::uint16_t value =
         NotchWord(notch_[static_cast<std::size_t>(row)]->text().toStdU16String());
-    bool ok = false;
-    {
-        LinkTurn turn(*this, true);
-        ok = WriteRegister(app.modbusCtx, address, value) == 1;
-    }
+    bool ok = RunLinkCommand(
+        this, [&](LinkPort*& port) { return WriteRegister(port, address, value) == 1; });
     app.commError = ok ? 0 : 1;
     const bool written = ok;
     if (!ok) {
@@ -213,10 +183,8 @@ bool SpectrumPage::WriteNotch(int row) {
                               PromptIcon::Error);
     }
     std::uint16_t readBack = 0;
-    {
-        LinkTurn turn(*this, true);
-        ok = ReadRegisters(app.modbusCtx, address, 1, &readBack) == 1;
-    }
+    ok = RunLinkCommand(
+        this, [&](LinkPort*& port) { return ReadRegisters(port, address, 1, &readBack) == 1; });
     app.commError = ok ? 0 : 1;
     if (!ok) {
         ThePrompter().Message(QString::fromUtf16(kNotchTexts[row].readFailed), kLinkCaption,
@@ -256,11 +224,9 @@ void SpectrumPage::ReadAllNotches() {
     QString collected;
     for (int row = 0; row < kNotchCount; ++row) {
         std::uint16_t value = 0;
-        bool ok = false;
-        {
-            LinkTurn turn(*this, true);
-            ok = ReadRegisters(app.modbusCtx, kNotchRegisterFirst + row, 1, &value) == 1;
-        }
+        const bool ok = RunLinkCommand(this, [&](LinkPort*& port) {
+            return ReadRegisters(port, kNotchRegisterFirst + row, 1, &value) == 1;
+        });
         app.commError = ok ? 0 : 1;
         if (ok) {
             notch_[static_cast<std::size_t>(row)]->setText(QString::number(value));
@@ -313,16 +279,20 @@ void SpectrumPage::WorkerLoop() {
 void SpectrumPage::FetchSpectrum() {
     CKelvaraApp& app = theApp();
     std::vector<std::uint16_t> words(kSpectrumWords);
-    int n = -1;
-    {
-        LinkTurn turn(*this, false);
-        // Checked again under the lock: LeavePage may have run meanwhile.
+    bool skipped = false;
+    const int n = app.Link().Call(&worker_, LinkOwner::Priority::Background, [&](LinkPort*& port) {
+        // Checked again in the job: LeavePage may have run meanwhile.
         if (!pageActive_ || !spectrumRequested_ || app.connected == 0) {
-            return;
+            skipped = true;
+            return -1;
         }
-        SetLinkTimeouts(app.modbusCtx, 500, 500);
-        n = ReadSpectrumBlock(app.modbusCtx, words.data(), kSpectrumWords);
-        SetLinkTimeouts(app.modbusCtx, 100, 500);
+        SetLinkTimeouts(port, 500, 500);
+        const int got = ReadSpectrumBlock(port, words.data(), kSpectrumWords);
+        SetLinkTimeouts(port, 100, 500);
+        return got;
+    });
+    if (skipped) {
+        return;
     }
     std::optional<std::vector<double>> values = DecodeSpectrum(words.data(), n);
     app.commError = values ? 0 : 1;
@@ -340,14 +310,18 @@ void SpectrumPage::CheckLink() {
         if (attempt > 0) {
             CountRetry();
         }
-        bool ok = false;
-        {
-            LinkTurn turn(*this, false);
-            if (!pageActive_ || app.connected == 0 || spectrumRequested_) {
-                return;
-            }
-            std::uint16_t word = 0;
-            ok = ReadRegisters(app.modbusCtx, 0, 1, &word) == 1;
+        bool skipped = false;
+        const bool ok =
+            app.Link().Call(&worker_, LinkOwner::Priority::Background, [&](LinkPort*& port) {
+                if (!pageActive_ || app.connected == 0 || spectrumRequested_) {
+                    skipped = true;
+                    return false;
+                }
+                std::uint16_t word = 0;
+                return ReadRegisters(port, 0, 1, &word) == 1;
+            });
+        if (skipped) {
+            return;
         }
         if (ok) {
             app.commError = 0;

@@ -51,10 +51,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Holds pageMutex for one transfer; the GUI thread goes before the worker,
-    // whose link check would otherwise take the lock again at once.
-    class LinkTurn;
-
     void CreateControls();
     // True when the drive took the value and answered the read-back.
     bool WriteNotch(int row);
@@ -76,8 +72,6 @@ private:
     bool handlingField_ = false;
     FocusInTexts focusInTexts_;
 
-    std::mutex pageMutex_;
-    std::atomic<int> guiWaiting_{0};
     std::atomic<bool> pageActive_{false};
     std::atomic<bool> spectrumRequested_{false};
     std::atomic<bool> threadExit_{false};

@@ -11,6 +11,7 @@
 #include "drive/tuning/tuning_values.h"
 #include "link/modbus_link.h"
 #include "ui/widgets/closed_list_wheel.h"
+#include "ui/widgets/link_jobs.h"
 #include "ui/widgets/number_edit.h"
 #include "ui/widgets/prompter.h"
 
@@ -33,7 +34,13 @@ void SetCommError(bool failed) {
 }
 
 bool Connected() {
-    return theApp().connected != 0 && theApp().modbusCtx != nullptr;
+    return theApp().connected != 0;
+}
+
+// One of the page's transfers, run on the link's thread; the page waits for it.
+template <typename Work>
+int OnLink(Work work) {
+    return RunLinkCommand(&kLinkCaption, [&](LinkPort*& port) { return work(port); });
 }
 
 }  // namespace
@@ -135,13 +142,20 @@ void VibrationPage::EnterPage() {
     }
 }
 
+void VibrationPage::LeavePage() {
+    // A hidden page reads nothing, not even the pending read of its settings.
+    readTimer_.stop();
+}
+
 void VibrationPage::OnMenuConnect() {
     EnterPage();
 }
 
 bool VibrationPage::ReadFrequencyInto(int mode) {
     std::uint16_t words[2] = {};
-    const bool ok = ReadRegisters(theApp().modbusCtx, kFrequencyRegister[mode], 2, words) == 2;
+    const bool ok = OnLink([&](LinkPort* port) {
+                        return ReadRegisters(port, kFrequencyRegister[mode], 2, words);
+                    }) == 2;
     SetCommError(!ok);
     if (ok) {
         frequency_[mode]->SetValue(DecodeFrequency(words[0], words[1]));
@@ -152,7 +166,9 @@ bool VibrationPage::ReadFrequencyInto(int mode) {
 
 bool VibrationPage::ReadRatioInto(int mode) {
     std::uint16_t word = 0;
-    const bool ok = ReadRegisters(theApp().modbusCtx, kRatioRegister[mode], 1, &word) == 1;
+    const bool ok = OnLink([&](LinkPort* port) {
+                        return ReadRegisters(port, kRatioRegister[mode], 1, &word);
+                    }) == 1;
     SetCommError(!ok);
     if (ok) {
         ratio_[mode]->SetValue(DecodeRatio(word));
@@ -170,7 +186,9 @@ void VibrationPage::WriteFrequency(int mode) {
     if (frequency_[mode]->Verify() == 0 && FrequencyAccepted(v)) {
         const FrequencyWords w = EncodeFrequency(v);
         const std::uint16_t words[2] = {w.high, w.low};
-        const bool ok = WriteRegisters(theApp().modbusCtx, kFrequencyRegister[mode], 2, words) == 2;
+        const bool ok = OnLink([&](LinkPort* port) {
+                            return WriteRegisters(port, kFrequencyRegister[mode], 2, words);
+                        }) == 2;
         SetCommError(!ok);
         if (!ok) {
             LinkFailure(ShapingTexts(mode).frequencyWriteFailed);
@@ -182,8 +200,9 @@ void VibrationPage::WriteFrequency(int mode) {
 }
 
 void VibrationPage::WriteRatio(int mode, float ratio) {
-    const bool ok =
-        WriteRegister(theApp().modbusCtx, kRatioRegister[mode], EncodeRatio(ratio)) == 1;
+    const bool ok = OnLink([&](LinkPort* port) {
+                        return WriteRegister(port, kRatioRegister[mode], EncodeRatio(ratio));
+                    }) == 1;
     SetCommError(!ok);
     if (!ok) {
         LinkFailure(ShapingTexts(mode).ratioWriteFailed);
@@ -222,8 +241,10 @@ void VibrationPage::WriteShapingSwitch(int index) {
     if (!Connected() || (index != 0 && index != 1)) {
         return;
     }
-    const bool ok = WriteRegister(theApp().modbusCtx, kShapingSwitchRegister,
-                                  static_cast<std::uint16_t>(index)) == 1;
+    const bool ok =
+        OnLink([&](LinkPort* port) {
+            return WriteRegister(port, kShapingSwitchRegister, static_cast<std::uint16_t>(index));
+        }) == 1;
     SetCommError(!ok);
     if (!ok) {
         LinkFailure(kShapingSwitchWriteFailed);
@@ -236,7 +257,9 @@ void VibrationPage::ReadAllSettings() {
         return;
     }
     std::uint16_t word = 0;
-    const bool switchOk = ReadRegisters(theApp().modbusCtx, kShapingSwitchRegister, 1, &word) == 1;
+    const bool switchOk = OnLink([&](LinkPort* port) {
+                              return ReadRegisters(port, kShapingSwitchRegister, 1, &word);
+                          }) == 1;
     SetCommError(!switchOk);
     if (switchOk && (word == 0 || word == 1)) {
         shaping_->setCurrentIndex(word);
@@ -263,10 +286,14 @@ void VibrationPage::StorePermanently() {
         return;
     }
     // Storing takes the drive up to three seconds before it answers.
-    SetLinkTimeouts(app.modbusCtx, 3000, 3000);
     int code = 0;
-    const bool ok = WriteRegisterEx(app.modbusCtx, kStorePermanentlyRegister, 1, code) == 1;
-    SetLinkTimeouts(app.modbusCtx, 100, 500);
+    const bool ok = OnLink([&](LinkPort* port) {
+                        SetLinkTimeouts(port, 3000, 3000);
+                        const int result =
+                            WriteRegisterEx(port, kStorePermanentlyRegister, 1, code);
+                        SetLinkTimeouts(port, 100, 500);
+                        return result;
+                    }) == 1;
     SetCommError(!ok);
     if (ok) {
         ThePrompter().Message(QString::fromStdU16String(app.cfg.GetShowScreenText(108)),

@@ -30,6 +30,7 @@ public:
     explicit VibrationPage(QWidget* parent = nullptr);
 
     void EnterPage() override;
+    void LeavePage() override;
     void OnMenuConnect() override;
 
     bool readTimerRunning() const { return readTimer_.isActive(); }

@@ -1,11 +1,11 @@
 #include "ui/waveform/sampling_thread.h"
 
-SamplingThread::SamplingThread(SamplingShared& shared, std::mutex& mutex, modbus_t* const& ctx,
+SamplingThread::SamplingThread(SamplingShared& shared, LinkOwner& owner,
                                const std::atomic<int>& connected,
                                std::atomic<std::uint8_t>& commError, QObject* parent)
     : QObject(parent), shared_(shared) {
     qRegisterMetaType<SampleBatch>("SampleBatch");
-    link_ = std::make_unique<LockedModbusLink>(ctx, mutex, &shared, &connected);
+    link_ = std::make_unique<OwnedSamplingLink>(owner, shared, connected);
     loop_ = std::make_unique<SamplingLoop>(
         *link_, shared, connected, commError,
         [this](std::uint64_t run, std::vector<DecodedSample>&& batch) {

@@ -3,13 +3,13 @@
 // hands every batch of decoded values to the GUI thread through a queued
 // signal, so values of one channel arrive in the order they were fetched.
 // Destroying it ends the loop and waits for the thread, so it never outlives
-// the page whose flags and mutex it uses.
+// the page whose flags it uses.
 
 #include <QObject>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "drive/waveform/owned_sampling_link.h"
 #include "drive/waveform/sampling_loop.h"
 
 using SampleBatch = std::vector<DecodedSample>;
@@ -18,10 +18,9 @@ Q_DECLARE_METATYPE(SampleBatch)
 class SamplingThread : public QObject {
     Q_OBJECT
 public:
-    // `ctx` is the application's context, looked up at every request.
-    SamplingThread(SamplingShared& shared, std::mutex& mutex, modbus_t* const& ctx,
-                   const std::atomic<int>& connected, std::atomic<std::uint8_t>& commError,
-                   QObject* parent = nullptr);
+    // Every request of the loop is a job of `owner`.
+    SamplingThread(SamplingShared& shared, LinkOwner& owner, const std::atomic<int>& connected,
+                   std::atomic<std::uint8_t>& commError, QObject* parent = nullptr);
     ~SamplingThread() override;
 
     // Sets threadExit and waits until the loop has left (the cycle in progress
@@ -33,7 +32,7 @@ signals:
 
 private:
     SamplingShared& shared_;
-    std::unique_ptr<LockedModbusLink> link_;
+    std::unique_ptr<OwnedSamplingLink> link_;
     std::unique_ptr<SamplingLoop> loop_;
     std::thread thread_;
 };

@@ -17,6 +17,7 @@
 #include "ui/waveform/scope_panel.h"
 #include "ui/waveform/waveform_color_button.h"
 #include "ui/widgets/hold_button.h"
+#include "ui/widgets/link_jobs.h"
 #include "ui/widgets/number_edit.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
@@ -46,8 +47,7 @@ WaveformPage::WaveformPage(QWidget* parent) : PageBase(parent) {
     connect(refreshTimer_, &QTimer::timeout, this, &WaveformPage::OnRefreshTick);
 
     CKelvaraApp& app = theApp();
-    thread_ = std::make_unique<SamplingThread>(shared_, pageMutex_, app.modbusCtx, app.connected,
-                                               app.commError);
+    thread_ = std::make_unique<SamplingThread>(shared_, app.Link(), app.connected, app.commError);
     connect(thread_.get(), &SamplingThread::SamplesReady, this, &WaveformPage::OnSamples,
             Qt::QueuedConnection);
 
@@ -304,16 +304,15 @@ void WaveformPage::OnStart() {
     }
     const auto words = BuildSampleSetup(samplePeriod_, channels_);
     int code = 0;
-    int written = 0;
-    {
-        std::lock_guard<std::mutex> lock(pageMutex_);
-        written = WriteSampleSetup(app.modbusCtx, words.data(), code);
-        if (written == 8) {
-            // Under the mutex: any fetch from now on belongs to the new run.
+    const int written = RunLinkCommand(this, [&](LinkPort*& port) {
+        const int n = WriteSampleSetup(port, words.data(), code);
+        if (n == 8) {
+            // On the link thread: any fetch from now on belongs to the new run.
             shared_.SetChannels(channels_);
             ++shared_.run;
         }
-    }
+        return n;
+    });
     if (written != 8) {
         std::u16string text =
             app.cfg.GetShowScreenText(68) +
@@ -323,7 +322,9 @@ void WaveformPage::OnStart() {
         // Only the reply may have been lost while the drive took the setup:
         // a failed start must never leave the drive sampling.
         int stopCode = 0;
-        if (!StopDriveSampling(app.modbusCtx, pageMutex_, stopCode)) {
+        const bool stopped = RunLinkCommand(
+            this, [&](LinkPort*& port) { return StopDriveSampling(port, stopCode); });
+        if (!stopped) {
             text += u"\n" +
                     FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kSampleSetupRegister,
                               stopCode) +
@@ -347,29 +348,38 @@ void WaveformPage::OnStart() {
     refreshTimer_->start(kRefreshMs);
 }
 
-bool WaveformPage::StopOnDrive() {
+void WaveformPage::StopOnDrive() {
+    // Not waited for: the fetch under way may be long at a slow rate, and the
+    // stop follows it on the line anyway.
+    PostLinkJob(
+        this, LinkOwner::Priority::User,
+        [](LinkPort*& port) {
+            int code = 0;
+            const bool ok = WriteRegisterEx(port, kSampleSetupRegister, 0, code) == 1;
+            return std::make_pair(ok, code);
+        },
+        [this](std::pair<bool, int> result) { DriveStopped(result.first, result.second); });
+}
+
+void WaveformPage::DriveStopped(bool ok, int code) {
     CKelvaraApp& app = theApp();
-    int code = 0;
-    int result = 0;
-    {
-        std::lock_guard<std::mutex> lock(pageMutex_);
-        result = WriteRegisterEx(app.modbusCtx, kSampleSetupRegister, 0, code);
-    }
-    if (result == 1) {
+    if (ok) {
         app.commError = 0;
-        for (QComboBox* c : combos_) {
-            c->setEnabled(true);
+        // A recording started meanwhile keeps its set-up locked.
+        if (!shared_.samplingRunning) {
+            for (QComboBox* c : combos_) {
+                c->setEnabled(true);
+            }
+            periodEdit_->setEnabled(true);
+            jogLoadButton_->setEnabled(true);
         }
-        periodEdit_->setEnabled(true);
-        jogLoadButton_->setEnabled(true);
-        return true;
+        return;
     }
     ThePrompter().Message(
         ToQString(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kSampleSetupRegister, code) +
                   ExceptionCodeText(code)),
         QStringLiteral("通讯异常"), PromptIcon::Error);
     app.commError = 1;
-    return false;
 }
 
 void WaveformPage::OnStop() {
@@ -408,10 +418,9 @@ void WaveformPage::LeavePage() {
 }
 
 void WaveformPage::FinishLinkUse() {
+    // The worker checks pageActive in each of its jobs, and the link closes
+    // in a job queued after the stop: none of its requests can follow.
     LeavePage();
-    // The worker checks pageActive under the mutex before each request, so once
-    // this lock is ours no request of it is running or can start.
-    std::lock_guard<std::mutex> lock(pageMutex_);
 }
 
 bool WaveformPage::RefreshTimerActive() const {

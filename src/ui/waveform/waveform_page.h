@@ -5,13 +5,12 @@
 // ("另存为"/"打开" of the graph's menu) and the JOG group live here too.
 //
 // Threads: a SamplingThread fetches samples while the page is shown and the
-// link is up; every register request of the page and of the worker holds
-// pageMutex_ for that one request. Values reach the page only as queued batches.
+// link is up; every register request of the page and of the worker is a job of
+// the link's thread. Values reach the page only as queued batches.
 
 #include <QColor>
 #include <array>
 #include <memory>
-#include <mutex>
 
 #include "drive/waveform/jog_rules.h"
 #include "drive/waveform/sampling_loop.h"
@@ -106,7 +105,8 @@ private:
     void OnStop();
     // Writes 0 to the start register; on success re-enables the channel
     // controls, on failure says so. True on success.
-    bool StopOnDrive();
+    void StopOnDrive();
+    void DriveStopped(bool ok, int code);
     void OnRefreshTick();
     void OnUnitsEdited(int k);
     void OnXPointsEdited();
@@ -172,9 +172,8 @@ private:
     bool jogStopUnconfirmed_ = false;
     bool showingFields_ = false;
 
-    std::mutex pageMutex_;
     SamplingShared shared_;
     // Declared last: destroyed first, so the worker is gone before the flags
-    // and the mutex it uses.
+    // it uses.
     std::unique_ptr<SamplingThread> thread_;
 };

@@ -6,6 +6,7 @@
 #include "link/modbus_link.h"
 #include "ui/waveform/waveform_page.h"
 #include "ui/widgets/hold_button.h"
+#include "ui/widgets/link_jobs.h"
 #include "ui/widgets/number_edit.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
@@ -70,11 +71,10 @@ void WaveformPage::OnJogLoad() {
         }
         jogStopUnconfirmed_ = false;
     }
-    {
-        std::lock_guard<std::mutex> lock(pageMutex_);
+    RunLinkCommand(this, [&app](LinkPort*&) {
         std::u16string ignored;  // a failed read leaves the image as it was
         app.ReadParameterGroup(0, ignored);
-    }
+    });
     jog_ = JogValuesFromWords(static_cast<std::uint16_t>(app.paramImage[(*addresses)[0]]),
                               static_cast<std::uint16_t>(app.paramImage[(*addresses)[1]]),
                               static_cast<std::uint16_t>(app.paramImage[(*addresses)[2]]));
@@ -89,11 +89,9 @@ bool WaveformPage::WriteJogRegister(int address, int value) {
         if (attempt > 0) {
             CountRetry();
         }
-        int result = 0;
-        {
-            std::lock_guard<std::mutex> lock(pageMutex_);
-            result = WriteRegisterEx(app.modbusCtx, address, value & 0xFFFF, code);
-        }
+        const int result = RunLinkCommand(this, [&](LinkPort*& port) {
+            return WriteRegisterEx(port, address, value & 0xFFFF, code);
+        });
         if (result == 1) {
             app.commError = 0;
             return true;
@@ -135,11 +133,10 @@ void WaveformPage::OnJogOk() {
         }
     }
     app.commError = 0;
-    {
-        std::lock_guard<std::mutex> lock(pageMutex_);
+    RunLinkCommand(this, [&app](LinkPort*&) {
         std::u16string ignored;
         app.ReadParameterGroup(0, ignored);
-    }
+    });
     ThePrompter().Message(QStringLiteral("JOG参数设置成功!"), QStringLiteral("Success"));
 }
 

@@ -1,0 +1,263 @@
+// How long the window's event loop goes without a turn while the program talks
+// to a drive. A zero-time timer fires on every turn of the loop; the gaps
+// between its firings are what a user sees as a window that does not answer.
+// The drive is the simulated one with wire-time emulation at the rate named,
+// so every transfer takes the time it takes on a real line.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QElapsedTimer>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drive/app/kelvara_app.h"
+#include "link/link_owner.h"
+#include "link/modbus_link.h"
+#include "sim/sim_drive.h"
+#include "support/temp_dir.h"
+#include "ui/app/main_window.h"
+#include "ui/params/param_page.h"
+#include "ui/status/status_page.h"
+#include "ui/waveform/waveform_page.h"
+#include "ui/widgets/recording_prompter.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class StallProbe {
+public:
+    StallProbe() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            gapsMs_.push_back(static_cast<double>(now - last_) / 1e6);
+            last_ = now;
+        });
+    }
+    void Start() {
+        gapsMs_.clear();
+        clock_.start();
+        last_ = 0;
+        timer_.start(0);
+    }
+    void Stop() { timer_.stop(); }
+    double Percentile(double p) const {
+        if (gapsMs_.empty()) {
+            return 0;
+        }
+        std::vector<double> sorted = gapsMs_;
+        std::sort(sorted.begin(), sorted.end());
+        const auto i = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1));
+        return sorted[i];
+    }
+    double Max() const {
+        return gapsMs_.empty() ? 0 : *std::max_element(gapsMs_.begin(), gapsMs_.end());
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    std::vector<double> gapsMs_;
+};
+
+std::filesystem::path ShippedConfig() {
+    return std::filesystem::path(KELVARA_SOURCE_DIR) / "data" / "Language" / "Define.cfg";
+}
+
+// The application started in a temporary folder with the shipped
+// configuration, a simulated drive on it and the main window.
+class Rig {
+public:
+    Rig(int baud, int linkStation) {
+        std::filesystem::create_directories(dir_.path() / "Language");
+        std::filesystem::copy_file(ShippedConfig(), dir_.path() / "Language" / "Define.cfg");
+        CKelvaraApp& app = theApp();
+        app.exeDir = dir_.path();
+        app.StartUp();
+        sim::SimOptions options;
+        options.cfgPath = ShippedConfig();
+        options.wireBaud = baud;
+        drive_ = std::make_unique<sim::SimDrive>(options);
+        std::string error;
+        ok_ = drive_->Start(&error);
+        if (!ok_) {
+            return;
+        }
+        window_ = std::make_unique<MainWindow>();
+        window_->resize(1100, 700);
+        window_->show();
+        LinkOpenError why = LinkOpenError::None;
+        app.Link().Call(this, LinkOwner::Priority::User, [&](LinkPort*& port) {
+            port = OpenLink(drive_->SlavePath(), baud, linkStation, &why);
+        });
+        ok_ = app.modbusCtx != nullptr;
+        app.baudRate = baud;
+        app.station = linkStation;
+        ++app.linkSerial;
+        app.connected = ok_ ? 1 : 0;
+    }
+    ~Rig() {
+        window_.reset();
+        CKelvaraApp& app = theApp();
+        app.StopLink(std::chrono::seconds(10));
+        app.connected = 0;
+    }
+    bool ok() const { return ok_; }
+    MainWindow& window() { return *window_; }
+    void Show(int tab) { window_->Tabs()->setCurrentIndex(tab); }
+    template <typename T>
+    T* Page(int tab) {
+        return static_cast<T*>(window_->Page(tab));
+    }
+
+private:
+    TempDir dir_;
+    std::unique_ptr<sim::SimDrive> drive_;
+    std::unique_ptr<MainWindow> window_;
+    bool ok_ = false;
+};
+
+void Report(benchmark::State& state, const StallProbe& probe) {
+    state.counters["stall_p99_ms"] = probe.Percentile(0.99);
+    state.counters["stall_max_ms"] = probe.Max();
+}
+
+void Status(benchmark::State& state, int baud) {
+    for (auto _ : state) {
+        Rig rig(baud, 1);
+        if (!rig.ok()) {
+            state.SkipWithError("no drive");
+            return;
+        }
+        rig.Show(MainWindow::kStatusTab);
+        auto* page = rig.Page<StatusPage>(MainWindow::kStatusTab);
+        StallProbe probe;
+        probe.Start();
+        const auto before = page->PollsShown();
+        QTest::qWait(10000);
+        probe.Stop();
+        state.counters["polls_per_s"] = static_cast<double>(page->PollsShown() - before) / 10.0;
+        Report(state, probe);
+    }
+}
+
+void LinkCheckSilent(benchmark::State& state, int baud) {
+    for (auto _ : state) {
+        // No drive answers station 7: every check waits out its time-outs.
+        Rig rig(baud, 7);
+        if (!rig.ok()) {
+            state.SkipWithError("no drive");
+            return;
+        }
+        rig.Show(MainWindow::kCommTab);
+        StallProbe probe;
+        probe.Start();
+        QTest::qWait(10000);
+        probe.Stop();
+        Report(state, probe);
+    }
+}
+
+void Backup(benchmark::State& state, int baud) {
+    for (auto _ : state) {
+        Rig rig(baud, 1);
+        if (!rig.ok()) {
+            state.SkipWithError("no drive");
+            return;
+        }
+        rig.Show(MainWindow::kParamTab);
+        auto* page = rig.Page<ParameterPage>(MainWindow::kParamTab);
+        TempDir out;
+        RecordingPrompter prompts;
+        prompts.fileReplies.push_back(QString::fromStdString((out.path() / "b.dat").string()));
+        int last = -1;
+        QObject::connect(page, &ParameterPage::progressSet, [&last](int p) { last = p; });
+        StallProbe probe;
+        probe.Start();
+        page->OnBackup();
+        const bool done = QTest::qWaitFor([&] { return last == 100 || last == 0; }, 60000);
+        probe.Stop();
+        if (!done || last != 100) {
+            state.SkipWithError("the backup did not finish");
+            return;
+        }
+        Report(state, probe);
+    }
+}
+
+void WaveformTabSwitch(benchmark::State& state, int baud) {
+    for (auto _ : state) {
+        Rig rig(baud, 1);
+        if (!rig.ok()) {
+            state.SkipWithError("no drive");
+            return;
+        }
+        RecordingPrompter prompts;
+        auto* page = rig.Page<WaveformPage>(MainWindow::kWaveTab);
+        StallProbe probe;
+        probe.Start();
+        QElapsedTimer spent;
+        spent.start();
+        int starts = 0;
+        while (spent.elapsed() < 10000) {
+            rig.Show(MainWindow::kWaveTab);
+            // Four 16-bit channels every millisecond: the most the line carries.
+            for (int k = 0; k < 4; ++k) {
+                auto* c = page->ControlAs<QComboBox>(WaveformPage::kComboIds[k]);
+                c->setCurrentIndex(k + 1);
+                emit c->activated(k + 1);
+            }
+            page->ControlAs<QPushButton>(WaveformPage::kStartId)->click();
+            starts += page->SamplingRunning() ? 1 : 0;
+            QTest::qWait(400);
+            rig.Show(MainWindow::kStatusTab);
+            QTest::qWait(200);
+        }
+        probe.Stop();
+        if (starts == 0) {
+            state.SkipWithError(prompts.LastText().toStdString().c_str());
+            return;
+        }
+        Report(state, probe);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    for (const int baud : {4800, 19200, 115200}) {
+        benchmark::RegisterBenchmark(("BM_GuiStall/status/" + std::to_string(baud)).c_str(), Status,
+                                     baud)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("BM_GuiStall/linkcheck_silent/19200", LinkCheckSilent, 19200)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_GuiStall/backup/19200", Backup, 19200)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_GuiStall/waveform_tabswitch/115200", WaveformTabSwitch, 115200)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,179 @@
+// The link's one thread: order, coalescing, cancelling and a bounded stop.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "link/link_owner.h"
+#include "link/link_requests_ex.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Priority = LinkOwner::Priority;
+
+// A line on which nothing ever answers: every read waits out its time-out.
+class SilentLine : public ByteLine {
+public:
+    long Read(std::uint8_t*, std::size_t, std::chrono::microseconds timeout) override {
+        std::this_thread::sleep_for(timeout);
+        return 0;
+    }
+    bool Write(const std::uint8_t*, std::size_t, std::chrono::milliseconds) override {
+        ++writes;
+        return true;
+    }
+    bool WaitInput(std::chrono::milliseconds) override { return false; }
+    void FlushInput() override {}
+    bool Lost() override { return false; }
+    std::atomic<int> writes{0};
+};
+
+// Holds the link thread until released, so the test can queue behind it.
+class Gate {
+public:
+    void Block(LinkOwner& owner, const void* sender) {
+        owner.Post(sender, Priority::User, [this](LinkPort*&) {
+            std::unique_lock<std::mutex> lock(m_);
+            entered_ = true;
+            cv_.notify_all();
+            cv_.wait(lock, [this] { return open_; });
+        });
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return entered_; });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool entered_ = false;
+    bool open_ = false;
+};
+
+struct Log {
+    std::mutex m;
+    std::vector<std::string> order;
+    LinkOwner::Job Add(std::string name) {
+        return [this, name](LinkPort*&) {
+            std::lock_guard<std::mutex> lock(m);
+            order.push_back(name);
+        };
+    }
+};
+
+char kPage;
+char kOther;
+
+TEST(LinkOwner, UserCommandsGoAheadOfQueuedPollsAndEachKindKeepsItsOrder) {
+    LinkOwner owner;
+    Gate gate;
+    Log log;
+    gate.Block(owner, &kPage);
+    owner.Post(&kPage, Priority::Background, log.Add("poll1"));
+    owner.Post(&kPage, Priority::Background, log.Add("poll2"));
+    owner.Post(&kPage, Priority::User, log.Add("write1"));
+    owner.Post(&kOther, Priority::User, log.Add("write2"));
+    gate.Open();
+    ASSERT_TRUE(owner.WaitFor(nullptr, 30s));
+    EXPECT_EQ(log.order, (std::vector<std::string>{"write1", "write2", "poll1", "poll2"}));
+}
+
+TEST(LinkOwner, AQueuedPollIsNotQueuedTwiceButAnotherSendersIs) {
+    LinkOwner owner;
+    Gate gate;
+    Log log;
+    gate.Block(owner, &kPage);
+    for (int i = 0; i < 5; ++i) {
+        owner.Post(&kPage, Priority::Background, log.Add("status"), "poll");
+    }
+    owner.Post(&kOther, Priority::Background, log.Add("other"), "poll");
+    owner.Post(&kPage, Priority::Background, log.Add("check"), "check");
+    gate.Open();
+    ASSERT_TRUE(owner.WaitFor(nullptr, 30s));
+    EXPECT_EQ(log.order, (std::vector<std::string>{"status", "other", "check"}));
+    // Once run, the key may be queued again.
+    owner.Post(&kPage, Priority::Background, log.Add("status"), "poll");
+    ASSERT_TRUE(owner.WaitFor(nullptr, 30s));
+    EXPECT_EQ(log.order.size(), 4u);
+}
+
+TEST(LinkOwner, CancellingDropsOnlyThatSendersBackgroundWork) {
+    LinkOwner owner;
+    Gate gate;
+    Log log;
+    gate.Block(owner, &kPage);
+    owner.Post(&kPage, Priority::Background, log.Add("poll"));
+    owner.Post(&kPage, Priority::User, log.Add("command"));
+    owner.Post(&kOther, Priority::Background, log.Add("other"));
+    owner.CancelBackground(&kPage);
+    gate.Open();
+    ASSERT_TRUE(owner.WaitFor(nullptr, 30s));
+    EXPECT_EQ(log.order, (std::vector<std::string>{"command", "other"}));
+}
+
+TEST(LinkOwner, WaitingForASenderCoversItsRunningJob) {
+    LinkOwner owner;
+    Gate gate;
+    gate.Block(owner, &kPage);
+    EXPECT_FALSE(owner.WaitFor(&kPage, 50ms));
+    EXPECT_TRUE(owner.WaitFor(&kOther, 30s));  // nothing of its own is there
+    gate.Open();
+    EXPECT_TRUE(owner.WaitFor(&kPage, 30s));
+}
+
+TEST(LinkOwner, CallHandsBackTheResultAndRunsOnTheLinkThread) {
+    LinkOwner owner;
+    const auto caller = std::this_thread::get_id();
+    auto [value, other] = owner.Call(&kPage, Priority::User, [&](LinkPort*& port) {
+        return std::make_pair(port == nullptr ? 7 : 0, std::this_thread::get_id() != caller);
+    });
+    EXPECT_EQ(value, 7);
+    EXPECT_TRUE(other);
+    // A call from a job runs at once instead of waiting for itself.
+    int inner = owner.Call(&kPage, Priority::User, [&](LinkPort*&) {
+        return owner.Call(&kPage, Priority::User, [](LinkPort*&) { return 3; });
+    });
+    EXPECT_EQ(inner, 3);
+}
+
+TEST(LinkOwner, StopEndsALongSequenceOnASilentLineAndClosesThePort) {
+    auto owner = std::make_unique<LinkOwner>();
+    auto* line = new SilentLine;
+    std::atomic<int> failures{0};
+    std::atomic<bool> started{false};
+    owner->Post(&kPage, Priority::User, [&](LinkPort*& port) {
+        port = new LinkPort;
+        port->line.reset(line);
+        port->station = 1;
+    });
+    // Far longer than any stop may take: ten thousand requests of 100 ms.
+    owner->Post(&kPage, Priority::User, [&](LinkPort*& port) {
+        started = true;
+        for (int i = 0; i < 10000; ++i) {
+            std::uint16_t word = 0;
+            int code = 0;
+            if (ReadRegistersEx(port, 0, 1, &word, code) < 0) {
+                ++failures;
+            }
+        }
+    });
+    owner->Post(&kPage, Priority::Background, [&](LinkPort*&) { ADD_FAILURE(); });
+    while (!started) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(owner->Stop(30s));
+    EXPECT_EQ(failures.load(), 10000);
+    EXPECT_LT(line->writes.load(), 10000);  // the rest failed before being sent
+    EXPECT_FALSE(owner->Post(&kPage, Priority::User, [](LinkPort*&) {}));
+    owner.reset();
+}
+
+}  // namespace
