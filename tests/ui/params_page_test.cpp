@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "ui/link_settle.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/parameter_file.h"
@@ -324,6 +325,7 @@ TEST_F(ParamsPage, BackupWritesTheFileAndCancelStillReadsEveryGroup) {
     drive.sim().SetHolding(401, 0xABCD);
     TakeProgress();
     page->OnBackup();
+    SettleLink();
     EXPECT_EQ(TakeProgress(), (std::vector<int>{10, 15, 20, 25, 30, 35, 40, 55, 70, 85, 90, 100}));
     const auto bytes = FileBytes(path);
     ASSERT_EQ(bytes.size(), 26u + 2u * (25 + 12 + 5 + 3 + 2));
@@ -334,6 +336,7 @@ TEST_F(ParamsPage, BackupWritesTheFileAndCancelStillReadsEveryGroup) {
 
     drive.sim().ClearRequests();
     page->OnBackup();  // no file chosen
+    SettleLink();
     EXPECT_EQ(TakeProgress().back(), 0);
     int reads = 0;
     for (const auto& r : drive.Requests()) {
@@ -344,6 +347,7 @@ TEST_F(ParamsPage, BackupWritesTheFileAndCancelStillReadsEveryGroup) {
     drive.Disconnect();
     prompts.Clear();
     page->OnBackup();
+    SettleLink();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T68"));
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("通讯异常"));
@@ -357,6 +361,7 @@ TEST_F(ParamsPage, BackupWithAFailedReadOrAnUnwritableFileSaysSoAndKeepsTheOldFi
     prompts.fileReplies.push_back(QString::fromStdString(path.string()));
     TakeProgress();
     page->OnBackup();
+    SettleLink();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(prompts.messages[0].text.startsWith(
         QStringLiteral("起始地址200读取5个数据失败，失败代码:4, 代码解析:")))
@@ -373,6 +378,7 @@ TEST_F(ParamsPage, BackupWithAFailedReadOrAnUnwritableFileSaysSoAndKeepsTheOldFi
     const auto nowhere = drive.Dir() / "no such folder" / "backup.dat";
     prompts.fileReplies.push_back(QString::fromStdString(nowhere.string()));
     page->OnBackup();
+    SettleLink();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(prompts.messages[0].text.startsWith(QStringLiteral("备份文件写入失败")))
         << prompts.messages[0].text.toStdString();
@@ -427,6 +433,7 @@ TEST_F(ParamsPage, LoadChecksLengthThenCountsAndFillsTheFileColumn) {
 TEST_F(ParamsPage, ImportWritesEveryGroupSkippingReadOnlyRows) {
     prompts.Clear();
     page->OnImport();
+    SettleLink();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T95"));
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Warning"));
@@ -446,6 +453,7 @@ TEST_F(ParamsPage, ImportWritesEveryGroupSkippingReadOnlyRows) {
     drive.sim().ClearRequests();
     TakeProgress();
     page->OnImport();
+    SettleLink();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T99"));
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Success"));
@@ -463,6 +471,7 @@ TEST_F(ParamsPage, ImportWritesEveryGroupSkippingReadOnlyRows) {
     drive.sim().ExceptionForWrite(201, 9);
     prompts.Clear();
     page->OnImport();
+    SettleLink();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text,
               QStringLiteral("T97,地址201写入失败，失败代码:9, 代码解析:参数值超限"));
@@ -487,6 +496,7 @@ TEST_F(ParamsPage, ImportWritesNothingWhileAnyFileValueIsOutsideItsLimits) {
     drive.sim().ClearRequests();
     TakeProgress();
     page->OnImport();
+    SettleLink();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(
         prompts.messages[0].text,

@@ -14,6 +14,7 @@
 
 #include "support/status_sim_rig.h"
 #include "ui/status/status_page.h"
+#include "ui/link_settle.h"
 #include "ui/widgets/recording_prompter.h"
 
 using namespace Qt::StringLiterals;
@@ -45,6 +46,11 @@ protected:
         page_->show();
     }
     sim::SimDrive& drive() { return rig_->drive(); }
+    // One poll, its answer shown: the reads run on the link's thread.
+    void PollNow() {
+        page_->Poll();
+        SettleLink();
+    }
 
     QString Cell(int row, int column) const {
         auto* grid = page_->ControlAs<QTableWidget>(1109);
@@ -86,7 +92,7 @@ TEST_F(StatusPageTest, ShowsEachDataTypeScaledAndTextForAddressesOutsideTheImage
     drive().SetHolding(2070, 4321);
     // Each changed word refreshes the grid once, so a few polls catch up.
     for (int i = 0; i < 8; ++i) {
-        page_->Poll();
+        PollNow();
     }
     EXPECT_EQ(Cell(0, 0), u"名称"_s);
     EXPECT_EQ(Cell(0, 1), u"数值"_s);
@@ -110,7 +116,7 @@ TEST_F(StatusPageTest, ShowsEachDataTypeScaledAndTextForAddressesOutsideTheImage
     EXPECT_EQ(theApp().commError, 0);
 
     drive().SetHolding(2050, static_cast<std::uint16_t>(-5));
-    page_->Poll();
+    PollNow();
     EXPECT_EQ(Cell(1, 1), u"-0.5"_s);
 }
 
@@ -119,21 +125,21 @@ TEST_F(StatusPageTest, AlarmTextForKnownAndUnknownCodesAndOnlyOnChange) {
     EXPECT_EQ(AlarmText(), u"代码:0\n名称:无报警\n处理:运行正常\n"_s);
 
     drive().SetAlarmCode(12);
-    page_->Poll();
+    PollNow();
     EXPECT_EQ(AlarmText(), u"代码:12\n名称:过流\n处理:检查电机接线\n检查负载\n\n"_s);
 
     drive().SetAlarmCode(77);
-    page_->Poll();
+    PollNow();
     EXPECT_EQ(AlarmText(), u"代码:77\n名称:运行正常\n处理:运行正常\n"_s);
 
     // While the code stays, the box is left alone (a user's selection survives).
     auto* edit = page_->ControlAs<QPlainTextEdit>(1110);
     edit->setPlainText(u"marker"_s);
     drive().SetHolding(2050, 99);
-    page_->Poll();
+    PollNow();
     EXPECT_EQ(AlarmText(), u"marker"_s);
     drive().SetAlarmCode(31);
-    page_->Poll();
+    PollNow();
     EXPECT_EQ(AlarmText(), u"代码:31\n名称:编码器故障\n处理:检查编码器\n"_s);
 }
 
@@ -168,15 +174,15 @@ TEST_F(StatusPageTest, IoBoxesFollowTheDriveWhilePollingAndClearWhenDisconnected
 TEST_F(StatusPageTest, FailedStateReadsSetTheErrorFlagAndKeepTheGrid) {
     Start();
     drive().SetHolding(2050, 10);
-    page_->Poll();
+    PollNow();
     ASSERT_EQ(Cell(1, 1), u"1"_s);
     drive().SetHolding(2050, 20);
     drive().DropReplies(4);  // every attempt of the first block
-    page_->Poll();
+    PollNow();
     EXPECT_EQ(theApp().commError, 1);
     EXPECT_EQ(Cell(1, 1), u"1"_s);
     EXPECT_TRUE(prompts_.messages.empty());
-    page_->Poll();
+    PollNow();
     EXPECT_EQ(theApp().commError, 0);
     EXPECT_EQ(Cell(1, 1), u"2"_s);
 }
@@ -194,7 +200,7 @@ TEST_F(StatusPageTest, FewerCheckRowsLeaveTheOtherBoxesAndListsEmpty) {
     EXPECT_EQ(List(1471)->count(), 0);
     EXPECT_EQ(List(1478)->count(), 0);
     rig_->SetInputs(0x1FF);
-    page_->Poll();
+    PollNow();
     EXPECT_TRUE(Box(1114)->isChecked());
     EXPECT_FALSE(Box(1118)->isChecked());
 }
@@ -392,7 +398,7 @@ TEST_F(StatusPageTest, NothingLooksLiveUntilTheDriveHasAnswered) {
     rig_->SetInputs(0x1FF);
     drive().DropReplies(1000);
     page_->EnterPage();
-    page_->Poll();
+    PollNow();
     EXPECT_EQ(theApp().commError, 1);
     EXPECT_EQ(Cell(1, 1), u"----"_s);
     EXPECT_TRUE(AlarmText().isEmpty()) << AlarmText().toStdString();
@@ -402,7 +408,7 @@ TEST_F(StatusPageTest, NothingLooksLiveUntilTheDriveHasAnswered) {
     EXPECT_TRUE(prompts_.messages.empty());
 
     drive().ClearFaults();
-    page_->Poll();
+    PollNow();
     EXPECT_EQ(theApp().commError, 0);
     EXPECT_EQ(Cell(1, 1), u"1"_s);
     EXPECT_FALSE(AlarmText().isEmpty());

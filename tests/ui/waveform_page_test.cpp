@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QTimer>
 
+#include "ui/link_settle.h"
 #include "base/text_util.h"
 #include "waveform_test_util.h"
 
@@ -48,6 +49,7 @@ TEST_F(WaveformPageTest, StartWritesTheSetupBlockAndLocksTheChannels) {
     ASSERT_TRUE(WaitFor([&] { return graph().FindLine(3)->points.size() >= 20; }));
 
     Click(WaveformPage::kStopId);
+    SettleLink();
     EXPECT_EQ(drive().Holding(4096), 0);
     EXPECT_FALSE(page().SamplingRunning());
     EXPECT_FALSE(graph().interactionLocked);
@@ -99,6 +101,7 @@ TEST_F(WaveformPageTest, DataRateRuleRefusesBeforeAnyTraffic) {
         } else {
             EXPECT_TRUE(prompts_.messages.empty());
             Click(WaveformPage::kStopId);
+            SettleLink();
         }
     }
 }
@@ -113,6 +116,7 @@ TEST_F(WaveformPageTest, AllChannelsOffStillStartsWithZeroAddresses) {
         EXPECT_EQ(drive().Holding(r), 0) << r;
     }
     Click(WaveformPage::kStopId);
+    SettleLink();
 }
 
 TEST_F(WaveformPageTest, StartWhileDisconnectedDoesNothing) {
@@ -144,6 +148,7 @@ TEST_F(WaveformPageTest, FailedSetupAndFailedStopAreReported) {
     drive().ExceptionForRegister(4096, 4);
     prompts_.Clear();
     Click(WaveformPage::kStopId);
+    SettleLink();
     EXPECT_FALSE(page().SamplingRunning()) << "a stop always leaves sampling";
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, QStringLiteral("地址4096写入失败，失败代码:4, 代码解析:") +
@@ -158,6 +163,7 @@ TEST_F(WaveformPageTest, FailedSetupAndFailedStopAreReported) {
 TEST_F(WaveformPageTest, FailedStartStopsTheDrivesSampling) {
     SetLinkTimeouts(theApp().modbusCtx, 300, 500);
     page().LeavePage();  // keeps the worker's link checks off the line
+    SettleLink();
     Select(0, kCounter);
     drive().ClearRequests();
     drive().DropReplies(1);
@@ -192,12 +198,14 @@ TEST_F(WaveformPageTest, LeavingStopsSamplingAndAllTraffic) {
     Click(WaveformPage::kStartId);
     ASSERT_TRUE(WaitFor([&] { return graph().FindLine(0)->points.size() > 10; }));
     page().LeavePage();
+    SettleLink();
     EXPECT_FALSE(page().PageActive());
     EXPECT_FALSE(page().SamplingRunning());
     EXPECT_EQ(drive().Holding(4096), 0);
     EXPECT_FALSE(graph().interactionLocked);
     // A second leave is harmless.
     page().LeavePage();
+    SettleLink();
     drive().ClearRequests();
     // Longer than the idle link-check cadence: a hidden page sends nothing.
     QTest::qWait(1200);
@@ -222,6 +230,7 @@ TEST_F(WaveformPageTest, DestroyingThePageWhileSamplingStopsTheDrive) {
     Click(WaveformPage::kStartId);
     ASSERT_TRUE(WaitFor([&] { return graph().FindLine(0)->points.size() > 10; }));
     page_.reset();
+    SettleLink();
     EXPECT_EQ(drive().Holding(4096), 0);
 }
 
@@ -302,6 +311,7 @@ TEST_F(WaveformContinuityTest, CounterArrivesWithoutLossOrRepeat) {
     ASSERT_TRUE(page().SamplingRunning()) << prompts_.LastText().toStdString();
     ASSERT_TRUE(WaitFor([&] { return graph().FindLine(0)->points.size() >= 3000; }, 60000));
     Click(WaveformPage::kStopId);
+    SettleLink();
     QTest::qWait(300);  // batches already posted
     const auto& points = graph().FindLine(0)->points;
     ASSERT_GE(points.size(), 3000u);

@@ -274,6 +274,7 @@ void StatusPage::LeavePage() {
         pollTimerRunning_ = false;
     }
     theApp().Link().CancelBackground(this);
+    ++visit_;
 }
 
 void StatusPage::Poll() {
@@ -291,6 +292,7 @@ void StatusPage::Poll() {
     // refresh to what it allows, never the window.
     PollReply reply;
     reply.link = app.linkSerial;
+    reply.visit = visit_;
     reply.image = app.stateImage;
     reply.inputs = inputStates_;
     reply.outputs = outputStates_;
@@ -306,7 +308,7 @@ void StatusPage::Poll() {
 
 void StatusPage::ShowPoll(const PollReply& reply) {
     CKelvaraApp& app = theApp();
-    if (!pollTimerRunning_ || app.connected == 0 || reply.link != app.linkSerial) {
+    if (reply.visit != visit_ || app.connected == 0 || reply.link != app.linkSerial) {
         return;  // the page was left or the link changed while the poll ran
     }
     ++pollsShown_;

@@ -52,6 +52,7 @@ private:
     // Whether the values on show were read over the link that is open now.
     struct PollReply {
         unsigned link = 0;
+        unsigned visit = 0;
         StateImage image{};
         std::vector<std::uint8_t> inputs;
         std::vector<std::uint8_t> outputs;
@@ -77,6 +78,8 @@ private:
     QTimer pollTimer_;
     bool pollTimerRunning_ = false;
     unsigned long long pollsShown_ = 0;
+    // Counts the times the page was left: a poll answered after that is old.
+    unsigned visit_ = 0;
     bool gridBuilt_ = false;
     StateImage stateCopy_{};
     AlarmTextTracker alarm_;
