@@ -214,4 +214,12 @@ void PtyLine::RemoveLink() {
     link_.clear();
 }
 
+bool PtyLine::InputPending() const {
+    if (master_ < 0) {
+        return false;
+    }
+    pollfd pfd{master_, POLLIN, 0};
+    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
+}
+
 }  // namespace sim

@@ -28,6 +28,8 @@ public:
 
     // Reads what is there without blocking. Returns false when the line failed.
     bool ReadAvailable(std::vector<std::uint8_t>& out);
+    // True when bytes have arrived that nobody has read yet.
+    bool InputPending() const;
 
     // Writes bytes; with wireBaud > 0 no byte is complete before the line could
     // have carried it (10 bits per byte) counting from `start`. Gives up when the

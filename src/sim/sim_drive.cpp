@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "config/read_cfg_file.h"
@@ -38,6 +39,20 @@ std::vector<std::uint8_t> Garble(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+namespace {
+
+// The silence a master keeps after a reply before its next request: 42 bit
+// times, never less than 1.75 ms.
+std::chrono::nanoseconds MasterSilence(int baud) {
+    constexpr std::chrono::nanoseconds kMinimum(1750000);
+    if (baud <= 0) {
+        return kMinimum;
+    }
+    return std::max(kMinimum, std::chrono::nanoseconds(42LL * 1000000000LL / baud));
+}
+
+}  // namespace
+
 struct SimDrive::Impl {
     explicit Impl(SimOptions o) : options(std::move(o)) {}
 
@@ -54,6 +69,11 @@ struct SimDrive::Impl {
     DriveState* state = nullptr;  // the selected unit's, for the test and control calls
     FaultSwitches faults;
     std::vector<SimRequest> requests;
+    // When the last reply's last byte was due on the line, and how often a
+    // request came before that reply and the master's silence after it were
+    // over: two masters (or two threads of one) on the line.
+    std::optional<Clock::time_point> lastReplyEnd;
+    std::uint64_t overlaps = 0;
     std::vector<std::uint8_t> garbage;
     bool closeRequested = false;
 
@@ -155,6 +175,9 @@ void SimDrive::Impl::Process(const ReceivedFrame& frame) {
             requests.erase(requests.begin(), requests.begin() + kMaxRecordedRequests / 2);
         }
         requests.push_back({frame.bytes, frame.firstByte, frame.lastByte});
+        if (lastReplyEnd && frame.firstByte < *lastReplyEnd + MasterSilence(line.Baud())) {
+            ++overlaps;
+        }
         if (frame.skipped) {
             return;
         }
@@ -211,7 +234,14 @@ void SimDrive::Impl::Process(const ReceivedFrame& frame) {
     if (!WaitUntil(start) || outcome.bytes.empty() || !line.IsOpen()) {
         return;
     }
+    // Bytes waiting now were sent while this request was still unanswered.
+    const bool early = line.InputPending();
     line.Write(misheard ? Garble(outcome.bytes) : outcome.bytes, wireBaud, start, wake[0]);
+    std::lock_guard lock(mutex);
+    overlaps += early ? 1 : 0;
+    lastReplyEnd = start + (wireBaud > 0 ? std::chrono::nanoseconds(10'000'000'000LL / wireBaud) *
+                                               static_cast<long>(outcome.bytes.size())
+                                         : std::chrono::nanoseconds(0));
 }
 
 void SimDrive::Impl::Serve() {
@@ -445,6 +475,11 @@ std::vector<SimRequest> SimDrive::Requests() const {
 void SimDrive::ClearRequests() {
     std::lock_guard lock(impl_->mutex);
     impl_->requests.clear();
+}
+
+std::uint64_t SimDrive::Overlaps() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->overlaps;
 }
 
 std::uint64_t SimDrive::SampleOverflows() const {

@@ -84,6 +84,9 @@ public:
     void SetCoil(int index, bool on);
     std::vector<SimRequest> Requests() const;  // every frame received so far
     void ClearRequests();
+    // Requests that reached the line before the previous reply and the
+    // master's silence after it were over.
+    std::uint64_t Overlaps() const;
     std::uint64_t SampleOverflows() const;  // samples lost to a full drive-side buffer
 
     // Fault injection; each applies to the next replies on the line, whichever

@@ -17,8 +17,8 @@
 #include "drive/app/kelvara_app.h"
 #include "drive/app/status_bar_text.h"
 #include "link/line_stats.h"
-#include "ui/app/line_health_mark.h"
 #include "ui/app/about_dialog.h"
+#include "ui/app/line_health_mark.h"
 #include "ui/cam/cam_page.h"
 #include "ui/comm/comm_page.h"
 #include "ui/params/param_page.h"
@@ -247,8 +247,8 @@ void MainWindow::LayOutBars() {
         panes_[2]->setFixedWidth(w.maker);
         // The four widths add up to more than the window; the last pane
         // takes what is left rather than pushing past the edge.
-        const int used = 24 + w.link + w.maker + healthMark_->width() +
-                         5 * statusBar_->layout()->spacing() + 8;
+        const int used =
+            24 + w.link + w.maker + healthMark_->width() + 5 * statusBar_->layout()->spacing() + 8;
         panes_[3]->setFixedWidth(std::max(0, std::min(w.clock, clientWidth - used)));
     }
     // The tab control's table leaves 7/212 of the client height below it,
