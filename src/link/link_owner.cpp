@@ -13,6 +13,7 @@ bool LinkOwner::Stopped() const {
 }
 
 void LinkOwner::Restart() {
+    std::lock_guard<std::mutex> one(restartMutex_);
     std::unique_lock<std::mutex> lock(mutex_);
     if (!ended_) {
         return;  // running, or a stop still waiting for its job

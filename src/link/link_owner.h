@@ -79,6 +79,7 @@ private:
     bool HasWorkOf(Sender sender) const;  // under mutex_
 
     mutable std::mutex mutex_;
+    std::mutex restartMutex_;  // one Restart at a time
     std::condition_variable wake_;
     std::condition_variable done_;
     std::deque<Entry> user_;

@@ -31,7 +31,7 @@ std::string ParamsDrive::Start(const ParamsTestTables& tables, int wireBaud, int
     app.paramImage.fill(0);
     app.commError = 0;
     LinkOpenError why = LinkOpenError::None;
-    app.modbusCtx = OpenLink(drive_->SlavePath(), baud, 1, &why);
+    app.SwapLink(OpenLink(drive_->SlavePath(), baud, 1, &why));
     if (app.modbusCtx == nullptr) {
         return "cannot open " + drive_->SlavePath();
     }
@@ -45,9 +45,8 @@ void ParamsDrive::Disconnect() {
     CKelvaraApp& app = theApp();
     app.connected = 0;
     if (app.modbusCtx != nullptr) {
-        // The link's thread may still run a poll of the page just gone.
-        app.StopLink(std::chrono::seconds(10));
-        CloseLink(app.modbusCtx);
+        // On the link's thread: a poll of the page just gone may still run.
+        app.SwapLink(nullptr);
     }
 }
 

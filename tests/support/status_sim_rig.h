@@ -53,15 +53,14 @@ public:
             return false;
         }
         LinkOpenError why = LinkOpenError::None;
-        app.modbusCtx = OpenLink(drive_->SlavePath(), baud_, 1, &why);
+        app.SwapLink(OpenLink(drive_->SlavePath(), baud_, 1, &why));
         app.connected = app.modbusCtx != nullptr ? 1 : 0;
         return app.modbusCtx != nullptr;
     }
     void Disconnect() {
         theApp().connected = 0;
-        // The link's thread may still run a poll of the page just gone.
-        theApp().StopLink(std::chrono::seconds(10));
-        CloseLink(theApp().modbusCtx);
+        // On the link's thread: a poll of the page just gone may still run.
+        theApp().SwapLink(nullptr);
     }
     sim::SimDrive& drive() { return *drive_; }
     // Fixes the first 16 inputs (coils) to the bits of `mask`; left alone, the

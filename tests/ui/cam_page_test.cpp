@@ -44,16 +44,15 @@ protected:
         page_.reset();
         app_.connected = 0;
         if (app_.modbusCtx != nullptr) {
-            // The link's thread may still run a poll of the page just gone.
-            app_.StopLink(std::chrono::seconds(10));
-            CloseLink(app_.modbusCtx);
+            // On the link's thread: a poll of the page just gone may still run.
+            app_.SwapLink(nullptr);
         }
         app_.cfg = CReadCfgFile{};
         app_.commError = 0;
     }
     void Connect() {
         LinkOpenError why = LinkOpenError::None;
-        app_.modbusCtx = OpenLink(f_.path(), 115200, 1, &why);
+        app_.SwapLink(OpenLink(f_.path(), 115200, 1, &why));
         ASSERT_NE(app_.modbusCtx, nullptr);
         app_.connected = 1;
         f_.sim().ClearRequests();

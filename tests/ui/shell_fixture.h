@@ -32,9 +32,8 @@ protected:
     static void ResetApp() {
         CKelvaraApp& a = theApp();
         if (a.modbusCtx != nullptr) {
-            // The link's thread may still run a poll of the page just gone.
-            a.StopLink(std::chrono::seconds(10));
-            CloseLink(a.modbusCtx);
+            // On the link's thread: a poll of the page just gone may still run.
+            a.SwapLink(nullptr);
         }
         a.connected = 0;
         a.commError = 0;

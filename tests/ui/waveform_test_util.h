@@ -67,7 +67,7 @@ protected:
         CKelvaraApp& app = theApp();
         app.cfg = TestCfg();
         LinkOpenError error = LinkOpenError::None;
-        app.modbusCtx = OpenLink(fixture_->path(), 115200, 1, &error);
+        app.SwapLink(OpenLink(fixture_->path(), 115200, 1, &error));
         ASSERT_NE(app.modbusCtx, nullptr);
         app.connected = 1;
         app.commError = 0;
@@ -84,9 +84,8 @@ protected:
         page_.reset();
         CKelvaraApp& app = theApp();
         app.connected = 0;
-        // The link's thread may still run a poll of the page just gone.
-        app.StopLink(std::chrono::seconds(10));
-        CloseLink(app.modbusCtx);
+        // On the link's thread: a poll of the page just gone may still run.
+        app.SwapLink(nullptr);
         app.cfg = CReadCfgFile{};
     }
 

@@ -18,18 +18,21 @@ using Priority = LinkOwner::Priority;
 // A line on which nothing ever answers: every read waits out its time-out.
 class SilentLine : public ByteLine {
 public:
+    explicit SilentLine(std::atomic<int>& writes) : writes_(writes) {}
     long Read(std::uint8_t*, std::size_t, std::chrono::microseconds timeout) override {
         std::this_thread::sleep_for(timeout);
         return 0;
     }
     bool Write(const std::uint8_t*, std::size_t, std::chrono::milliseconds) override {
-        ++writes;
+        ++writes_;
         return true;
     }
     bool WaitInput(std::chrono::milliseconds) override { return false; }
     void FlushInput() override {}
     bool Lost() override { return false; }
-    std::atomic<int> writes{0};
+
+private:
+    std::atomic<int>& writes_;  // outlives the line, which the owner closes
 };
 
 // Holds the link thread until released, so the test can queue behind it.
@@ -146,7 +149,8 @@ TEST(LinkOwner, CallHandsBackTheResultAndRunsOnTheLinkThread) {
 
 TEST(LinkOwner, StopEndsALongSequenceOnASilentLineAndClosesThePort) {
     auto owner = std::make_unique<LinkOwner>();
-    auto* line = new SilentLine;
+    std::atomic<int> writes{0};
+    auto* line = new SilentLine(writes);
     std::atomic<int> failures{0};
     std::atomic<bool> started{false};
     owner->Post(&kPage, Priority::User, [&](LinkPort*& port) {
@@ -171,7 +175,7 @@ TEST(LinkOwner, StopEndsALongSequenceOnASilentLineAndClosesThePort) {
     }
     EXPECT_TRUE(owner->Stop(30s));
     EXPECT_EQ(failures.load(), 10000);
-    EXPECT_LT(line->writes.load(), 10000);  // the rest failed before being sent
+    EXPECT_LT(writes.load(), 10000);  // the rest failed before being sent
     EXPECT_FALSE(owner->Post(&kPage, Priority::User, [](LinkPort*&) {}));
     owner.reset();
 }

@@ -44,6 +44,13 @@ std::filesystem::path ExecutableDir() {
     return exe.parent_path();
 }
 
+void CKelvaraApp::SwapLink(LinkPort* port) {
+    Link().Call(this, LinkOwner::Priority::User, [port](LinkPort*& slot) {
+        CloseLink(slot);
+        slot = port;
+    });
+}
+
 void CKelvaraApp::StartUp() {
     if (exeDir.empty()) {
         exeDir = ExecutableDir();

@@ -70,6 +70,10 @@ public:
     // Cancels the link's background work, ends its jobs quickly, closes the
     // port and the thread; waits at most `limit`.
     bool StopLink(std::chrono::milliseconds limit);
+    // Closes the open line and puts `port` (may be nullptr) in its place, in a
+    // job of the link's thread, so no job of a page ever meets a port
+    // half-closed. Waits for it.
+    void SwapLink(LinkPort* port);
 
     // Group transfers between the drive and paramImage (parameter_group.cpp).
     // Both return false at once when no link is open. A read goes in requests

@@ -8,7 +8,7 @@
 
 namespace {
 
-// libmodbus refuses a bit read of more than this many bits in one request.
+// Modbus allows no more than this many bits in one read request.
 constexpr int kMaxBitsPerRead = regmap::kMaxReadBits;
 
 enum CheckColumn { kCheckStateIndex = 0, kCheckActiveValue = 2 };
