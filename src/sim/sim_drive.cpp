@@ -51,6 +51,12 @@ std::chrono::nanoseconds MasterSilence(int baud) {
     return std::max(kMinimum, std::chrono::nanoseconds(42LL * 1000000000LL / baud));
 }
 
+// The noise of the k-th spectrum measurement depends on k alone, not on how
+// many other requests came before it.
+std::uint32_t SpectrumSeed(const std::vector<std::uint8_t>& frame, std::uint32_t& measured) {
+    return frame.size() > 1 && frame[1] == 0x66 ? measured++ : measured;
+}
+
 }  // namespace
 
 struct SimDrive::Impl {
@@ -195,14 +201,15 @@ void SimDrive::Impl::Process(const ReceivedFrame& frame) {
         } else if (frame.crcOk && !frame.bytes.empty() && frame.bytes[0] == 0) {
             // A broadcast is carried out by all and answered by none.
             for (Unit& unit : units) {
-                HandleRequest(frame.bytes, unit.station, *unit.state, faults, unit.spectrumCount++,
-                              Clock::now());
+                HandleRequest(frame.bytes, unit.station, *unit.state, faults,
+                              SpectrumSeed(frame.bytes, unit.spectrumCount), Clock::now());
             }
         } else if (frame.crcOk) {
             Unit* unit = frame.bytes.empty() ? nullptr : UnitAt(frame.bytes[0]);
             if (unit != nullptr) {
-                outcome = HandleRequest(frame.bytes, unit->station, *unit->state, faults,
-                                        unit->spectrumCount++, Clock::now());
+                outcome =
+                    HandleRequest(frame.bytes, unit->station, *unit->state, faults,
+                                  SpectrumSeed(frame.bytes, unit->spectrumCount), Clock::now());
             }
         } else if (!options.silentOnBadCrc) {
             const Unit* unit = frame.bytes.empty() ? nullptr : UnitAt(frame.bytes[0]);

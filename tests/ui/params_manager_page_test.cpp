@@ -15,6 +15,7 @@
 #include "drive/params/param_snapshot.h"
 #include "drive/params/parameter_file.h"
 #include "support/params_drive.h"
+#include "ui/link_settle.h"
 #include "ui/params/param_compare_dialog.h"
 #include "ui/params/param_group_page.h"
 #include "ui/params/param_page.h"
@@ -154,6 +155,7 @@ TEST_F(ParamsManagerPage, ImportAndCellEditReportWhatTheDriveDidNotTake) {
     LoadFile({{7, 70}, {110, 900}});
     drive.sim().ClampWrites(110, 100);
     page->OnImport();
+    SettleLink();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("读回校验"));
     EXPECT_EQ(prompts.messages[0].text,

@@ -29,6 +29,7 @@
 #include "ui/params/parameter_grid.h"
 #include "ui/params/report_pdf.h"
 #include "ui/params/snapshot_dialog.h"
+#include "ui/widgets/link_jobs.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
 
@@ -82,7 +83,10 @@ void ParameterPage::JumpTo(int group, int row) {
 bool ParameterPage::SnapshotBeforeWrite() {
     std::filesystem::path path;
     std::u16string error;
-    if (TakeSnapshot(theApp(), SnapshotFolder(), path, error)) {
+    const std::filesystem::path folder = SnapshotFolder();
+    const bool taken = RunLinkCommand(
+        this, [&](LinkPort*&) { return TakeSnapshot(theApp(), folder, path, error); });
+    if (taken) {
         return true;
     }
     // No way back then: the user decides whether to go on without one.
@@ -131,7 +135,7 @@ void ParameterPage::OnCompare() {
     if (!RequireLink()) {
         return;
     }
-    ReadAllParameterGroups(theApp());
+    RunLinkCommand(this, [](LinkPort*&) { return ReadAllParameterGroups(theApp()); });
     if (compareDialog_ == nullptr) {
         compareDialog_ = new ParameterCompareDialog(this);
         compareDialog_->setWindowFlag(Qt::Window);
@@ -175,7 +179,8 @@ void ParameterPage::WriteSelected() {
     input.drive = &now;
     const WritePlan plan = PlanParameterWrites(app.cfg, input);
     const JournalActionScope action(app, "parameter page write selected");
-    const WriteOutcome out = WritePlannedRows(app, plan);
+    const WriteOutcome out =
+        RunLinkCommand(this, [&](LinkPort*&) { return WritePlannedRows(app, plan); });
     RefreshCurrentGroup();
     compareDialog_->SetDifferences(DiffParameterValues(DriveGroups(app), file));
     if (out.failedRegister >= 0) {
@@ -195,7 +200,7 @@ void ParameterPage::OnRestoreSnapshotList() {
         return;
     }
     CKelvaraApp& app = theApp();
-    ReadAllParameterGroups(app);
+    RunLinkCommand(this, [&app](LinkPort*&) { return ReadAllParameterGroups(app); });
     const ParameterGroupValues now = DriveGroups(app);
     std::vector<SnapshotRow> rows;
     for (const SnapshotInfo& s : ListSnapshots(SnapshotFolder())) {
@@ -232,7 +237,8 @@ void ParameterPage::RestoreSnapshot(const QString& path) {
         return;
     }
     const JournalActionScope action(app, "parameter page restore snapshot");
-    const RestoreOutcome r = RestoreParameters(app, load.values);
+    const RestoreOutcome r =
+        RunLinkCommand(this, [&](LinkPort*&) { return RestoreParameters(app, load.values); });
     RefreshCurrentGroup();
     if (!r.plan.outOfLimits.empty()) {
         ThePrompter().Message(Lines(r.plan.outOfLimits), ToQString(kRangeErrorCaption),
@@ -272,7 +278,9 @@ void ParameterPage::OnExportCsv() {
     }
     CKelvaraApp& app = theApp();
     ParameterGroupValues drive;
-    const bool haveDrive = app.connected != 0 && ReadAllParameterGroups(app);
+    const bool haveDrive = app.connected != 0 && RunLinkCommand(this, [&app](LinkPort*&) {
+                               return ReadAllParameterGroups(app);
+                           });
     if (haveDrive) {
         drive = DriveGroups(app);
     }
@@ -290,7 +298,7 @@ bool ParameterPage::WriteCommissioningReport(const QString& pdfPath, const QStri
                                              const QString& remark) {
     CKelvaraApp& app = theApp();
     if (app.connected != 0) {
-        ReadAllParameterGroups(app);
+        RunLinkCommand(this, [&app](LinkPort*&) { return ReadAllParameterGroups(app); });
     }
     CommissioningReport report;
     const std::tm now = LocalCalendarTime(std::time(nullptr));
