@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +33,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// The window's first paints and the pages' first reads are not what is
+// measured: the loop runs this long before the probe starts.
+constexpr int kWarmUpMs = 1500;
 
 class StallProbe {
 public:
@@ -141,6 +145,7 @@ void Status(benchmark::State& state, int baud) {
         }
         rig.Show(MainWindow::kStatusTab);
         auto* page = rig.Page<StatusPage>(MainWindow::kStatusTab);
+        QTest::qWait(kWarmUpMs);
         StallProbe probe;
         probe.Start();
         const auto before = page->PollsShown();
@@ -160,6 +165,7 @@ void LinkCheckSilent(benchmark::State& state, int baud) {
             return;
         }
         rig.Show(MainWindow::kCommTab);
+        QTest::qWait(kWarmUpMs);
         StallProbe probe;
         probe.Start();
         QTest::qWait(10000);
@@ -182,6 +188,7 @@ void Backup(benchmark::State& state, int baud) {
         prompts.fileReplies.push_back(QString::fromStdString((out.path() / "b.dat").string()));
         int last = -1;
         QObject::connect(page, &ParameterPage::progressSet, [&last](int p) { last = p; });
+        QTest::qWait(kWarmUpMs);
         StallProbe probe;
         probe.Start();
         page->OnBackup();
@@ -204,6 +211,7 @@ void WaveformTabSwitch(benchmark::State& state, int baud) {
         }
         RecordingPrompter prompts;
         auto* page = rig.Page<WaveformPage>(MainWindow::kWaveTab);
+        QTest::qWait(kWarmUpMs);
         StallProbe probe;
         probe.Start();
         QElapsedTimer spent;
