@@ -7,8 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "drive/app/kelvara_app.h"
 #include "link/link_owner.h"
 #include "link/link_requests_ex.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -178,6 +180,40 @@ TEST(LinkOwner, StopEndsALongSequenceOnASilentLineAndClosesThePort) {
     EXPECT_LT(writes.load(), 10000);  // the rest failed before being sent
     EXPECT_FALSE(owner->Post(&kPage, Priority::User, [](LinkPort*&) {}));
     owner.reset();
+}
+
+// Closing the program while a long transfer runs on a drive that no longer
+// answers: the settings are written and the link lets go, without waiting
+// for the transfer to run its course.
+TEST(LinkOwner, ExitDuringALongTransferEndsAndWritesTheSettings) {
+    TempDir dir;
+    CKelvaraApp& app = theApp();
+    app.exeDir = dir.path();
+    std::atomic<int> writes{0};
+    std::atomic<bool> started{false};
+    app.SwapLink(nullptr);
+    app.Link().Post(&kPage, Priority::User, [&](LinkPort*& port) {
+        port = new LinkPort;
+        port->line = std::make_unique<SilentLine>(writes);
+    });
+    app.connected = 1;
+    app.Link().Post(&kPage, Priority::User, [&](LinkPort*& port) {
+        started = true;
+        for (int i = 0; i < 10000; ++i) {
+            std::uint16_t word = 0;
+            int code = 0;
+            ReadRegistersEx(port, 0, 1, &word, code);
+        }
+    });
+    while (!started) {
+        std::this_thread::yield();
+    }
+    app.ShutDown();
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "system.ini"));
+    EXPECT_EQ(app.connected, 0);
+    EXPECT_EQ(app.modbusCtx, nullptr);
+    EXPECT_LT(writes.load(), 10000);
+    app.exeDir.clear();
 }
 
 }  // namespace
