@@ -43,35 +43,50 @@ public:
     StallProbe() {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            gapsMs_.push_back(static_cast<double>(now - last_) / 1e6);
+            Note(static_cast<double>(now - last_) / 1e6);
             last_ = now;
         });
     }
     void Start() {
-        gapsMs_.clear();
+        counts_.assign(kBuckets, 0);
+        total_ = 0;
+        max_ = 0;
         clock_.start();
         last_ = 0;
         timer_.start(0);
     }
     void Stop() { timer_.stop(); }
     double Percentile(double p) const {
-        if (gapsMs_.empty()) {
-            return 0;
+        const auto wanted = static_cast<std::uint64_t>(p * static_cast<double>(total_));
+        std::uint64_t seen = 0;
+        for (std::size_t i = 0; i < counts_.size(); ++i) {
+            seen += counts_[i];
+            if (seen > wanted) {
+                return static_cast<double>(i + 1) * kBucketMs;
+            }
         }
-        std::vector<double> sorted = gapsMs_;
-        std::sort(sorted.begin(), sorted.end());
-        const auto i = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1));
-        return sorted[i];
+        return max_;
     }
-    double Max() const {
-        return gapsMs_.empty() ? 0 : *std::max_element(gapsMs_.begin(), gapsMs_.end());
-    }
+    double Max() const { return max_; }
 
 private:
+    // Millions of turns in ten seconds: kept as a histogram, since a growing
+    // list of every gap would itself stall the loop when it is copied.
+    static constexpr double kBucketMs = 0.01;
+    static constexpr std::size_t kBuckets = 100000;  // up to 1 s
+    void Note(double ms) {
+        const auto i = std::min(static_cast<std::size_t>(ms / kBucketMs), kBuckets - 1);
+        ++counts_[i];
+        ++total_;
+        max_ = std::max(max_, ms);
+    }
+
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = 0;
-    std::vector<double> gapsMs_;
+    std::vector<std::uint64_t> counts_;
+    std::uint64_t total_ = 0;
+    double max_ = 0;
 };
 
 std::filesystem::path ShippedConfig() {
