@@ -150,9 +150,11 @@ TEST_F(WaveformJogTest, HoldingRunsTheMotorAndReleaseAlwaysStopsIt) {
     EXPECT_TRUE(prompts_.messages.empty());
 
     // A press whose write fails four times: the message, and the stop still goes out.
-    drive().DropReplies(4);
+    // Refused by register, so the worker's idle link check cannot take the fault.
+    drive().ExceptionForRegister(61165, 4);
     drive().ClearRequests();
     Press(plus);
+    drive().ExceptionForRegister(61165, 0);
     Release(plus);
     EXPECT_TRUE(prompts_.LastText().startsWith(QStringLiteral("地址61165写入失败，失败代码:")))
         << prompts_.LastText().toStdString();
