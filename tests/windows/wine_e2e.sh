@@ -46,15 +46,17 @@ fail=0
 both() {
     local name=$1
     shift
+    local fields=${FIELDS:-1-}
     local win_status=0 linux_status=0
     "$wine_run" "$win_ctl" --port COM7 "$@" >"$name.win" 2>"$name.win.err" </dev/null ||
         win_status=$?
     "$linux_ctl" --device "$pts" "$@" >"$name.linux" 2>"$name.linux.err" </dev/null ||
         linux_status=$?
-    tr -d '\r' <"$name.win" >"$name.win.txt"
-    if [ "$win_status" != "$linux_status" ] || ! cmp -s "$name.win.txt" "$name.linux"; then
+    tr -d '\r' <"$name.win" | cut -d' ' -f"$fields" >"$name.win.txt"
+    cut -d' ' -f"$fields" <"$name.linux" >"$name.linux.txt"
+    if [ "$win_status" != "$linux_status" ] || ! cmp -s "$name.win.txt" "$name.linux.txt"; then
         echo "FAIL $name: Windows exit $win_status, Linux exit $linux_status"
-        diff "$name.win.txt" "$name.linux" | head -20 || true
+        diff "$name.win.txt" "$name.linux.txt" | head -20 || true
         cat "$name.win.err"
         fail=1
     else
@@ -66,7 +68,9 @@ both read-params read 100 20
 both write-param write 101 300
 both read-back read 101 1
 grep -qx "101 300" read-back.linux || { echo "FAIL the write did not reach the drive"; fail=1; }
-both read-inputs read-inputs 0 16
+# The simulated drive walks its inputs on its own: only the addresses and the
+# count of values can agree between two reads.
+FIELDS=1 both read-inputs read-inputs 0 16
 both read-coils read-coils 0 8
 
 # Backups: the Windows one first, so a value changed by either side shows.
