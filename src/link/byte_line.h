@@ -14,6 +14,12 @@
 // Why a port could not be opened, so the user can be told what to fix.
 enum class LinkOpenError { None, CreateFailed, PermissionDenied, Busy, NotFound, Other };
 
+inline void SetOpenError(LinkOpenError* error, LinkOpenError value) {
+    if (error != nullptr) {
+        *error = value;
+    }
+}
+
 class ByteLine : public rtu::ByteSource {
 public:
     // Writes all of `data` or gives up once `limit` has passed; false when not

@@ -153,7 +153,6 @@ void LinkOwner::Run() {
         lock.lock();
         busy_ = false;
         running_ = nullptr;
-        ++finished_;
         done_.notify_all();
     }
     lock.unlock();

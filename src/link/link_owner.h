@@ -53,8 +53,6 @@ public:
     // job at all); false when `limit` passed first.
     bool WaitFor(Sender sender, std::chrono::milliseconds limit);
     bool Idle();
-    // Jobs finished so far, so a waiter can tell whether work is still moving.
-    std::uint64_t Finished() const { return finished_.load(); }
     bool OnLinkThread() const { return std::this_thread::get_id() == threadId_.load(); }
 
     // Drops background work and runs the user's commands still queued; when
@@ -88,7 +86,6 @@ private:
     bool busy_ = false;
     bool stopping_ = false;
     bool ended_ = false;
-    std::atomic<std::uint64_t> finished_{0};
     std::atomic<bool> cancelled_{false};
     LinkPort* ownPort_ = nullptr;
     LinkPort*& port_;  // touched on the link thread only

@@ -2,21 +2,11 @@
 
 int lastBaudRate = 0;
 
-namespace {
-
-void SetError(LinkOpenError* error, LinkOpenError value) {
-    if (error != nullptr) {
-        *error = value;
-    }
-}
-
-}  // namespace
-
 LinkPort* OpenLink(const std::string& device, int baud, int station, LinkOpenError* error) {
-    SetError(error, LinkOpenError::None);
+    SetOpenError(error, LinkOpenError::None);
     lastBaudRate = baud;
     if (station < 0 || station > 247) {
-        SetError(error, LinkOpenError::CreateFailed);
+        SetOpenError(error, LinkOpenError::CreateFailed);
         return nullptr;
     }
     auto line = OpenSerialLine(device, baud, error);

@@ -171,39 +171,33 @@ private:
     int fd_;
 };
 
-void SetError(LinkOpenError* error, LinkOpenError value) {
-    if (error != nullptr) {
-        *error = value;
-    }
-}
-
 }  // namespace
 
 std::unique_ptr<ByteLine> OpenSerialLine(const std::string& device, int baud,
                                          LinkOpenError* error) {
-    SetError(error, LinkOpenError::None);
+    SetOpenError(error, LinkOpenError::None);
     speed_t speed = B0;
     if (device.empty() || !SpeedOf(baud, speed)) {
-        SetError(error, LinkOpenError::CreateFailed);
+        SetOpenError(error, LinkOpenError::CreateFailed);
         return nullptr;
     }
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        SetError(error, ErrorFromErrno(errno));
+        SetOpenError(error, ErrorFromErrno(errno));
         return nullptr;
     }
     // Two programs on one RS-485 line would take each other's replies.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
-        SetError(error, err == EWOULDBLOCK ? LinkOpenError::Busy : ErrorFromErrno(err));
+        SetOpenError(error, err == EWOULDBLOCK ? LinkOpenError::Busy : ErrorFromErrno(err));
         return nullptr;
     }
     termios tios{};
     if (::tcgetattr(fd, &tios) != 0) {
         const int err = errno;
         ::close(fd);
-        SetError(error, err == ENOTTY ? LinkOpenError::Other : ErrorFromErrno(err));
+        SetOpenError(error, err == ENOTTY ? LinkOpenError::Other : ErrorFromErrno(err));
         return nullptr;
     }
     // Raw bytes: no echo, no line editing, no translation of CR or NL, no
@@ -218,7 +212,7 @@ std::unique_ptr<ByteLine> OpenSerialLine(const std::string& device, int baud,
         ::tcsetattr(fd, TCSANOW, &tios) != 0) {
         const int err = errno;
         ::close(fd);
-        SetError(error, ErrorFromErrno(err));
+        SetOpenError(error, ErrorFromErrno(err));
         return nullptr;
     }
     return std::make_unique<PosixLine>(fd);

@@ -191,26 +191,20 @@ private:
     DWORD writeTimeout_ = 0;
 };
 
-void SetError(LinkOpenError* error, LinkOpenError value) {
-    if (error != nullptr) {
-        *error = value;
-    }
-}
-
 }  // namespace
 
 std::unique_ptr<ByteLine> OpenSerialLine(const std::string& device, int baud,
                                          LinkOpenError* error) {
-    SetError(error, LinkOpenError::None);
+    SetOpenError(error, LinkOpenError::None);
     if (device.empty() || !SupportedBaud(baud)) {
-        SetError(error, LinkOpenError::CreateFailed);
+        SetOpenError(error, LinkOpenError::CreateFailed);
         return nullptr;
     }
     // No sharing: two programs on one RS-485 line would take each other's replies.
     const HANDLE handle = ::CreateFileW(DevicePath(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                         nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        SetError(error, ErrorFromLastError(::GetLastError()));
+        SetOpenError(error, ErrorFromLastError(::GetLastError()));
         return nullptr;
     }
     DCB dcb{};
@@ -218,7 +212,7 @@ std::unique_ptr<ByteLine> OpenSerialLine(const std::string& device, int baud,
     if (!::GetCommState(handle, &dcb)) {
         // Opened, but not a serial port.
         ::CloseHandle(handle);
-        SetError(error, LinkOpenError::Other);
+        SetOpenError(error, LinkOpenError::Other);
         return nullptr;
     }
     // Raw bytes, 8N1, no flow control, no character replaced or dropped.
@@ -240,7 +234,7 @@ std::unique_ptr<ByteLine> OpenSerialLine(const std::string& device, int baud,
     dcb.fAbortOnError = FALSE;
     auto line = std::make_unique<WinLine>(handle);
     if (!::SetCommState(handle, &dcb)) {
-        SetError(error, ErrorFromLastError(::GetLastError()));
+        SetOpenError(error, ErrorFromLastError(::GetLastError()));
         return nullptr;  // the line closes the handle
     }
     ::PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);

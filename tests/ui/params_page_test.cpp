@@ -10,13 +10,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "ui/link_settle.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/parameter_file.h"
 #include "link/modbus_link.h"
 #include "support/params_drive.h"
 #include "ui/app/main_window.h"
+#include "ui/link_settle.h"
 #include "ui/params/out_of_range_dialog.h"
 #include "ui/params/param_group_page.h"
 #include "ui/params/param_page.h"

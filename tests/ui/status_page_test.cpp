@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "support/status_sim_rig.h"
-#include "ui/status/status_page.h"
 #include "ui/link_settle.h"
+#include "ui/status/status_page.h"
 #include "ui/widgets/recording_prompter.h"
 
 using namespace Qt::StringLiterals;

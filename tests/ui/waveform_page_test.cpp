@@ -4,8 +4,8 @@
 #include <QComboBox>
 #include <QTimer>
 
-#include "ui/link_settle.h"
 #include "base/text_util.h"
+#include "ui/link_settle.h"
 #include "waveform_test_util.h"
 
 namespace waveform_test {

@@ -12,28 +12,8 @@
 #include "drive/app/kelvara_app.h"
 #include "link/link_owner.h"
 
-template <typename Work, typename Done>
-bool PostLinkJob(QObject* receiver, LinkOwner::Priority priority, Work work, Done done,
-                 std::string key = {}) {
-    QPointer<QObject> alive(receiver);
-    return theApp().Link().Post(
-        receiver, priority,
-        [alive, work = std::move(work), done = std::move(done)](LinkPort*& port) mutable {
-            auto result = work(port);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [alive, done, result = std::move(result)]() mutable {
-                    if (alive != nullptr) {
-                        done(std::move(result));
-                    }
-                },
-                Qt::QueuedConnection);
-        },
-        std::move(key));
-}
-
 // A callable for the link thread that hands `value` to `show` on the GUI
-// thread while `receiver` exists: progress of a job under way. Made on the GUI
+// thread while `receiver` exists: a job's progress or its result. Made on the GUI
 // thread, where the guard may be taken.
 template <typename Show>
 auto GuiReporter(QObject* receiver, Show show) {
@@ -48,6 +28,16 @@ auto GuiReporter(QObject* receiver, Show show) {
             },
             Qt::QueuedConnection);
     };
+}
+
+template <typename Work, typename Done>
+bool PostLinkJob(QObject* receiver, LinkOwner::Priority priority, Work work, Done done,
+                 std::string key = {}) {
+    auto deliver = GuiReporter(receiver, std::move(done));
+    return theApp().Link().Post(
+        receiver, priority,
+        [work = std::move(work), deliver](LinkPort*& port) mutable { deliver(work(port)); },
+        std::move(key));
 }
 
 // A user's command that the window waits for: the work runs on the link
