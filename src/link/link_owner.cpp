@@ -121,8 +121,14 @@ bool LinkOwner::Stop(std::chrono::milliseconds limit) {
         ended = done_.wait_for(lock, limit - limit / 2, [this] { return ended_; });
     }
     lock.unlock();
-    if (ended && thread_.joinable()) {
-        thread_.join();
+    if (ended) {
+        // A worker's Restart may race this stop; the thread object is
+        // joined by one of them only, and never a thread started after.
+        std::lock_guard<std::mutex> one(restartMutex_);
+        std::lock_guard<std::mutex> state(mutex_);
+        if (ended_ && thread_.joinable()) {
+            thread_.join();
+        }
     }
     return ended;
 }

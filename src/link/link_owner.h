@@ -41,7 +41,9 @@ public:
 
     // Runs `work(port)` on the link thread and waits for its result. For
     // threads that may wait on the line (workers, the command line); on the
-    // link thread itself it runs at once.
+    // link thread itself it runs at once. When the job cannot run (stopped,
+    // or a background job cancelled while queued), `work` runs on the
+    // caller's thread with no port instead.
     template <typename Work>
     auto Call(Sender sender, Priority priority, Work work)
         -> decltype(work(std::declval<LinkPort*&>()));
@@ -102,17 +104,24 @@ auto LinkOwner::Call(Sender sender, Priority priority, Work work)
     }
     auto promise = std::make_shared<std::promise<Result>>();
     auto future = promise->get_future();
-    const bool queued = Post(sender, priority, [promise, &work](LinkPort*& port) {
-        if constexpr (std::is_void_v<Result>) {
-            work(port);
-            promise->set_value();
-        } else {
-            promise->set_value(work(port));
+    // Only the job holds the promise: a job dropped unrun (cancelled, or left
+    // behind by a stop) breaks it, which wakes the caller below.
+    const bool queued =
+        Post(sender, priority, [promise = std::move(promise), &work](LinkPort*& port) {
+            if constexpr (std::is_void_v<Result>) {
+                work(port);
+                promise->set_value();
+            } else {
+                promise->set_value(work(port));
+            }
+        });
+    if (queued) {
+        try {
+            return future.get();
+        } catch (const std::future_error&) {
+            // dropped before it ran: handled below as if the link had stopped
         }
-    });
-    if (!queued) {
-        LinkPort* none = nullptr;
-        return work(none);  // stopped: the job sees no port and fails as it would
     }
-    return future.get();
+    LinkPort* none = nullptr;
+    return work(none);  // the job sees no port and fails as it would
 }

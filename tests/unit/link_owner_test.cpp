@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -147,6 +148,41 @@ TEST(LinkOwner, CallHandsBackTheResultAndRunsOnTheLinkThread) {
         return owner.Call(&kPage, Priority::User, [](LinkPort*&) { return 3; });
     });
     EXPECT_EQ(inner, 3);
+}
+
+// A worker waiting in Call for a poll that a disconnect cancels while it is
+// queued must get an answer, or the page that joins the worker hangs.
+TEST(LinkOwner, ACallWhoseQueuedJobIsDroppedReturnsAsIfStopped) {
+    struct Case {
+        const char* name;
+        std::function<void(LinkOwner&)> drop;
+    };
+    const Case cases[] = {
+        {"cancel sender", [](LinkOwner& o) { o.CancelBackground(&kPage); }},
+        {"cancel all", [](LinkOwner& o) { o.CancelAllBackground(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkOwner owner;
+        Gate gate;
+        gate.Block(owner, &kOther);
+        std::atomic<bool> ranOnLink{false};
+        std::thread worker([&] {
+            const bool sawPort = owner.Call(&kPage, Priority::Background, [&](LinkPort*& port) {
+                ranOnLink = owner.OnLinkThread();
+                return port != nullptr;
+            });
+            EXPECT_FALSE(sawPort);
+        });
+        // Dropped only once it is queued behind the gate.
+        while (owner.WaitFor(&kPage, 0ms)) {
+            std::this_thread::yield();
+        }
+        c.drop(owner);
+        worker.join();
+        EXPECT_FALSE(ranOnLink.load());
+        gate.Open();
+    }
 }
 
 TEST(LinkOwner, StopEndsALongSequenceOnASilentLineAndClosesThePort) {

@@ -15,6 +15,7 @@ CKelvaraApp::~CKelvaraApp() {
 }
 
 LinkOwner& CKelvaraApp::Link() {
+    std::lock_guard<std::mutex> lock(linkMutex_);
     if (link_ == nullptr) {
         link_ = std::make_unique<LinkOwner>(modbusCtx);
     } else if (link_->Stopped()) {
@@ -25,7 +26,12 @@ LinkOwner& CKelvaraApp::Link() {
 
 bool CKelvaraApp::StopLink(std::chrono::milliseconds limit) {
     // The object itself stays: pages and workers hold it for their lifetime.
-    const bool ended = link_ == nullptr || link_->Stop(limit);
+    LinkOwner* link = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(linkMutex_);
+        link = link_.get();
+    }
+    const bool ended = link == nullptr || link->Stop(limit);
     connected = 0;
     return ended;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -98,6 +99,7 @@ public:
     std::filesystem::path ConfigPath() const { return exeDir / "Language" / "Define.cfg"; }
 
 private:
+    std::mutex linkMutex_;  // workers ask for the link too
     std::unique_ptr<LinkOwner> link_;
 };
 
