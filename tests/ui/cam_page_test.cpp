@@ -16,6 +16,7 @@
 #include "graph/graph_color.h"
 #include "graph_test_util.h"
 #include "link/modbus_link.h"
+#include "link_settle.h"
 #include "support/sim_fixture.h"
 #include "ui/cam/cam_page.h"
 #include "ui/params/parameter_grid.h"
@@ -58,7 +59,10 @@ protected:
         f_.sim().ClearRequests();
     }
     QLineEdit* Edit(int id) { return page_->ControlAs<QLineEdit>(id); }
-    void Click(int id) { QTest::mouseClick(page_->ControlAs<QPushButton>(id), Qt::LeftButton); }
+    void Click(int id) {
+        QTest::mouseClick(page_->ControlAs<QPushButton>(id), Qt::LeftButton);
+        SettleLink();
+    }
     void BuildWith(const QString& areas) {
         Edit(1404)->setText(areas);
         Click(1401);
@@ -341,6 +345,35 @@ TEST_F(CamPageTest, WritingSendsTheDrawnCurveAsTheCamBlock) {
     EXPECT_EQ(f_.sim().Holding(kStart + 5), 0xFFFF);
     EXPECT_EQ(DriveValue(0), 200000);
     EXPECT_EQ(app_.commError, 0);
+}
+
+// While the block waits for the line only this page is busy, and its message
+// comes once the transfer is over.
+TEST_F(CamPageTest, TransfersKeepThePageBusyUntilTheirOutcomeIsShown) {
+    Connect();
+    Click(1402);
+    for (const int button : {1421, 1438}) {
+        SCOPED_TRACE(button);
+        prompts_.Clear();
+        auto hold = std::make_unique<LinkHold>();
+        QTest::mouseClick(page_->ControlAs<QPushButton>(button), Qt::LeftButton);
+        EXPECT_TRUE(page_->Busy());
+        for (const int id : {1401, 1402, 1421, 1438, 1404}) {
+            EXPECT_FALSE(page_->Control(id)->isEnabled()) << id;
+        }
+        // A second click while busy is no second transfer.
+        page_->WriteCam();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompts_.messages.empty());
+        hold.reset();
+        SettleLink();
+        EXPECT_FALSE(page_->Busy());
+        for (const int id : {1401, 1402, 1421, 1438, 1404}) {
+            EXPECT_TRUE(page_->Control(id)->isEnabled()) << id;
+        }
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0].caption, u"Success"_s);
+    }
 }
 
 TEST_F(CamPageTest, WriteRefusals) {

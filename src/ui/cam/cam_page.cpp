@@ -410,7 +410,6 @@ void CamPage::ShowCurve(bool speed, bool shown) {
 
 void CamPage::WriteCam() {
     CKelvaraApp& app = theApp();
-    CamMessage message;
     CamWriteInput input;
     // The link and the curve are checked before the fields are taken, so a
     // half-typed field does not hide the real reason.
@@ -421,20 +420,41 @@ void CamPage::WriteCam() {
     input.start = startRegister_;
     input.masterPulses = masterPulses_;
     input.slavePulses = slavePulses_;
-    RunLinkCommand(this, [&](LinkPort*&) { ::WriteCam(app, input, spline_, message); });
-    Tell(message);
+    // The block goes one register per request: seconds at a low rate, during
+    // which only this page waits. The job works on its own copy of the curve.
+    PostPageCommand(
+        this,
+        [&app, input, spline = spline_](LinkPort*&) {
+            CamMessage message;
+            ::WriteCam(app, input, spline, message);
+            return message;
+        },
+        [](const CamMessage& message) { Tell(message); });
 }
 
 void CamPage::ReadCam() {
     CKelvaraApp& app = theApp();
-    CamMessage message;
-    CamBlockContent content;
-    const bool ok = RunLinkCommand(
-        this, [&](LinkPort*&) { return ::ReadCam(app, startRegister_, content, message); });
-    Tell(message);
-    if (!ok) {
-        return;
-    }
+    struct Outcome {
+        bool ok = false;
+        CamMessage message;
+        CamBlockContent content;
+    };
+    PostPageCommand(
+        this,
+        [&app, start = startRegister_](LinkPort*&) {
+            Outcome o;
+            o.ok = ::ReadCam(app, start, o.content, o.message);
+            return o;
+        },
+        [this](const Outcome& o) {
+            Tell(o.message);
+            if (o.ok) {
+                ShowBlock(o.content);
+            }
+        });
+}
+
+void CamPage::ShowBlock(const CamBlockContent& content) {
     masterPulses_ = content.masterPulses;
     slavePulses_ = content.slavePulses;
     ShowFields();

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "drive/cam/cam_table.h"
+#include "drive/cam/cam_transfer.h"
 #include "math/cubic_spline.h"
 #include "ui/widgets/page_base.h"
 
@@ -53,6 +54,8 @@ private:
     bool ReadFields();
     // Shows every field in its control.
     void ShowFields();
+    // A block read from the drive: its fields and its table.
+    void ShowBlock(const CamBlockContent& content);
 
     void RebuildGrid();
     void OnCellEdited(int row, int column, QString& text);

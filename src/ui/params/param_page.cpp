@@ -222,7 +222,7 @@ bool ParameterPage::RequireLink() {
 }
 
 void ParameterPage::OnBackup() {
-    if (!RequireLink() || busy_) {
+    if (!RequireLink() || Busy()) {
         return;
     }
     SetProgress(10);
@@ -277,19 +277,8 @@ void ParameterPage::FinishBackup(const QString& file, bool allRead,
     SetProgress(100);
 }
 
-void ParameterPage::SetBusy(bool busy) {
-    busy_ = busy;
-    // Only this page waits; the rest of the window goes on.
-    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (w != progress_) {
-            w->setEnabled(!busy);
-        }
-    }
-    if (busy) {
-        setCursor(Qt::WaitCursor);
-    } else {
-        unsetCursor();
-    }
+bool ParameterPage::StaysEnabledWhenBusy(const QWidget* control) const {
+    return control == progress_;
 }
 
 void ParameterPage::OnLoadFile() {
@@ -328,7 +317,7 @@ void ParameterPage::OnLoadFile() {
 }
 
 void ParameterPage::OnImport() {
-    if (busy_) {
+    if (Busy()) {
         return;
     }
     if (!RequireLink()) {

@@ -81,13 +81,15 @@ signals:
     // with DestroyOutOfRangeDialog.
     void outOfRangeDialogCloseRequested();
 
+protected:
+    bool StaysEnabledWhenBusy(const QWidget* control) const override;
+
 private:
     void SetProgress(int value);
     void FinishImport(const ParameterGroupValues& values, bool written,
                       const std::u16string& errorText);
     void FinishBackup(const QString& file, bool allRead, const std::u16string& readError);
     // Disables the page (but its progress bar) while a command of it runs.
-    void SetBusy(bool busy);
     bool RequireLink();
     // Asks with Show Screen text askText first; "取消" leaves everything as it was.
     void RunDriveCommand(int reg, int askText, int failedText, int doneText, bool readGroupAfter);
@@ -113,5 +115,4 @@ private:
     QLineEdit* reportRemark_ = nullptr;
     long long sessionStart_ = 0;  // seconds since the epoch; the report's journal starts here
     bool parameterFileLoaded_ = false;
-    bool busy_ = false;
 };

@@ -11,6 +11,7 @@
 
 #include "drive/app/kelvara_app.h"
 #include "link/link_owner.h"
+#include "ui/widgets/page_base.h"
 
 // A callable for the link thread that hands `value` to `show` on the GUI
 // thread while `receiver` exists: a job's progress or its result. Made on the GUI
@@ -38,6 +39,27 @@ bool PostLinkJob(QObject* receiver, LinkOwner::Priority priority, Work work, Don
         receiver, priority,
         [work = std::move(work), deliver](LinkPort*& port) mutable { deliver(work(port)); },
         std::move(key));
+}
+
+// A user's command of `page`: the page is busy (controls disabled) until the
+// result is handed to `done` on the GUI thread; the rest of the window goes
+// on. False, and nothing runs, while the page is busy with another command or
+// once the link has stopped. `work` returns a value (its outcome).
+template <typename Work, typename Done>
+bool PostPageCommand(PageBase* page, Work work, Done done) {
+    if (page->Busy()) {
+        return false;
+    }
+    page->SetBusy(true);
+    const bool queued = PostLinkJob(page, LinkOwner::Priority::User, std::move(work),
+                                    [page, done = std::move(done)](auto result) {
+                                        page->SetBusy(false);
+                                        done(std::move(result));
+                                    });
+    if (!queued) {
+        page->SetBusy(false);
+    }
+    return queued;
 }
 
 // A user's command that the window waits for: the work runs on the link

@@ -61,3 +61,32 @@ void PageBase::showEvent(QShowEvent* event) {
         Relayout();
     }
 }
+
+bool PageBase::StaysEnabledWhenBusy(const QWidget*) const {
+    return false;
+}
+
+void PageBase::SetBusy(bool busy) {
+    if (busy == busy_) {
+        return;
+    }
+    busy_ = busy;
+    if (busy) {
+        // A control the page had disabled on purpose stays so afterwards.
+        for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w->isEnabled() && !w->isWindow() && !StaysEnabledWhenBusy(w)) {
+                w->setEnabled(false);
+                disabledByBusy_.emplace_back(w);
+            }
+        }
+        setCursor(Qt::WaitCursor);
+        return;
+    }
+    for (const QPointer<QWidget>& w : disabledByBusy_) {
+        if (w != nullptr) {
+            w->setEnabled(true);
+        }
+    }
+    disabledByBusy_.clear();
+    unsetCursor();
+}

@@ -24,6 +24,7 @@
 // Entries whose control does not exist are skipped. Message boxes and file
 // dialogs go through ThePrompter() (widgets/prompter.h), never directly.
 
+#include <QPointer>
 #include <QWidget>
 #include <vector>
 
@@ -65,12 +66,19 @@ public:
 
     // Places every table entry for the current client size.
     void Relayout();
+
+    // While a command of this page runs on the link, its controls are
+    // disabled and the cursor says so; the rest of the window goes on.
+    void SetBusy(bool busy);
+    bool Busy() const { return busy_; }
     // Last client size seen by a re-layout.
     QSize ClientSize() const { return clientSize_; }
 
 protected:
     // The part of the widget the table's rectangles refer to.
     virtual QRect ClientArea() const { return rect(); }
+    // A control that keeps working while the page is busy (a progress bar).
+    virtual bool StaysEnabledWhenBusy(const QWidget* control) const;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -81,5 +89,7 @@ private:
     bool layoutEnabled_ = true;
     bool fullScreenStart_ = true;
     bool shownOnce_ = false;
+    bool busy_ = false;
+    std::vector<QPointer<QWidget>> disabledByBusy_;  // only these come back
     QSize clientSize_;
 };
