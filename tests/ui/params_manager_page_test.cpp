@@ -168,6 +168,7 @@ TEST_F(ParamsManagerPage, ImportAndCellEditReportWhatTheDriveDidNotTake) {
     ParameterGrid* grid = page->GroupPage(0)->Grid();
     QString text = QStringLiteral("40");
     page->GroupPage(0)->OnEditEnded(9, 2, text);
+    SettleLink();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text,
               QStringLiteral("以下参数读回的值与写入的不同:\nP0-08 Name 0.8: 写入 40, 读回 20"));

@@ -81,6 +81,7 @@ protected:
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return grid->OpenEditor() == nullptr; }, 10000));
+        SettleLink();  // the write and its read-back run on the link
     }
 
     int WriteCount() const { return static_cast<int>(drive.WriteAddresses().size()); }
@@ -93,6 +94,7 @@ protected:
 
 TEST_F(ParamsPage, GridShowsTheGroupWithColoursAndStates) {
     page->EnterPage();
+    SettleLink();
     ParameterGrid* grid = Grid(0);
     ASSERT_EQ(grid->GridRowCount(), 26);
     ASSERT_EQ(grid->columnCount(), 4);
@@ -131,6 +133,7 @@ TEST_F(ParamsPage, GridShowsTheGroupWithColoursAndStates) {
 
 TEST_F(ParamsPage, EditInRangeWritesAndShowsTheDrivesValue) {
     page->EnterPage();
+    SettleLink();
     drive.sim().ClearRequests();
     app.commError = 1;
     TypeInto(0, 6, 2, QStringLiteral("42"));
@@ -148,6 +151,7 @@ TEST_F(ParamsPage, EditInRangeWritesAndShowsTheDrivesValue) {
 
 TEST_F(ParamsPage, EditOutOfRangeRevertsWithTheMessageAndSendsNothing) {
     page->EnterPage();
+    SettleLink();
     drive.sim().ClearRequests();
     struct Case {
         QString typed;
@@ -179,6 +183,7 @@ TEST_F(ParamsPage, EditOutOfRangeRevertsWithTheMessageAndSendsNothing) {
 
 TEST_F(ParamsPage, FileColumnEditOutOfRangeRevertsToTheFileValue) {
     page->EnterPage();
+    SettleLink();
     std::vector<std::int16_t> fileValues(25, 0);
     fileValues[5] = 60;
     Group(0)->SetFileValues(fileValues);
@@ -198,6 +203,7 @@ TEST_F(ParamsPage, FileColumnEditOutOfRangeRevertsToTheFileValue) {
 
 TEST_F(ParamsPage, FileColumnWithoutAFileBecomesZero) {
     page->EnterPage();
+    SettleLink();
     drive.sim().ClearRequests();
     TypeInto(0, 2, 3, QStringLiteral("77"));
     EXPECT_EQ(Grid(0)->CellText(2, 3), QStringLiteral("0"));
@@ -207,6 +213,7 @@ TEST_F(ParamsPage, FileColumnWithoutAFileBecomesZero) {
 
 TEST_F(ParamsPage, RefusedWriteShowsTheDrivesExplanation) {
     page->EnterPage();
+    SettleLink();
     drive.sim().ExceptionForRegister(8, 9);
     TypeInto(0, 9, 2, QStringLiteral("12"));
     ASSERT_EQ(prompts.messages.size(), 1u);
@@ -221,6 +228,7 @@ TEST_F(ParamsPage, CellWritesGoToTheJournalWithOldValueAndReadBack) {
     ChangeJournal journal(drive.Dir() / "journal.jsonl");
     app.journal = &journal;
     page->EnterPage();
+    SettleLink();
     TypeInto(0, 6, 2, QStringLiteral("42"));
     drive.sim().ExceptionForRegister(8, 9);
     TypeInto(0, 9, 2, QStringLiteral("12"));
@@ -245,10 +253,12 @@ TEST_F(ParamsPage, CellWritesGoToTheJournalWithOldValueAndReadBack) {
 
 TEST_F(ParamsPage, OnlyTheVisibleGroupsTimerRuns) {
     page->EnterPage();
+    SettleLink();
     EXPECT_TRUE(Group(0)->TimerRunning());
     auto* tabs = page->findChild<QTabWidget*>(QStringLiteral("1000"));
     ASSERT_NE(tabs, nullptr);
     tabs->setCurrentIndex(2);
+    SettleLink();
     for (int g = 0; g < 5; ++g) {
         EXPECT_EQ(Group(g)->TimerRunning(), g == 2) << g;
     }
@@ -264,14 +274,17 @@ TEST_F(ParamsPage, P4IsShownFromTheImageAndReadByItsTimer) {
     auto* tabs = page->findChild<QTabWidget*>(QStringLiteral("1000"));
     drive.sim().ClearRequests();
     tabs->setCurrentIndex(4);
+    SettleLink();
     EXPECT_TRUE(drive.Requests().empty());
     EXPECT_EQ(Grid(4)->CellText(1, 2), QStringLiteral("3"));
     Group(4)->OnRefreshTimer();
+    SettleLink();
     EXPECT_EQ(Grid(4)->CellText(1, 2), QStringLiteral("9"));
 }
 
 TEST_F(ParamsPage, RemarkBoxFollowsTheFocusCell) {
     page->EnterPage();
+    SettleLink();
     auto* box = page->findChild<QPlainTextEdit*>(QStringLiteral("1208"));
     ASSERT_NE(box, nullptr);
     Grid(0)->SetFocusCell(6, 1);
@@ -289,6 +302,7 @@ TEST_F(ParamsPage, OutOfRangeReportFollowsActivationsAndClosesThroughTheOwner) {
     drive.sim().SetHolding(5, 150);
     drive.sim().SetHolding(6, static_cast<std::uint16_t>(-11));
     page->EnterPage();
+    SettleLink();
     OutOfRangeDialog* report = page->OutOfRangeReport();
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->isVisible());
@@ -299,6 +313,7 @@ TEST_F(ParamsPage, OutOfRangeReportFollowsActivationsAndClosesThroughTheOwner) {
     // An activation updates the open report.
     drive.sim().SetHolding(6, 0);
     page->ActivateGroup(0);
+    SettleLink();
     EXPECT_EQ(page->OutOfRangeReport(), report);
     EXPECT_EQ(report->Messages().size(), 1u);
 
@@ -308,9 +323,12 @@ TEST_F(ParamsPage, OutOfRangeReportFollowsActivationsAndClosesThroughTheOwner) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->OutOfRangeReport() == nullptr; }, 10000));
 
     page->ActivateGroup(0);
+
+    SettleLink();
     ASSERT_NE(page->OutOfRangeReport(), nullptr);
     drive.sim().SetHolding(5, 100);
     page->ActivateGroup(0);
+    SettleLink();
     EXPECT_EQ(page->OutOfRangeReport(), nullptr);
 }
 
@@ -517,6 +535,7 @@ void ExpectUsualTimeouts(LinkPort* ctx) {
 TEST_F(ParamsPage, FactoryResetAndStorageAskFirstReportAndRestoreTheTimeouts) {
     drive.sim().ExceptionForRegister(65534, 4);
     page->OnRestoreFactory();
+    SettleLink();
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T100"));
     EXPECT_EQ(prompts.messages[0].buttons, PromptButtons::OkCancel);
@@ -531,6 +550,7 @@ TEST_F(ParamsPage, FactoryResetAndStorageAskFirstReportAndRestoreTheTimeouts) {
     prompts.Clear();
     TakeProgress();
     page->OnRestoreFactory();
+    SettleLink();
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[1].text, QStringLiteral("T103"));
     EXPECT_EQ(prompts.messages[1].caption, QStringLiteral("Success"));
@@ -539,6 +559,7 @@ TEST_F(ParamsPage, FactoryResetAndStorageAskFirstReportAndRestoreTheTimeouts) {
 
     prompts.Clear();
     page->OnStorePermanently();
+    SettleLink();
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T104"));
     EXPECT_EQ(prompts.messages[0].buttons, PromptButtons::OkCancel);
@@ -554,12 +575,47 @@ TEST_F(ParamsPage, CancellingFactoryResetOrStorageSendsNothing) {
     TakeProgress();
     prompts.replies = {PromptResult::Cancel, PromptResult::Cancel};
     page->OnRestoreFactory();
+    SettleLink();
     page->OnStorePermanently();
+    SettleLink();
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T100"));
     EXPECT_EQ(prompts.messages[1].text, QStringLiteral("T104"));
     EXPECT_EQ(WriteCount(), writesBefore);
     EXPECT_TRUE(TakeProgress().empty());
+}
+
+// While the line is taken, a drive command keeps only this page busy and says
+// nothing until it is over; a group read answered after the user moved on to
+// another group does not replace what is shown.
+TEST_F(ParamsPage, CommandsWaitForTheLineWithThePageBusyAndLateReadsAreNotShown) {
+    page->EnterPage();
+    SettleLink();
+    prompts.replies = {PromptResult::Ok};
+    auto hold = std::make_unique<LinkHold>();
+    page->OnStorePermanently();
+    EXPECT_TRUE(page->Busy());
+    EXPECT_FALSE(Grid(0)->isEnabled());
+    ASSERT_EQ(prompts.messages.size(), 1u);  // only the question so far
+    hold.reset();
+    SettleLink();
+    EXPECT_FALSE(page->Busy());
+    EXPECT_TRUE(Grid(0)->isEnabled());
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[1].text, QStringLiteral("T108"));
+
+    drive.sim().SetHolding(5, 150);  // out of range: would open the report
+    auto* tabs = page->findChild<QTabWidget*>(QStringLiteral("1000"));
+    hold = std::make_unique<LinkHold>();
+    tabs->setCurrentIndex(2);
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(1);
+    hold.reset();
+    SettleLink();
+    EXPECT_EQ(page->OutOfRangeReport(), nullptr);
+    EXPECT_TRUE(Group(1)->TimerRunning());
+    EXPECT_FALSE(Group(0)->TimerRunning());
+    EXPECT_FALSE(Group(2)->TimerRunning());
 }
 
 }  // namespace
@@ -573,6 +629,7 @@ TEST_F(ParamsPage, MainWindowDestroysTheClosedReport) {
     ASSERT_NE(params, nullptr);
     drive.sim().SetHolding(5, 150);
     params->EnterPage();
+    SettleLink();
     OutOfRangeDialog* report = params->OutOfRangeReport();
     ASSERT_NE(report, nullptr);
     report->reject();  // Escape or the close box

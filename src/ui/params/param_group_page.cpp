@@ -153,44 +153,30 @@ void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
                                   QStringLiteral("通讯异常"), PromptIcon::Error);
             return;
         }
-        int code = 0;
-        const JournalActionScope action(app, "parameter page P" + std::to_string(group_) + " cell");
-        const JournalEntry entry = JournalEntryFor(app, address, word);
-        bool readBack = false;
-        const bool written = RunLinkCommand(this, [&](LinkPort*& port) {
-            if (WriteRegisterEx(port, address, word, code) <= 0) {
-                return false;
-            }
-            std::u16string discarded;
-            readBack = app.ReadParameterGroup(group_, discarded);
-            return true;
-        });
-        if (written) {
-            AppendJournal(
-                app, entry, true,
-                readBack ? std::optional<int>(app.paramImage[static_cast<std::size_t>(address)])
-                         : std::nullopt);
-            RefreshGroupGrid();
-            app.commError = 0;
-            // Store what the drive now holds, not what was typed (the drive
-            // may have adjusted it).
-            text = grid_->CellText(row, column);
-            const std::int16_t held = app.paramImage[static_cast<std::size_t>(address)];
-            if (readBack && held != v) {
-                // Acknowledged but not taken as sent: the drive clamped or ignored it.
-                ThePrompter().Message(QStringLiteral("以下参数读回的值与写入的不同:\n") +
-                                          QString::fromStdU16String(ReadBackMismatchText(
-                                              app.cfg, {{group_, i}, v, held})),
-                                      QStringLiteral("读回校验"), PromptIcon::Warning);
-            }
-        } else {
-            AppendJournal(app, entry, false);
-            ThePrompter().Message(
-                ToQString(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
-                          ExceptionCodeText(code)),
-                QStringLiteral("写入数据失败"), PromptIcon::Error);
-            app.commError = 1;
-        }
+        // Shown until the drive's answer: then the cell holds what the drive
+        // holds, which may differ from what was typed.
+        text = QString::number(v);
+        PostLinkJob(
+            this, LinkOwner::Priority::User,
+            [&app, address, word, group = group_](LinkPort*& port) {
+                const JournalActionScope action(
+                    app, "parameter page P" + std::to_string(group) + " cell");
+                const JournalEntry entry = JournalEntryFor(app, address, word);
+                CellWrite w;
+                if (WriteRegisterEx(port, address, word, w.code) <= 0) {
+                    AppendJournal(app, entry, false);
+                    return w;
+                }
+                w.written = true;
+                std::u16string discarded;
+                w.readBack = app.ReadParameterGroup(group, discarded);
+                AppendJournal(app, entry, true,
+                              w.readBack ? std::optional<int>(
+                                               app.paramImage[static_cast<std::size_t>(address)])
+                                         : std::nullopt);
+                return w;
+            },
+            [this, address, i, v](const CellWrite& w) { FinishCellWrite(w, address, i, v); });
     } else if (column == kFileColumn) {
         if (fileLoaded_ && static_cast<std::size_t>(i) < fileValues_.size()) {
             fileValues_[static_cast<std::size_t>(i)] = v;
@@ -201,12 +187,46 @@ void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
     }
 }
 
+void ParameterGroupPage::FinishCellWrite(const CellWrite& w, int address, int row,
+                                         std::int16_t typed) {
+    CKelvaraApp& app = theApp();
+    if (!w.written) {
+        ThePrompter().Message(
+            ToQString(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, w.code) +
+                      ExceptionCodeText(w.code)),
+            QStringLiteral("写入数据失败"), PromptIcon::Error);
+        app.commError = 1;
+        return;
+    }
+    RefreshGroupGrid();
+    app.commError = 0;
+    const std::int16_t held = app.paramImage[static_cast<std::size_t>(address)];
+    if (w.readBack && held != typed) {
+        // Acknowledged but not taken as sent: the drive clamped or ignored it.
+        ThePrompter().Message(QStringLiteral("以下参数读回的值与写入的不同:\n") +
+                                  QString::fromStdU16String(
+                                      ReadBackMismatchText(app.cfg, {{group_, row}, typed, held})),
+                              QStringLiteral("读回校验"), PromptIcon::Warning);
+    }
+}
+
 void ParameterGroupPage::OnRefreshTimer() {
     CKelvaraApp& app = theApp();
-    RunLinkCommand(this, [&app, group = group_](LinkPort*&) {
-        std::u16string discarded;
-        app.ReadParameterGroup(group, discarded);
-    });
+    // A poll: queued once at most, so a slow line slows the refresh only.
+    PostLinkJob(
+        this, LinkOwner::Priority::Background,
+        [&app, group = group_](LinkPort*&) {
+            std::u16string discarded;
+            return app.ReadParameterGroup(group, discarded);
+        },
+        [this](bool) { ShowRefreshedValues(); }, "refresh");
+}
+
+void ParameterGroupPage::ShowRefreshedValues() {
+    if (!timer_.isActive()) {
+        return;  // the page was left while the read was on the line
+    }
+    const CKelvaraApp& app = theApp();
     const int base = kParameterGroupStride * group_;
     for (std::size_t k = 0; k < shownValues_.size(); ++k) {
         const std::int16_t now = app.paramImage[static_cast<std::size_t>(base) + k];

@@ -39,7 +39,8 @@ public:
 
     // The end of a cell edit (grid coordinates); may change the text to store.
     void OnEditEnded(int row, int column, QString& text);
-    // One tick of the refresh timer.
+    // One tick of the refresh timer: the read goes to the link, the grid
+    // changes when its answer comes.
     void OnRefreshTimer();
 
 signals:
@@ -49,6 +50,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct CellWrite {
+        bool written = false;
+        bool readBack = false;
+        int code = 0;
+    };
+    void FinishCellWrite(const CellWrite& w, int address, int row, std::int16_t typed);
+    void ShowRefreshedValues();
     int RowCount() const;
     QString DriveValueText(int row) const;
     QString FileValueText(int row) const;

@@ -148,13 +148,29 @@ void ParameterPage::ActivateGroup(int group) {
     if (page == nullptr) {
         return;
     }
-    // P4 is not read here: its first read comes with its timer.
-    if (group < 4) {
-        RunLinkCommand(this, [group](LinkPort*&) {
-            std::u16string discarded;
-            theApp().ReadParameterGroup(group, discarded);
-        });
+    const int activation = ++activation_;
+    // P4 is not read here: its first read comes with its timer. Without a
+    // link the read fails at once and the grid shows that now.
+    if (group < 4 && theApp().connected != 0) {
+        PostLinkJob(
+            this, LinkOwner::Priority::User,
+            [group](LinkPort*&) {
+                std::u16string discarded;
+                return theApp().ReadParameterGroup(group, discarded);
+            },
+            [this, group, activation](bool) {
+                // Another tab, or the page left, while the group was read.
+                if (activation == activation_) {
+                    ShowActivatedGroup(group);
+                }
+            });
+        return;
     }
+    ShowActivatedGroup(group);
+}
+
+void ParameterPage::ShowActivatedGroup(int group) {
+    ParameterGroupPage* page = GroupPage(group);
     page->RefreshGroupGrid();
     page->StartRefreshTimer();
     UpdateRemarkBox();
@@ -179,6 +195,7 @@ void ParameterPage::ActivateGroup(int group) {
 }
 
 void ParameterPage::DeactivateGroups() {
+    ++activation_;
     for (ParameterGroupPage* page : pages_) {
         if (page->TimerRunning()) {
             page->StopRefreshTimer();
@@ -408,29 +425,46 @@ void ParameterPage::RunDriveCommand(int reg, int askText, int failedText, int do
     }
     SetProgress(10);
     SetProgress(50);
-    std::u16string errorText;
-    const bool sent = RunLinkCommand(this, [&](LinkPort*&) {
-        const JournalActionScope action(theApp(), reg == kRestoreFactoryRegister
-                                                      ? "parameter page factory reset"
-                                                      : "parameter page store");
-        return SendDriveCommand(theApp(), reg, errorText);
-    });
-    if (!sent) {
-        SetProgress(0);
-        ThePrompter().Message(ScreenText(failedText) + QString::fromStdU16String(errorText),
-                              QStringLiteral("Fail"), PromptIcon::Error);
-        return;
-    }
-    if (readGroupAfter) {
-        RunLinkCommand(this, [group = CurrentGroup()](LinkPort*&) {
-            std::u16string discarded;
-            theApp().ReadParameterGroup(group, discarded);
+    struct Outcome {
+        bool sent = false;
+        std::u16string errorText;
+    };
+    const int group = CurrentGroup();
+    // The group is read again on the link, after the command, while the page
+    // is busy; the window goes on.
+    const bool queued = PostPageCommand(
+        this,
+        [reg, group, readGroupAfter](LinkPort*&) {
+            const JournalActionScope action(theApp(), reg == kRestoreFactoryRegister
+                                                          ? "parameter page factory reset"
+                                                          : "parameter page store");
+            Outcome o;
+            o.sent = SendDriveCommand(theApp(), reg, o.errorText);
+            if (o.sent && readGroupAfter) {
+                std::u16string discarded;
+                theApp().ReadParameterGroup(group, discarded);
+            }
+            return o;
+        },
+        [this, failedText, doneText, readGroupAfter](const Outcome& o) {
+            if (!o.sent) {
+                SetProgress(0);
+                ThePrompter().Message(
+                    ScreenText(failedText) + QString::fromStdU16String(o.errorText),
+                    QStringLiteral("Fail"), PromptIcon::Error);
+                return;
+            }
+            if (readGroupAfter) {
+                SetProgress(80);
+                RefreshCurrentGroup();
+            }
+            SetProgress(100);
+            ThePrompter().Message(ScreenText(doneText), QStringLiteral("Success"),
+                                  PromptIcon::None);
         });
-        SetProgress(80);
-        RefreshCurrentGroup();
+    if (!queued) {
+        SetProgress(0);
     }
-    SetProgress(100);
-    ThePrompter().Message(ScreenText(doneText), QStringLiteral("Success"), PromptIcon::None);
 }
 
 void ParameterPage::OnRestoreFactory() {

@@ -38,6 +38,8 @@ public:
     // starts its timer, updates the remark box and the out-of-range report.
     void ActivateGroup(int group);
     void DeactivateGroups();
+    // The rest of ActivateGroup, once the group's values are in.
+    void ShowActivatedGroup(int group);
     void UpdateRemarkBox();
     void RefreshCurrentGroup();
     int CurrentGroup() const;
@@ -115,4 +117,5 @@ private:
     QLineEdit* reportRemark_ = nullptr;
     long long sessionStart_ = 0;  // seconds since the epoch; the report's journal starts here
     bool parameterFileLoaded_ = false;
+    int activation_ = 0;  // a group read answered after a newer activation is not shown
 };
