@@ -206,7 +206,7 @@ bool TakeManagerOptions(std::vector<std::string>& words, ParamsRequest& req, std
     const int taken[] = {
         TakeOption(words, "--only", req.only),     TakeOption(words, "--against", req.against),
         TakeOption(words, "--csv", req.csv),       TakeOption(words, "--file", req.file),
-        TakeOption(words, "--stations", stations),
+        TakeOption(words, "--stations", stations), TakeOption(words, "--snapshots", req.snapshots),
     };
     for (const int t : taken) {
         if (t < 0) {
@@ -227,6 +227,8 @@ bool CheckManagerUsage(const ParamsRequest& req, std::string& error) {
     const std::size_t n = req.words.size();
     if ((req.hasOnly || req.dryRun) && a != "import") {
         error = "--only and --dry-run go with import";
+    } else if (!req.snapshots.empty() && a != "import") {
+        error = "--snapshots goes with import";
     } else if (!req.against.empty() && a != "diff") {
         error = "--against goes with diff";
     } else if ((!req.csv.empty() || !req.file.empty()) && a != "export") {
@@ -384,7 +386,8 @@ const CliCommandRegistration kParams({
     "  params diff FILE [--against FILE2]   rows that differ: number, name, drive (or FILE),\n"
     "         FILE (or FILE2), tab-separated; exit 0 equal, 1 different, 2 trouble\n"
     "  params import FILE [--only P1-05,P2-*] [--dry-run]   writes only the rows that differ\n"
-    "         (station and baud rate rows only when --only names them), reads each back\n"
+    "         (station and baud rate rows only when --only names them), reads each back;\n"
+    "         first saves a snapshot of the drive [--snapshots DIR, default as below]\n"
     "  params snapshot [DIR] | restore FILE   save the drive (default: snapshots beside\n"
     "         the program, last 20 kept) / write a saved file back and check the drive holds it\n"
     "  params export --csv FILE [--file DAT]   the five groups as CSV (- for stdout)\n"

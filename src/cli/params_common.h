@@ -30,6 +30,7 @@ struct ParamsRequest {
     std::string against;
     std::string csv;
     std::string file;
+    std::string snapshots;      // where import keeps its snapshot; empty: beside the program
     std::vector<int> stations;  // empty: the one of --station
 };
 
@@ -68,8 +69,9 @@ int ParamsDiffFiles(const CKelvaraApp& app, const std::string& a, const std::str
 std::string StationFileName(const std::string& path, int station);
 
 // Runs `one` for each station in turn over its own link, printing one summary
-// line per station on stderr; never stops early. The result is the worst exit
-// status of the stations.
+// line per station on stderr; a failure never stops the others, Ctrl-C stops
+// the run (the stations left are said as not done). The result is the worst
+// exit status of the stations, 130 after Ctrl-C.
 int RunForStations(const LinkOptions& options, CKelvaraApp& app, const ParamsRequest& req,
                    ParamsAction one);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/cli_progress.h"
 #include "cli/params_common.h"
 
 bool ParseStationList(const std::string& text, std::vector<int>& out, std::string& error) {
@@ -18,7 +19,13 @@ bool ParseStationList(const std::string& text, std::vector<int>& out, std::strin
 int RunForStations(const LinkOptions& options, CKelvaraApp& app, const ParamsRequest& req,
                    ParamsAction one) {
     int worst = kParamsExitOk;
+    bool interrupted = false;
     for (const int station : req.stations) {
+        // Ctrl-C is the person's wish to stop the run, not one drive's failure.
+        if (interrupted) {
+            std::fprintf(stderr, "station %d: not done (interrupted)\n", station);
+            continue;
+        }
         LinkOptions at = options;
         at.station = station;
         app.paramImage.fill(0);
@@ -37,7 +44,8 @@ int RunForStations(const LinkOptions& options, CKelvaraApp& app, const ParamsReq
         }
         std::fprintf(stderr, "station %d: %s\n", station, outcome.summary.c_str());
         std::fflush(stderr);
-        worst = std::max(worst, status);
+        interrupted = status == kExitInterrupted;
+        worst = interrupted ? kExitInterrupted : std::max(worst, status);
     }
     return worst;
 }

@@ -78,6 +78,54 @@ std::string GroupSpan(int first, int last) {
     return first == last ? head : head + "..P" + std::to_string(last);
 }
 
+// The drive as the import just read it, kept before anything is written, so
+// an import that goes wrong or is stopped halfway can be undone. Without it
+// nothing is written: a script cannot be asked whether to go on regardless.
+bool SnapshotBeforeImport(const CKelvaraApp& app, const ParamsRequest& req, int station,
+                          std::filesystem::path& path, ParamsOutcome& out) {
+    const std::filesystem::path dir =
+        req.snapshots.empty() ? SnapshotDir(ExecutableDir()) : std::filesystem::path(req.snapshots);
+    std::u16string error;
+    if (!SaveSnapshot(app, dir, path, error, station)) {
+        out.Fail("kelvaractl params import: no snapshot saved (" + U16ToUtf8(error) +
+                 "); nothing written");
+        return false;
+    }
+    std::fprintf(stderr, "kelvaractl params import: snapshot of the drive before the import: %s\n",
+                 path.string().c_str());
+    return true;
+}
+
+// What became of the import's writes, said on stderr; the exit status.
+int ImportWriteStatus(const CKelvaraApp& app, const WritePlan& plan, const WriteOutcome& result,
+                      int requestsDone, ParamsOutcome& out) {
+    if (result.stopped) {
+        // Rows go P0 first, so the groups before the one stopped in are done.
+        const int stoppedIn = plan.writes[static_cast<std::size_t>(result.written)].at.group;
+        out.Fail("kelvaractl params import: interrupted after " + std::to_string(requestsDone) +
+                 " of " +
+                 std::to_string(GroupReads(app) + 2 * static_cast<int>(plan.writes.size())) +
+                 " requests; written: " + GroupSpan(0, stoppedIn - 1) + "; P" +
+                 std::to_string(stoppedIn) + " partly or not at all; not written: " +
+                 GroupSpan(stoppedIn + 1, kParameterGroups - 1));
+        return kExitInterrupted;
+    }
+    if (result.failedRegister >= 0) {
+        out.Fail(ScreenText(app, kImportFailedText) + result.errorText);
+        return kParamsExitFailure;
+    }
+    ReportMismatches(app, result.mismatches, out);
+    return result.mismatches.empty() ? kParamsExitOk : kParamsExitFailure;
+}
+
+void SayWayBack(const std::filesystem::path& snapshot, int station) {
+    const std::string at = station > 0 ? " --station " + std::to_string(station) : "";
+    std::fprintf(stderr,
+                 "kelvaractl params import: to put the drive back as it was before the import: "
+                 "kelvaractl params restore %s%s\n",
+                 snapshot.string().c_str(), at.c_str());
+}
+
 }  // namespace
 
 int ParamsBackup(CKelvaraApp& app, const ParamsRequest& req, int station, ParamsOutcome& out) {
@@ -209,32 +257,23 @@ int ParamsImport(CKelvaraApp& app, const ParamsRequest& req, int station, Params
                      plan.writes.size());
         return kParamsExitOk;
     }
+    std::filesystem::path snapshot;
+    if (!plan.writes.empty()) {
+        watch.EndProgress();
+        if (!SnapshotBeforeImport(app, req, station, snapshot, out)) {
+            return kParamsExitFailure;
+        }
+    }
     watch.Expect(GroupReads(app) + 2 * static_cast<int>(plan.writes.size()));
     const WriteOutcome result = WritePlannedRows(app, plan);
     watch.EndProgress();
-    if (result.stopped) {
-        // Rows go P0 first, so the groups before the one stopped in are done.
-        const int stoppedIn = plan.writes[static_cast<std::size_t>(result.written)].at.group;
-        out.Fail("kelvaractl params import: interrupted after " + std::to_string(watch.Done()) +
-                 " of " +
-                 std::to_string(GroupReads(app) + 2 * static_cast<int>(plan.writes.size())) +
-                 " requests; written: " + GroupSpan(0, stoppedIn - 1) + "; P" +
-                 std::to_string(stoppedIn) + " partly or not at all; not written: " +
-                 GroupSpan(stoppedIn + 1, kParameterGroups - 1));
-        return kExitInterrupted;
-    }
-    if (result.failedRegister >= 0) {
-        out.Fail(ScreenText(app, kImportFailedText) + result.errorText);
-        return kParamsExitFailure;
-    }
-    ReportMismatches(app, result.mismatches, out);
-    if (!result.mismatches.empty()) {
-        return kParamsExitFailure;
-    }
-    if (station == 0) {
+    const int status = ImportWriteStatus(app, plan, result, watch.Done(), out);
+    if (status != kParamsExitOk && !snapshot.empty()) {
+        SayWayBack(snapshot, station);
+    } else if (station == 0) {
         PrintU16Line(stderr, ScreenText(app, kImportDoneText));
     }
-    return kParamsExitOk;
+    return status;
 }
 
 int ParamsSnapshot(CKelvaraApp& app, const ParamsRequest& req, int station, ParamsOutcome& out) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "drive/params/param_snapshot.h"
 #include "drive/params/parameter_file.h"
 #include "link_cli_run.h"
 #include "support/params_drive.h"
@@ -72,9 +73,14 @@ TEST_F(ParamsInterrupt, ImportStopsBetweenWritesAndSaysWhatWasWritten) {
     }
     const auto file = drive.Dir() / "i.dat";
     ASSERT_TRUE(WriteParameterFile(file, values));
+    drive.sim().SetHolding(9, 9);
+    const std::uint16_t firstWritten = drive.sim().Holding(24);  // rows go from the last down
+    ASSERT_NE(firstWritten, 55);
     drive.sim().ClearRequests();
     SlowReplies();
-    const CliChild child = StartKelvaractl(Args({"import", file.string()}), drive.Dir());
+    const auto snaps = drive.Dir() / "snaps";
+    const CliChild child = StartKelvaractl(
+        Args({"import", file.string(), "--snapshots", snaps.string()}), drive.Dir());
     ASSERT_TRUE(WaitFor([&] { return !drive.WriteAddresses().empty(); }));
     ::kill(child.pid, SIGINT);
     const CliRun r = FinishKelvaractl(child);
@@ -86,6 +92,22 @@ TEST_F(ParamsInterrupt, ImportStopsBetweenWritesAndSaysWhatWasWritten) {
     EXPECT_EQ(r.err.find('\r'), std::string::npos) << "no progress line without a terminal";
     EXPECT_LT(drive.WriteAddresses().size(), 24u) << "P0 was not written to its end";
     EXPECT_NE(drive.sim().Holding(100), 55) << "P1 untouched";
+
+    // The snapshot taken before the first write is named as the way back, and is one.
+    const auto snapshots = ListSnapshots(snaps);
+    ASSERT_EQ(snapshots.size(), 1u) << r.err;
+    const std::string snapshot = snapshots.front().path.string();
+    EXPECT_NE(r.err.find("before the import: " + snapshot + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("to put the drive back as it was before the import: kelvaractl params "
+                         "restore " +
+                         snapshot + "\n"),
+              std::string::npos)
+        << r.err;
+    drive.sim().ClearFaults();
+    const CliRun back = RunKelvaractl(Args({"restore", snapshot}));
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(drive.sim().Holding(24), firstWritten);
+    EXPECT_EQ(drive.sim().Holding(9), 9);
 }
 
 TEST_F(ParamsInterrupt, BackupStoppedWritesNoFile) {

@@ -45,6 +45,9 @@ protected:
         const auto err = drive.Dir() / "stderr";
         std::string cmd = std::string(KELVARACTL_PATH) + " params " + args + " --cfg " +
                           drive.ConfigPath().string();
+        if (args.rfind("import ", 0) == 0) {
+            cmd += " --snapshots " + File("snaps");  // not beside the program
+        }
         if (withDevice) {
             cmd += " --device " + drive.DevicePath();
         }
@@ -149,7 +152,12 @@ TEST_F(ParamsCli, ImportWritesReadsBackAndStopsAtTheFirstFailure) {
     CliRun r = Params("import " + File("i.dat"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "T99\n");
+    // The snapshot before the first write, then the page's message.
+    const std::string snapshot =
+        "kelvaractl params import: snapshot of the drive before the import: " + File("snaps") +
+        "/snapshot-";
+    EXPECT_EQ(r.err.rfind(snapshot, 0), 0u) << r.err;
+    EXPECT_TRUE(r.err.ends_with(".dat\nT99\n")) << r.err;
     EXPECT_EQ(drive.sim().Holding(24), 10);
     EXPECT_EQ(drive.sim().Holding(401), 14);
     const auto writes = drive.WriteAddresses();
@@ -162,7 +170,14 @@ TEST_F(ParamsCli, ImportWritesReadsBackAndStopsAtTheFirstFailure) {
     ASSERT_TRUE(WriteParameterFile(File("i.dat"), values));
     r = Params("import " + File("i.dat"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "T97,地址110写入失败，失败代码:9, 代码解析:参数值超限\n");
+    EXPECT_EQ(r.err.rfind(snapshot, 0), 0u) << r.err;
+    EXPECT_NE(
+        r.err.find(
+            ".dat\nT97,地址110写入失败，失败代码:9, 代码解析:参数值超限\nkelvaractl params import: "
+            "to put the drive back as it was before the import: kelvaractl params restore " +
+            File("snaps") + "/snapshot-"),
+        std::string::npos)
+        << r.err;
     EXPECT_EQ(drive.sim().Holding(111), 20);  // above the failure: written
     EXPECT_EQ(drive.sim().Holding(109), 11);  // below it: not
     EXPECT_EQ(drive.sim().Holding(200), 12);  // later groups: not

@@ -2,8 +2,13 @@
 // handled in turn with its own files and one summary line.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <signal.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "drive/params/param_snapshot.h"
 #include "drive/params/parameter_file.h"
 #include "link_cli_run.h"
 #include "support/params_cfg.h"
@@ -88,8 +93,20 @@ TEST_F(ParamsFleetCli, DiffAndImportEachStationLeavingTheStationRowAlone) {
     EXPECT_NE(r.err.find("station 1: 2 rows differ\nstation 3: 3 rows differ\n"), std::string::npos)
         << r.err;
 
-    r = Params({"import", File("machine.dat"), "--stations", "1,3,5"});
+    r = Params(
+        {"import", File("machine.dat"), "--stations", "1,3,5", "--snapshots", File("before")});
     EXPECT_EQ(r.status, 0) << r.err;
+    // One snapshot per station, each of that drive as it was.
+    const auto before = ListSnapshots(File("before"));
+    ASSERT_EQ(before.size(), 3u) << r.err;
+    for (const auto& snap : before) {
+        const std::string name = snap.path.filename().string();
+        EXPECT_NE(r.err.find(snap.path.string()), std::string::npos) << r.err;
+        const ParameterFileLoad load = ReadParameterFile(snap.path, kCounts);
+        ASSERT_EQ(load.status, ParameterFileStatus::Ok) << name;
+        EXPECT_EQ(load.values[2][2], name.find("-st03.dat") != std::string::npos ? 5 : 0) << name;
+        EXPECT_EQ(load.values[2][1], 0) << name;
+    }
     EXPECT_NE(r.err.find("station 1: ok\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("station 5: ok\n"), std::string::npos) << r.err;
     for (const int s : {1, 3, 5}) {
@@ -113,6 +130,42 @@ TEST_F(ParamsFleetCli, DiffAndImportEachStationLeavingTheStationRowAlone) {
     EXPECT_NE(r.out.find("-st01.dat\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("-st03.dat\n"), std::string::npos) << r.out;
     EXPECT_EQ(Params({"restore", File("machine.dat"), "--stations", "1"}).status, 2);
+}
+
+TEST_F(ParamsFleetCli, CtrlCStopsTheRunAndNamesTheWayBack) {
+    ASSERT_TRUE(f.started());
+    ParameterGroupValues v;
+    for (std::size_t g = 0; g < 5; ++g) {
+        v[g].assign(static_cast<std::size_t>(kCounts[g]), 44);
+    }
+    v[0][3] = 0;   // read-only on every station
+    v[0][20] = 0;  // the station row
+    ASSERT_TRUE(WriteParameterFile(File("machine.dat"), v));
+    f.sim().DelayReplies(100000, 40);  // time for a person to press Ctrl-C
+    const CliChild child =
+        StartKelvaractl({"params", "import", File("machine.dat"), "--stations", "1,3,5",
+                         "--snapshots", File("before"), "--cfg", cfg.string(), "--device", f.path(),
+                         "--timeout", "2000", "--journal", File("journal.jsonl")},
+                        dir.path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    ASSERT_TRUE(f.sim().SelectStation(1));
+    while (f.sim().Holding(24) != 44 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(child.pid, SIGINT);
+    const CliRun r = FinishKelvaractl(child);
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_NE(r.err.find("station 1: kelvaractl params import: interrupted after "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("restore " + File("before") + "/snapshot-"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("-st01.dat --station 1\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("station 3: not done (interrupted)\nstation 5: not done (interrupted)\n"),
+              std::string::npos)
+        << r.err;
+    ASSERT_TRUE(f.sim().SelectStation(3));
+    EXPECT_EQ(f.sim().Holding(24), 0) << "the run ended with station 1";
+    EXPECT_EQ(ListSnapshots(File("before")).size(), 1u);
 }
 
 }  // namespace

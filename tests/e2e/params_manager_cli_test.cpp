@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "drive/params/param_snapshot.h"
 #include "drive/params/parameter_file.h"
 #include "link_cli_run.h"
 #include "support/params_drive.h"
@@ -37,6 +38,11 @@ protected:
     }
 
     CliRun Params(std::vector<std::string> args, bool withDevice = true) {
+        // An import's snapshots go to the test's folder, not beside the program.
+        if (args[0] == "import" &&
+            std::find(args.begin(), args.end(), "--snapshots") == args.end()) {
+            args.insert(args.end(), {"--snapshots", File("snaps")});
+        }
         args.insert(args.begin(), "params");
         args.insert(args.end(),
                     {"--cfg", drive.ConfigPath().string(), "--journal", File("journal.jsonl")});
@@ -151,6 +157,64 @@ TEST_F(ParamsManagerCli, ImportReportsAValueTheDriveClampedAndAnotherUnitsFile) 
         << r.err;
     EXPECT_EQ(drive.sim().Holding(103), 40);
     EXPECT_EQ(drive.sim().Holding(3), 0);
+}
+
+TEST_F(ParamsManagerCli, ImportKeepsTheLastSnapshotsOfTheDriveBeforeItWrites) {
+    drive.sim().SetHolding(7, 70);
+    const ParameterGroupValues before = Backup();
+    ParameterGroupValues v = before;
+    v[1][5] = 15;
+    Save("new.dat", v);
+    // Twenty older ones, and another axis's, which the rule counts apart.
+    const std::filesystem::path snaps = File("snaps");
+    std::filesystem::create_directories(snaps);
+    for (int i = 0; i < 20; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "snapshot-20200101-000000-%03d.dat", i);
+        Save(("snaps/" + std::string(name)).c_str(), before);
+    }
+    Save("snaps/snapshot-20190101-000000-000-st03.dat", before);
+
+    CliRun r = Params({"import", File("new.dat"), "--dry-run"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ListSnapshots(snaps).size(), 21u) << "a dry run takes none";
+
+    r = Params({"import", File("new.dat")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string said = "kelvaractl params import: snapshot of the drive before the import: ";
+    const auto at = r.err.find(said);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string taken =
+        r.err.substr(at + said.size(), r.err.find('\n', at) - at - said.size());
+    EXPECT_EQ(std::filesystem::path(taken).parent_path(), snaps);
+    const ParameterFileLoad load = ReadParameterFile(taken, kCounts);
+    ASSERT_EQ(load.status, ParameterFileStatus::Ok);
+    EXPECT_EQ(load.values, before) << "what the drive held before the write";
+    const auto kept = ListSnapshots(snaps);
+    EXPECT_EQ(kept.size(), 21u);
+    EXPECT_EQ(kept.front().path, taken);
+    EXPECT_FALSE(std::filesystem::exists(snaps / "snapshot-20200101-000000-000.dat"));
+    EXPECT_TRUE(std::filesystem::exists(snaps / "snapshot-20190101-000000-000-st03.dat"));
+    EXPECT_EQ(drive.sim().Holding(105), 15);
+
+    // Nothing differs: nothing written, no snapshot.
+    r = Params({"import", File("new.dat")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_EQ(ListSnapshots(snaps).size(), 21u);
+
+    // No way back, no write.
+    v[1][6] = 16;
+    Save("new.dat", v);
+    Save("not-a-folder", before);
+    drive.sim().ClearRequests();
+    r = Params({"import", File("new.dat"), "--snapshots", File("not-a-folder")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("kelvaractl params import: no snapshot saved ("), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("); nothing written\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(drive.WriteAddresses().empty());
+    EXPECT_EQ(Params({"backup", File("b.dat"), "--snapshots", File("snaps")}).status, 2);
 }
 
 TEST_F(ParamsManagerCli, SnapshotAndRestoreLeaveNoDifference) {

@@ -110,9 +110,12 @@ bool TakeSnapshot(CKelvaraApp& app, const std::filesystem::path& dir, std::files
         return false;
     }
     // A snapshot with stale words would put back values the drive never had.
-    if (!ReadAllParameterGroups(app, nullptr, &error)) {
-        return false;
-    }
+    return ReadAllParameterGroups(app, nullptr, &error) &&
+           SaveSnapshot(app, dir, path, error, station);
+}
+
+bool SaveSnapshot(const CKelvaraApp& app, const std::filesystem::path& dir,
+                  std::filesystem::path& path, std::u16string& error, int station) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {

@@ -32,8 +32,13 @@ std::vector<SnapshotInfo> ListSnapshots(const std::filesystem::path& dir);
 // Removes the oldest snapshots beyond `keep`; other files are left alone.
 void PruneSnapshots(const std::filesystem::path& dir, int keep = kSnapshotsKept);
 
+// Saves the parameter image in `dir` (created when missing) and prunes the
+// folder; for a caller that has just read every group. `path` receives the new
+// file; `error` why nothing was saved.
+bool SaveSnapshot(const CKelvaraApp& app, const std::filesystem::path& dir,
+                  std::filesystem::path& path, std::u16string& error, int station = 0);
+
 // Reads every group from the drive and, only when every read worked, saves
-// them in `dir` (created when missing) and prunes the folder. `path` receives
-// the new file; `error` why nothing was saved.
+// them as SaveSnapshot does.
 bool TakeSnapshot(CKelvaraApp& app, const std::filesystem::path& dir, std::filesystem::path& path,
                   std::u16string& error, int station = 0);
