@@ -234,8 +234,8 @@ bool CheckManagerUsage(const ParamsRequest& req, std::string& error) {
     } else if ((!req.csv.empty() || !req.file.empty()) && a != "export") {
         error = "--csv and --file go with export";
     } else if (!req.stations.empty() && a != "backup" && a != "diff" && a != "import" &&
-               a != "snapshot") {
-        error = "--stations goes with backup, diff, import and snapshot";
+               a != "snapshot" && a != "restore" && a != "export") {
+        error = "--stations goes with backup, diff, import, snapshot, restore and export";
     } else if (!req.stations.empty() && !req.against.empty()) {
         error = "diff --against compares two files; it takes no --stations";
     } else if (a == "snapshot" && n > 1) {
@@ -245,6 +245,9 @@ bool CheckManagerUsage(const ParamsRequest& req, std::string& error) {
     } else if ((a == "restore" || a == "backup" || a == "show" || a == "diff" || a == "import") &&
                n != 1) {
         error = "needs exactly one FILE";
+    } else if (!req.stations.empty() && (a == "backup" || a == "restore") &&
+               IsStdStream(req.words[0])) {
+        error = "--stations needs one FILE per station, so a FILE name, not -";
     } else if ((a == "factory-reset" || a == "store") && n != 0) {
         error = "takes no FILE";
     } else if (a == "get" && n != 1) {
@@ -391,8 +394,9 @@ const CliCommandRegistration kParams({
     "  params snapshot [DIR] | restore FILE   save the drive (default: snapshots beside\n"
     "         the program, last 20 kept) / write a saved file back and check the drive holds it\n"
     "  params export --csv FILE [--file DAT]   the five groups as CSV (- for stdout)\n"
-    "  --stations 1-12 | 1,3,5   backup, diff, import, snapshot on each station in turn;\n"
-    "         files get -stNN before the extension; one summary line per station\n"
+    "  --stations 1-12 | 1,3,5   backup, diff, import, snapshot, restore, export on each\n"
+    "         station in turn; files get -stNN before the extension (restore reads its\n"
+    "         FILE so, import and diff read one FILE for all); one summary line per station\n"
     "         [--device PATH | --port COMn] [--baud N] [--station N] [--cfg FILE]\n"
     "         drive parameters and parameter files (*.dat)",
     &RunParams,

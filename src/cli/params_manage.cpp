@@ -290,10 +290,12 @@ int ParamsSnapshot(CKelvaraApp& app, const ParamsRequest& req, int station, Para
     return kParamsExitOk;
 }
 
-int ParamsRestore(CKelvaraApp& app, const ParamsRequest& req, int /*station*/, ParamsOutcome& out) {
+int ParamsRestore(CKelvaraApp& app, const ParamsRequest& req, int station, ParamsOutcome& out) {
+    // Each drive gets back its own file, as backup --stations named them.
+    const std::string path = station > 0 ? StationFileName(req.words[0], station) : req.words[0];
     ParameterGroupValues saved;
     std::string error;
-    if (!LoadParamsFile(app, req.words[0], saved, error)) {
+    if (!LoadParamsFile(app, path, saved, error)) {
         out.Fail(error);
         return kParamsExitFailure;
     }
@@ -314,13 +316,15 @@ int ParamsRestore(CKelvaraApp& app, const ParamsRequest& req, int /*station*/, P
     if (!r.ok) {
         return kParamsExitFailure;
     }
-    std::fprintf(stderr, "kelvaractl params restore: %d rows written; the drive holds the file\n",
-                 r.write.written);
+    if (station == 0) {
+        std::fprintf(stderr,
+                     "kelvaractl params restore: %d rows written; the drive holds the file\n",
+                     r.write.written);
+    }
     return kParamsExitOk;
 }
 
-int ParamsExportCsv(CKelvaraApp& app, const ParamsRequest& req, int /*station*/,
-                    ParamsOutcome& out) {
+int ParamsExportCsv(CKelvaraApp& app, const ParamsRequest& req, int station, ParamsOutcome& out) {
     ParameterGroupValues file;
     std::string error;
     if (!req.file.empty() && !LoadParamsFile(app, req.file, file, error)) {
@@ -333,11 +337,15 @@ int ParamsExportCsv(CKelvaraApp& app, const ParamsRequest& req, int /*station*/,
     const ParameterGroupValues drive = DriveValues(app);
     const std::string csv = ParameterCsv(app.cfg, &drive, req.file.empty() ? nullptr : &file);
     if (req.csv == "-") {
+        if (station > 0) {
+            std::printf("# station %d\n", station);
+        }
         std::fwrite(csv.data(), 1, csv.size(), stdout);
         std::fflush(stdout);
         return kParamsExitOk;
     }
-    if (!WriteFileAtomically(req.csv, csv, &error)) {
+    if (!WriteFileAtomically(station > 0 ? StationFileName(req.csv, station) : req.csv, csv,
+                             &error)) {
         out.Fail("kelvaractl: " + error);
         return kParamsExitFailure;
     }

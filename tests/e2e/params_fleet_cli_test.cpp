@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "drive/params/param_snapshot.h"
@@ -129,7 +130,57 @@ TEST_F(ParamsFleetCli, DiffAndImportEachStationLeavingTheStationRowAlone) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("-st01.dat\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("-st03.dat\n"), std::string::npos) << r.out;
-    EXPECT_EQ(Params({"restore", File("machine.dat"), "--stations", "1"}).status, 2);
+}
+
+TEST_F(ParamsFleetCli, RestoreAndExportEachStationFromAndToItsOwnFile) {
+    ASSERT_TRUE(f.started());
+    for (const int s : {1, 3, 5}) {
+        ASSERT_TRUE(f.sim().SelectStation(s));
+        f.sim().SetHolding(101, static_cast<std::uint16_t>(10 * s));
+        f.sim().SetHolding(300, static_cast<std::uint16_t>(s));
+    }
+    CliRun r = Params({"backup", File("backup.dat"), "--stations", "1,3,5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const int s : {1, 3, 5}) {
+        ASSERT_TRUE(f.sim().SelectStation(s));
+        f.sim().SetHolding(101, 999);
+        f.sim().SetHolding(300, 0);
+    }
+    std::filesystem::remove(File("backup-st05.dat"));
+    r = Params({"restore", File("backup.dat"), "--stations", "1,3,5"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("station 1: ok\nstation 3: ok\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("station 5: kelvaractl: cannot read " + File("backup-st05.dat") + "\n"),
+              std::string::npos)
+        << r.err;
+    for (const int s : {1, 3}) {
+        ASSERT_TRUE(f.sim().SelectStation(s));
+        EXPECT_EQ(f.sim().Holding(101), 10 * s) << s;
+        EXPECT_EQ(f.sim().Holding(300), s) << s;
+    }
+    ASSERT_TRUE(f.sim().SelectStation(5));
+    EXPECT_EQ(f.sim().Holding(101), 999);
+
+    r = Params({"export", "--csv", File("p.csv"), "--stations", "1,3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "station 1: ok\nstation 3: ok\n");
+    std::ifstream one(File("p-st01.csv"));
+    std::ifstream three(File("p-st03.csv"));
+    const std::string first{std::istreambuf_iterator<char>(one), {}};
+    const std::string third{std::istreambuf_iterator<char>(three), {}};
+    EXPECT_NE(first.find("\r\nP1,P1-01,Name 1.1,10,"), std::string::npos) << first;
+    EXPECT_NE(third.find("\r\nP1,P1-01,Name 1.1,30,"), std::string::npos) << third;
+    EXPECT_FALSE(std::filesystem::exists(File("p.csv")));
+
+    r = Params({"export", "--csv", "-", "--stations", "1,3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "# station 1\n" + first + "# station 3\n" + third);
+
+    for (const char* action : {"restore", "backup"}) {
+        r = Params({action, "-", "--stations", "1,3"});
+        EXPECT_EQ(r.status, 2) << action;
+        EXPECT_NE(r.err.find("one FILE per station"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(ParamsFleetCli, CtrlCStopsTheRunAndNamesTheWayBack) {
