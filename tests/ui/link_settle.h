@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "drive/app/kelvara_app.h"
@@ -28,31 +29,35 @@ inline void SettleLink(int timeoutMs = 30000) {
 }
 
 // Keeps the link's thread busy with a job of its own until released, so a
-// test can look at a page while its command waits for the line.
+// test can look at a page while its command waits for the line. The job
+// shares its state, so it may still be waking up when the hold is gone.
 class LinkHold {
 public:
-    LinkHold() {
-        theApp().Link().Post(this, LinkOwner::Priority::User, [this](LinkPort*&) {
-            std::unique_lock<std::mutex> lock(m_);
-            entered_ = true;
-            cv_.notify_all();
-            cv_.wait(lock, [this] { return released_; });
+    LinkHold() : state_(std::make_shared<State>()) {
+        theApp().Link().Post(this, LinkOwner::Priority::User, [state = state_](LinkPort*&) {
+            std::unique_lock<std::mutex> lock(state->m);
+            state->entered = true;
+            state->cv.notify_all();
+            state->cv.wait(lock, [&] { return state->released; });
         });
-        std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [this] { return entered_; });
+        std::unique_lock<std::mutex> lock(state_->m);
+        state_->cv.wait(lock, [this] { return state_->entered; });
     }
     ~LinkHold() { Release(); }
     LinkHold(const LinkHold&) = delete;
     LinkHold& operator=(const LinkHold&) = delete;
     void Release() {
-        std::lock_guard<std::mutex> lock(m_);
-        released_ = true;
-        cv_.notify_all();
+        std::lock_guard<std::mutex> lock(state_->m);
+        state_->released = true;
+        state_->cv.notify_all();
     }
 
 private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool entered_ = false;
-    bool released_ = false;
+    struct State {
+        std::mutex m;
+        std::condition_variable cv;
+        bool entered = false;
+        bool released = false;
+    };
+    std::shared_ptr<State> state_;
 };

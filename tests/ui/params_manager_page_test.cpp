@@ -109,6 +109,7 @@ TEST_F(ParamsManagerPage, SearchListsMatchesOfAllGroupsAndJumpsToTheRow) {
 TEST_F(ParamsManagerPage, WriteSelectedSendsOnlyTheTickedRowsAndReportsAClampedValue) {
     LoadFile({{5, 50}, {3, 99}, {104, 7}, {201, 500}, {400, -3}});
     page->OnCompare();
+    SettleLink();
     ParameterCompareDialog* dialog = page->CompareDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->Table()->rowCount(), 5);
@@ -127,6 +128,7 @@ TEST_F(ParamsManagerPage, WriteSelectedSendsOnlyTheTickedRowsAndReportsAClampedV
     drive.sim().ClearRequests();
     prompts.Clear();
     page->WriteSelected();
+    SettleLink();
     EXPECT_EQ(drive.WriteAddresses(), (std::vector<int>{104, 201}));
     EXPECT_EQ(drive.sim().Holding(5), 0);  // not ticked
     // The file's model differs from the drive's: asked before writing.
@@ -148,6 +150,7 @@ TEST_F(ParamsManagerPage, WriteSelectedSendsOnlyTheTickedRowsAndReportsAClampedV
     dialog->SetTicked({0, 5}, true);
     prompts.replies = {PromptResult::Cancel};
     page->WriteSelected();
+    SettleLink();
     EXPECT_TRUE(drive.WriteAddresses().empty());
 }
 
@@ -183,6 +186,7 @@ TEST_F(ParamsManagerPage, SnapshotListCountsDifferencesAndRestoreLeavesNone) {
     drive.sim().SetHolding(6, 1);
     drive.sim().SetHolding(111, 0xFFF0);
     page->OnRestoreSnapshotList();
+    SettleLink();
     SnapshotDialog* list = page->SnapshotList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->List()->count(), 1);
@@ -191,6 +195,7 @@ TEST_F(ParamsManagerPage, SnapshotListCountsDifferencesAndRestoreLeavesNone) {
 
     prompts.Clear();
     page->RestoreSnapshot(QString::fromStdString(snap.string()));
+    SettleLink();
     EXPECT_EQ(drive.sim().Holding(6), 66);
     EXPECT_EQ(drive.sim().Holding(111), 0);
     ASSERT_EQ(prompts.messages.size(), 1u);
@@ -206,6 +211,7 @@ TEST_F(ParamsManagerPage, ExportCsvHoldsDriveAndFileValues) {
     const auto path = drive.Dir() / "out.csv";
     prompts.fileReplies.push_back(QString::fromStdString(path.string()));
     page->OnExportCsv();
+    SettleLink();
     EXPECT_TRUE(prompts.messages.empty());
     std::ifstream in(path, std::ios::binary);
     const std::string csv{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

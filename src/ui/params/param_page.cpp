@@ -363,16 +363,19 @@ void ParameterPage::OnImport() {
         SetProgress(0);
         return;
     }
-    if (!SnapshotBeforeWrite() || !ConfirmOtherUnit(values)) {
+    SnapshotThen([this, values] { WriteImport(values); }, [this] { SetProgress(0); });
+}
+
+void ParameterPage::WriteImport(const ParameterGroupValues& values) {
+    if (!ConfirmOtherUnit(values)) {
         SetProgress(0);
         return;
     }
     // Written on the link thread; the progress and then the outcome come back
     // in that order as queued calls.
-    SetBusy(true);
     auto progress = GuiReporter(this, [this](int p) { SetProgress(p); });
-    const bool queued = PostLinkJob(
-        this, LinkOwner::Priority::User,
+    const bool queued = PostPageCommand(
+        this,
         [values, progress](LinkPort*&) {
             CKelvaraApp& app = theApp();
             const JournalActionScope action(app, "parameter page import");
@@ -380,12 +383,10 @@ void ParameterPage::OnImport() {
             done.first = ImportParameterGroups(app, values, done.second, nullptr, progress);
             return done;
         },
-        [this, values](std::pair<bool, std::u16string> done) {
-            SetBusy(false);
+        [this, values](const std::pair<bool, std::u16string>& done) {
             FinishImport(values, done.first, done.second);
         });
     if (!queued) {
-        SetBusy(false);
         SetProgress(0);
     }
 }
@@ -420,9 +421,16 @@ void ParameterPage::RunDriveCommand(int reg, int askText, int failedText, int do
         return;
     }
     // Factory values replace every parameter: keep the way back first.
-    if (reg == kRestoreFactoryRegister && !SnapshotBeforeWrite()) {
+    if (reg == kRestoreFactoryRegister) {
+        SnapshotThen([this, reg, failedText, doneText, readGroupAfter] {
+            SendCommandToDrive(reg, failedText, doneText, readGroupAfter);
+        });
         return;
     }
+    SendCommandToDrive(reg, failedText, doneText, readGroupAfter);
+}
+
+void ParameterPage::SendCommandToDrive(int reg, int failedText, int doneText, bool readGroupAfter) {
     SetProgress(10);
     SetProgress(50);
     struct Outcome {

@@ -8,9 +8,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "drive/params/param_restore.h"
 #include "drive/params/param_write.h"
 #include "drive/params/parameter_file.h"
 #include "ui/widgets/page_base.h"
@@ -91,15 +93,28 @@ private:
     void FinishImport(const ParameterGroupValues& values, bool written,
                       const std::u16string& errorText);
     void FinishBackup(const QString& file, bool allRead, const std::u16string& readError);
-    // Disables the page (but its progress bar) while a command of it runs.
     bool RequireLink();
     // Asks with Show Screen text askText first; "取消" leaves everything as it was.
     void RunDriveCommand(int reg, int askText, int failedText, int doneText, bool readGroupAfter);
+    void SendCommandToDrive(int reg, int failedText, int doneText, bool readGroupAfter);
+    void WriteImport(const ParameterGroupValues& values);
     ParameterGroupValues FileGroups() const;
     void ShowSearchResults(bool searching);
-    // Saves the drive's parameters before a command that overwrites many;
-    // false when that failed and the user chose not to go on without it.
-    bool SnapshotBeforeWrite();
+    // Saves the drive's parameters (on the link, the page busy) before a
+    // command that overwrites many, then runs `next`; when saving failed, only
+    // if the user chooses to go on without it (else `abandoned`).
+    void SnapshotThen(std::function<void()> next, std::function<void()> abandoned = {});
+    // Reads every group on the link, the page busy, then hands over whether
+    // all were read. False when nothing was queued.
+    bool ReadAllThen(std::function<void(bool)> next);
+    void ShowDifferences();
+    void ShowSnapshots();
+    WritePlan PlanTicked(const std::vector<ParameterRef>& ticked, const ParameterGroupValues& file,
+                         const ParameterGroupValues* drive) const;
+    void WriteSelectedRows(const std::vector<ParameterRef>& ticked,
+                           const ParameterGroupValues& file);
+    void FinishRestore(const RestoreOutcome& r);
+    void WriteCsv(const QString& file, bool haveDrive);
     // Asks before writing a file whose identity rows differ from the drive's
     // (as last read); false: do not write.
     bool ConfirmOtherUnit(const ParameterGroupValues& file);

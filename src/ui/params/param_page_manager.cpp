@@ -80,21 +80,40 @@ void ParameterPage::JumpTo(int group, int row) {
     UpdateRemarkBox();
 }
 
-bool ParameterPage::SnapshotBeforeWrite() {
-    std::filesystem::path path;
-    std::u16string error;
+void ParameterPage::SnapshotThen(std::function<void()> next, std::function<void()> abandoned) {
+    struct Taken {
+        bool ok = false;
+        std::u16string error;
+    };
     const std::filesystem::path folder = SnapshotFolder();
-    const bool taken = RunLinkCommand(
-        this, [&](LinkPort*&) { return TakeSnapshot(theApp(), folder, path, error); });
-    if (taken) {
-        return true;
+    const bool queued = PostPageCommand(
+        this,
+        [folder](LinkPort*&) {
+            Taken t;
+            std::filesystem::path path;
+            t.ok = TakeSnapshot(theApp(), folder, path, t.error);
+            return t;
+        },
+        [next = std::move(next), abandoned](const Taken& t) {
+            // No way back then: the user decides whether to go on without one.
+            if (t.ok || ThePrompter().Message(QStringLiteral("快照保存失败: ") +
+                                                  QString::fromStdU16String(t.error) +
+                                                  QStringLiteral("\n不保存快照继续吗?"),
+                                              QStringLiteral("Warning"), PromptIcon::Warning,
+                                              PromptButtons::OkCancel) == PromptResult::Ok) {
+                next();
+            } else if (abandoned) {
+                abandoned();
+            }
+        });
+    if (!queued && abandoned) {
+        abandoned();
     }
-    // No way back then: the user decides whether to go on without one.
-    return ThePrompter().Message(QStringLiteral("快照保存失败: ") +
-                                     QString::fromStdU16String(error) +
-                                     QStringLiteral("\n不保存快照继续吗?"),
-                                 QStringLiteral("Warning"), PromptIcon::Warning,
-                                 PromptButtons::OkCancel) == PromptResult::Ok;
+}
+
+bool ParameterPage::ReadAllThen(std::function<void(bool)> next) {
+    return PostPageCommand(
+        this, [](LinkPort*&) { return ReadAllParameterGroups(theApp()); }, std::move(next));
 }
 
 bool ParameterPage::ConfirmOtherUnit(const ParameterGroupValues& file) {
@@ -135,7 +154,10 @@ void ParameterPage::OnCompare() {
     if (!RequireLink()) {
         return;
     }
-    RunLinkCommand(this, [](LinkPort*&) { return ReadAllParameterGroups(theApp()); });
+    ReadAllThen([this](bool) { ShowDifferences(); });
+}
+
+void ParameterPage::ShowDifferences() {
     if (compareDialog_ == nullptr) {
         compareDialog_ = new ParameterCompareDialog(this);
         compareDialog_->setWindowFlag(Qt::Window);
@@ -157,50 +179,72 @@ void ParameterPage::WriteSelected() {
                               PromptIcon::Information);
         return;
     }
-    CKelvaraApp& app = theApp();
     const ParameterGroupValues file = FileGroups();
+    if (const WritePlan check = PlanTicked(ticked, file, nullptr); !check.outOfLimits.empty()) {
+        ThePrompter().Message(Lines(check.outOfLimits), ToQString(kRangeErrorCaption),
+                              PromptIcon::Error);
+        return;
+    }
+    SnapshotThen([this, ticked, file] { WriteSelectedRows(ticked, file); });
+}
+
+WritePlan ParameterPage::PlanTicked(const std::vector<ParameterRef>& ticked,
+                                    const ParameterGroupValues& file,
+                                    const ParameterGroupValues* drive) const {
     const auto isTicked = [&ticked](int g, int r) {
         return std::find(ticked.begin(), ticked.end(), ParameterRef{g, r}) != ticked.end();
     };
     WritePlanInput input;
     input.target = &file;
+    input.drive = drive;
     input.chosen = isTicked;
     input.picked = isTicked;  // a tick is a choice made on purpose
-    if (const WritePlan check = PlanParameterWrites(app.cfg, input); !check.outOfLimits.empty()) {
-        ThePrompter().Message(Lines(check.outOfLimits), ToQString(kRangeErrorCaption),
-                              PromptIcon::Error);
-        return;
-    }
-    if (!SnapshotBeforeWrite() || !ConfirmOtherUnit(file)) {
+    return PlanParameterWrites(theApp().cfg, input);
+}
+
+void ParameterPage::WriteSelectedRows(const std::vector<ParameterRef>& ticked,
+                                      const ParameterGroupValues& file) {
+    if (!ConfirmOtherUnit(file)) {
         return;
     }
     // Against what the drive holds now (the snapshot just read it).
-    const ParameterGroupValues now = DriveGroups(app);
-    input.drive = &now;
-    const WritePlan plan = PlanParameterWrites(app.cfg, input);
-    const JournalActionScope action(app, "parameter page write selected");
-    const WriteOutcome out =
-        RunLinkCommand(this, [&](LinkPort*&) { return WritePlannedRows(app, plan); });
-    RefreshCurrentGroup();
-    compareDialog_->SetDifferences(DiffParameterValues(DriveGroups(app), file));
-    if (out.failedRegister >= 0) {
-        ThePrompter().Message(ToQString(app.cfg.GetShowScreenText(kImportFailedText)) +
-                                  QString::fromStdU16String(out.errorText),
-                              QStringLiteral("Fail"), PromptIcon::Error);
-        return;
-    }
-    if (ReportReadBack(out.mismatches)) {
-        ThePrompter().Message(QStringLiteral("已写入 %1 个参数, 读回校验无误。").arg(out.written),
-                              QStringLiteral("Success"), PromptIcon::None);
-    }
+    const ParameterGroupValues now = DriveGroups(theApp());
+    const WritePlan plan = PlanTicked(ticked, file, &now);
+    PostPageCommand(
+        this,
+        [plan](LinkPort*&) {
+            const JournalActionScope action(theApp(), "parameter page write selected");
+            return WritePlannedRows(theApp(), plan);
+        },
+        [this, file](const WriteOutcome& out) {
+            CKelvaraApp& app = theApp();
+            RefreshCurrentGroup();
+            if (compareDialog_ != nullptr) {
+                compareDialog_->SetDifferences(DiffParameterValues(DriveGroups(app), file));
+            }
+            if (out.failedRegister >= 0) {
+                ThePrompter().Message(ToQString(app.cfg.GetShowScreenText(kImportFailedText)) +
+                                          QString::fromStdU16String(out.errorText),
+                                      QStringLiteral("Fail"), PromptIcon::Error);
+                return;
+            }
+            if (ReportReadBack(out.mismatches)) {
+                ThePrompter().Message(
+                    QStringLiteral("已写入 %1 个参数, 读回校验无误。").arg(out.written),
+                    QStringLiteral("Success"), PromptIcon::None);
+            }
+        });
 }
 
 void ParameterPage::OnRestoreSnapshotList() {
     if (!RequireLink()) {
         return;
     }
-    CKelvaraApp& app = theApp();
-    RunLinkCommand(this, [&app](LinkPort*&) { return ReadAllParameterGroups(app); });
+    ReadAllThen([this](bool) { ShowSnapshots(); });
+}
+
+void ParameterPage::ShowSnapshots() {
+    const CKelvaraApp& app = theApp();
     const ParameterGroupValues now = DriveGroups(app);
     std::vector<SnapshotRow> rows;
     for (const SnapshotInfo& s : ListSnapshots(SnapshotFolder())) {
@@ -233,12 +277,19 @@ void ParameterPage::RestoreSnapshot(const QString& path) {
         return;
     }
     // The state before the restore is itself kept, so the restore can be undone.
-    if (!SnapshotBeforeWrite()) {
-        return;
-    }
-    const JournalActionScope action(app, "parameter page restore snapshot");
-    const RestoreOutcome r =
-        RunLinkCommand(this, [&](LinkPort*&) { return RestoreParameters(app, load.values); });
+    SnapshotThen([this, values = load.values] {
+        PostPageCommand(
+            this,
+            [values](LinkPort*&) {
+                const JournalActionScope action(theApp(), "parameter page restore snapshot");
+                return RestoreParameters(theApp(), values);
+            },
+            [this](const RestoreOutcome& r) { FinishRestore(r); });
+    });
+}
+
+void ParameterPage::FinishRestore(const RestoreOutcome& r) {
+    const CKelvaraApp& app = theApp();
     RefreshCurrentGroup();
     if (!r.plan.outOfLimits.empty()) {
         ThePrompter().Message(Lines(r.plan.outOfLimits), ToQString(kRangeErrorCaption),
@@ -276,14 +327,16 @@ void ParameterPage::OnExportCsv() {
     if (file.isEmpty()) {
         return;
     }
-    CKelvaraApp& app = theApp();
-    ParameterGroupValues drive;
-    const bool haveDrive = app.connected != 0 && RunLinkCommand(this, [&app](LinkPort*&) {
-                               return ReadAllParameterGroups(app);
-                           });
-    if (haveDrive) {
-        drive = DriveGroups(app);
+    if (theApp().connected == 0) {
+        WriteCsv(file, false);
+        return;
     }
+    ReadAllThen([this, file](bool read) { WriteCsv(file, read); });
+}
+
+void ParameterPage::WriteCsv(const QString& file, bool haveDrive) {
+    const CKelvaraApp& app = theApp();
+    const ParameterGroupValues drive = DriveGroups(app);
     const ParameterGroupValues fileValues = FileGroups();
     const std::string csv = ParameterCsv(app.cfg, haveDrive ? &drive : nullptr,
                                          parameterFileLoaded_ ? &fileValues : nullptr);
