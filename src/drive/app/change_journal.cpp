@@ -149,21 +149,35 @@ std::optional<JournalEntry> ParseJournalLine(const std::string& line) {
 ChangeJournal::ChangeJournal(std::filesystem::path path, std::uintmax_t maxBytes)
     : path_(std::move(path)), maxBytes_(maxBytes) {}
 
-void ChangeJournal::Fail(const std::string& reason) {
-    if (!failureSaid_) {
-        failureSaid_ = true;
-        if (onFirstFailure) {
-            onFirstFailure(reason);
-        }
+std::string ChangeJournal::FirstFailure(const std::string& reason) {
+    if (failureSaid_) {
+        return {};
     }
+    failureSaid_ = true;
+    return reason;
 }
 
 bool ChangeJournal::Append(const JournalEntry& entry) {
     const std::string line = JournalLine(entry) + "\n";
+    std::string failure;
+    bool written = false;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        written = AppendLocked(line, failure);
+    }
+    // Outside the lock: whatever the callback does, it cannot hold up the
+    // next append.
+    if (!failure.empty() && onFirstFailure) {
+        onFirstFailure(failure);
+    }
+    return written;
+}
+
+bool ChangeJournal::AppendLocked(const std::string& line, std::string& failure) {
     const auto open = [this] { return osfile::OpenForAppend(path_); };
     int fd = open();
     if (fd < 0) {
-        Fail(path_.string() + ": " + std::strerror(errno));
+        failure = FirstFailure(path_.string() + ": " + std::strerror(errno));
         return false;
     }
     const long long size = osfile::Size(fd);
@@ -177,7 +191,7 @@ bool ChangeJournal::Append(const JournalEntry& entry) {
         // finds its new file, which is as good.
         fd = open();
         if (fd < 0) {
-            Fail(path_.string() + ": " + std::strerror(errno));
+            failure = FirstFailure(path_.string() + ": " + std::strerror(errno));
             return false;
         }
     }
@@ -185,7 +199,7 @@ bool ChangeJournal::Append(const JournalEntry& entry) {
     const int writeErrno = errno;
     osfile::Close(fd);
     if (!written) {
-        Fail(path_.string() + ": " + std::strerror(writeErrno));
+        failure = FirstFailure(path_.string() + ": " + std::strerror(writeErrno));
         return false;
     }
     return true;

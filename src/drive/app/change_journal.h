@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,17 +51,25 @@ public:
 
     // False when the entry could not be written. The drive write goes ahead
     // regardless; the first failure of the run is handed to `onFirstFailure`
-    // (with the reason) so it is said once and not at every register.
+    // (with the reason) so it is said once and not at every register. Safe
+    // from any thread: the link's thread appends while the window may too.
+    // `onFirstFailure` is called on the appending thread, without the lock,
+    // and is set before the first append.
     bool Append(const JournalEntry& entry);
     std::function<void(const std::string&)> onFirstFailure;
 
     const std::filesystem::path& Path() const { return path_; }
 
 private:
-    void Fail(const std::string& reason);
+    // The reason to hand on when it is the run's first failure, else empty.
+    std::string FirstFailure(const std::string& reason);
+    bool AppendLocked(const std::string& line, std::string& failure);
 
     std::filesystem::path path_;
     std::uintmax_t maxBytes_;
+    // Serialises the appends and the rotation, so two threads never rotate
+    // the file twice or interleave their lines.
+    std::mutex mutex_;
     bool failureSaid_ = false;
 };
 

@@ -61,14 +61,22 @@ int main(int argc, char** argv) {
     app.StartUp();
     InstallQtTranslations(qapp, app.cfg);
     // Beside system.ini. Said once in the window, then the writes go on
-    // unrecorded rather than being refused.
-    ChangeJournal journal(DefaultJournalPath(app.exeDir));
-    journal.onFirstFailure = [](const std::string& reason) {
-        ThePrompter().Message(QStringLiteral("修改记录无法写入，此后的写入不再记录：") +
-                                  QString::fromStdString(reason),
-                              QStringLiteral("Warning"), PromptIcon::Warning);
+    // unrecorded rather than being refused. The writes append on the link's
+    // thread, so the message is a queued call to the window's thread. Never
+    // destroyed: a job the link's thread could not end by the exit may still
+    // record its write.
+    static auto* const journal = new ChangeJournal(DefaultJournalPath(app.exeDir));
+    journal->onFirstFailure = [](const std::string& reason) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [reason] {
+                ThePrompter().Message(QStringLiteral("修改记录无法写入，此后的写入不再记录：") +
+                                          QString::fromStdString(reason),
+                                      QStringLiteral("Warning"), PromptIcon::Warning);
+            },
+            Qt::QueuedConnection);
     };
-    app.journal = &journal;
+    app.journal = journal;
     LoadPortsFile(app.exeDir / "ports.ini");
     for (const auto& [port, device] : options->ports) {
         SetPortDevice(port, device);
@@ -115,7 +123,6 @@ int main(int argc, char** argv) {
         dlg.FinishLinkUse();
     }
     app.ShutDown();
-    app.journal = nullptr;
     demo.reset();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
+#include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/param_rules.h"
 #include "drive/status/status_poll.h"
@@ -437,8 +438,13 @@ void StatusPage::OnFunctionChosen(IoSide side, int row, int item) {
         return;
     }
     int code = 0;
-    const bool written = RunLinkCommand(
-        this, [&](LinkPort*& port) { return WriteIoFunction(port, address, item - 1, code); });
+    const bool written = RunLinkCommand(this, [&](LinkPort*& port) {
+        const JournalActionScope action(app, "status page IO function");
+        const JournalEntry entry = JournalEntryFor(app, address, item - 1);
+        const bool accepted = WriteIoFunction(port, address, item - 1, code);
+        AppendJournal(app, entry, accepted);
+        return accepted;
+    });
     if (written) {
         app.commError = 0;
         return;

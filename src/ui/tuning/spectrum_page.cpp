@@ -8,9 +8,11 @@
 #include <QPushButton>
 #include <chrono>
 
+#include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/tuning/notch_suggest.h"
 #include "drive/tuning/tuning_values.h"
+#include "drive/tuning/tuning_write.h"
 #include "graph/spectrum_graph.h"
 #include "link/line_stats.h"
 #include "link/modbus_link.h"
@@ -127,7 +129,7 @@ bool SpectrumPage::eventFilter(QObject* watched, QEvent* event) {
                 if (watched == edit && focusInTexts_.ChangedSinceFocusIn(edit)) {
                     focusInTexts_.Rebase(edit);
                     handlingField_ = true;
-                    WriteNotch(row);
+                    WriteNotch(row, "spectrum page notch field");
                     handlingField_ = false;
                 }
             }
@@ -166,7 +168,7 @@ void SpectrumPage::RequestSpectrum() {
     Wake();
 }
 
-bool SpectrumPage::WriteNotch(int row) {
+bool SpectrumPage::WriteNotch(int row, const char* action) {
     if (!Connected()) {
         return false;
     }
@@ -174,23 +176,21 @@ bool SpectrumPage::WriteNotch(int row) {
     const int address = kNotchRegisterFirst + row;
     const std::uint16_t value =
         NotchWord(notch_[static_cast<std::size_t>(row)]->text().toStdU16String());
-    bool ok = RunLinkCommand(
-        this, [&](LinkPort*& port) { return WriteRegister(port, address, value) == 1; });
-    app.commError = ok ? 0 : 1;
-    const bool written = ok;
-    if (!ok) {
+    const TuningWrite w = RunLinkCommand(this, [&](LinkPort*& port) {
+        const JournalActionScope scope(app, action);
+        return WriteTuningWords(app, port, address, &value, 1);
+    });
+    if (!w.written) {
+        app.commError = 1;
         ThePrompter().Message(QString::fromUtf16(kNotchTexts[row].writeFailed), kLinkCaption,
                               PromptIcon::Error);
     }
-    std::uint16_t readBack = 0;
-    ok = RunLinkCommand(
-        this, [&](LinkPort*& port) { return ReadRegisters(port, address, 1, &readBack) == 1; });
-    app.commError = ok ? 0 : 1;
-    if (!ok) {
+    app.commError = w.read ? 0 : 1;
+    if (!w.read) {
         ThePrompter().Message(QString::fromUtf16(kNotchTexts[row].readFailed), kLinkCaption,
                               PromptIcon::Error);
     }
-    return written && ok;
+    return w.written && w.read;
 }
 
 void SpectrumPage::ApplyNotches(const std::vector<NotchProposal>& proposals) {
@@ -207,7 +207,7 @@ void SpectrumPage::ApplyNotches(const std::vector<NotchProposal>& proposals) {
             QLineEdit* edit = notch_[static_cast<std::size_t>(row)];
             edit->setText(QString::number(words[static_cast<std::size_t>(i)]));
             focusInTexts_.Rebase(edit);
-            if (!WriteNotch(row)) {
+            if (!WriteNotch(row, "spectrum page assistant apply")) {
                 return;  // the write's own message has said what failed
             }
         }

@@ -52,8 +52,9 @@ protected:
 
 private:
     void CreateControls();
-    // True when the drive took the value and answered the read-back.
-    bool WriteNotch(int row);
+    // True when the drive took the value and answered the read-back. `action`
+    // names the user's command in the change journal.
+    bool WriteNotch(int row, const char* action);
     // The assistant's proposal, entered in the fields and written as the user
     // would, switch last; then a new measurement shows the result.
     void ApplyNotches(const std::vector<NotchProposal>& proposals);

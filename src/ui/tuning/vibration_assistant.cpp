@@ -20,6 +20,7 @@ constexpr int kAssistantResult = 1623;
 constexpr int kAssistantChoices = 1624;
 constexpr int kAssistantApply = 1625;
 constexpr int kShownChoices = 3;
+constexpr char kApplyAction[] = "vibration page assistant apply";
 
 }  // namespace
 
@@ -90,8 +91,8 @@ void VibrationPage::ApplyShapingProposal() {
     }
     frequency_[0]->setText(QString::number(proposal_->frequencyHz, 'f', 3));
     focusInTexts_.Rebase(frequency_[0]);
-    WriteFrequency(0);
+    WriteFrequency(0, kApplyAction);
     oscillations_[0]->setText(QString::number(proposal_->ranked.front().oscillations));
     focusInTexts_.Rebase(oscillations_[0]);
-    LeaveOscillations(0);
+    LeaveOscillations(0, kApplyAction);
 }

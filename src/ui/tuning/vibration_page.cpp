@@ -7,8 +7,10 @@
 #include <QPushButton>
 
 #include "base/text_util.h"
+#include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/tuning/tuning_values.h"
+#include "drive/tuning/tuning_write.h"
 #include "link/modbus_link.h"
 #include "ui/widgets/closed_list_wheel.h"
 #include "ui/widgets/link_jobs.h"
@@ -24,6 +26,8 @@ constexpr int kOscillationEdit[2] = {1453, 1456};
 constexpr int kRatioEdit[2] = {1454, 1457};
 
 const QString kLinkCaption = QStringLiteral("通信异常");
+// The change journal's name for a field the user typed and left.
+constexpr char kFieldAction[] = "vibration page field";
 
 void LinkFailure(const char16_t* text) {
     ThePrompter().Message(QString::fromUtf16(text), kLinkCaption, PromptIcon::Error);
@@ -39,7 +43,7 @@ bool Connected() {
 
 // One of the page's transfers, run on the link's thread; the page waits for it.
 template <typename Work>
-int OnLink(Work work) {
+auto OnLink(Work work) {
     return RunLinkCommand(&kLinkCaption, [&](LinkPort*& port) { return work(port); });
 }
 
@@ -123,11 +127,11 @@ bool VibrationPage::eventFilter(QObject* watched, QEvent* event) {
             handlingField_ = true;
             for (int mode = 0; mode < 2; ++mode) {
                 if (watched == frequency_[mode]) {
-                    WriteFrequency(mode);
+                    WriteFrequency(mode, kFieldAction);
                 } else if (watched == ratio_[mode]) {
                     LeaveRatio(mode);
                 } else if (watched == oscillations_[mode]) {
-                    LeaveOscillations(mode);
+                    LeaveOscillations(mode, kFieldAction);
                 }
             }
             handlingField_ = false;
@@ -158,10 +162,14 @@ bool VibrationPage::ReadFrequencyInto(int mode) {
                     }) == 2;
     SetCommError(!ok);
     if (ok) {
-        frequency_[mode]->SetValue(DecodeFrequency(words[0], words[1]));
-        focusInTexts_.Rebase(frequency_[mode]);
+        ShowFrequency(mode, words[0], words[1]);
     }
     return ok;
+}
+
+void VibrationPage::ShowFrequency(int mode, std::uint16_t high, std::uint16_t low) {
+    frequency_[mode]->SetValue(DecodeFrequency(high, low));
+    focusInTexts_.Rebase(frequency_[mode]);
 }
 
 bool VibrationPage::ReadRatioInto(int mode) {
@@ -171,45 +179,64 @@ bool VibrationPage::ReadRatioInto(int mode) {
                     }) == 1;
     SetCommError(!ok);
     if (ok) {
-        ratio_[mode]->SetValue(DecodeRatio(word));
-        focusInTexts_.Rebase(ratio_[mode]);
+        ShowRatio(mode, word);
     }
     return ok;
 }
 
-void VibrationPage::WriteFrequency(int mode) {
+void VibrationPage::ShowRatio(int mode, std::uint16_t word) {
+    ratio_[mode]->SetValue(DecodeRatio(word));
+    focusInTexts_.Rebase(ratio_[mode]);
+}
+
+void VibrationPage::WriteFrequency(int mode, const char* action) {
     if (!Connected()) {
         return;
     }
     // A text that is not a number is never sent as the 0 it reads as.
     const float v = frequency_[mode]->GetValue();
-    if (frequency_[mode]->Verify() == 0 && FrequencyAccepted(v)) {
-        const FrequencyWords w = EncodeFrequency(v);
-        const std::uint16_t words[2] = {w.high, w.low};
-        const bool ok = OnLink([&](LinkPort* port) {
-                            return WriteRegisters(port, kFrequencyRegister[mode], 2, words);
-                        }) == 2;
-        SetCommError(!ok);
-        if (!ok) {
-            LinkFailure(ShapingTexts(mode).frequencyWriteFailed);
+    if (frequency_[mode]->Verify() != 0 || !FrequencyAccepted(v)) {
+        if (!ReadFrequencyInto(mode)) {
+            LinkFailure(ShapingTexts(mode).frequencyReadFailed);
         }
+        return;
     }
-    if (!ReadFrequencyInto(mode)) {
+    const FrequencyWords f = EncodeFrequency(v);
+    const std::uint16_t words[2] = {f.high, f.low};
+    CKelvaraApp& app = theApp();
+    const TuningWrite w = OnLink([&](LinkPort* port) {
+        const JournalActionScope scope(app, action);
+        return WriteTuningWords(app, port, kFrequencyRegister[mode], words, 2);
+    });
+    if (!w.written) {
+        SetCommError(true);
+        LinkFailure(ShapingTexts(mode).frequencyWriteFailed);
+    }
+    SetCommError(!w.read);
+    if (!w.read) {
         LinkFailure(ShapingTexts(mode).frequencyReadFailed);
+        return;
     }
+    ShowFrequency(mode, w.back[0], w.back[1]);
 }
 
-void VibrationPage::WriteRatio(int mode, float ratio) {
-    const bool ok = OnLink([&](LinkPort* port) {
-                        return WriteRegister(port, kRatioRegister[mode], EncodeRatio(ratio));
-                    }) == 1;
-    SetCommError(!ok);
-    if (!ok) {
+void VibrationPage::WriteRatio(int mode, float ratio, const char* action) {
+    const std::uint16_t word = EncodeRatio(ratio);
+    CKelvaraApp& app = theApp();
+    const TuningWrite w = OnLink([&](LinkPort* port) {
+        const JournalActionScope scope(app, action);
+        return WriteTuningWords(app, port, kRatioRegister[mode], &word, 1);
+    });
+    if (!w.written) {
+        SetCommError(true);
         LinkFailure(ShapingTexts(mode).ratioWriteFailed);
     }
-    if (!ReadRatioInto(mode)) {
+    SetCommError(!w.read);
+    if (!w.read) {
         LinkFailure(ShapingTexts(mode).ratioReadAfterWriteFailed);
+        return;
     }
+    ShowRatio(mode, w.back[0]);
 }
 
 void VibrationPage::LeaveRatio(int mode) {
@@ -218,7 +245,7 @@ void VibrationPage::LeaveRatio(int mode) {
     }
     const float r = ratio_[mode]->GetValue();
     if (ratio_[mode]->Verify() == 0 && RatioAccepted(r)) {
-        WriteRatio(mode, r);
+        WriteRatio(mode, r, kFieldAction);
         return;
     }
     if (!ReadRatioInto(mode)) {
@@ -226,14 +253,14 @@ void VibrationPage::LeaveRatio(int mode) {
     }
 }
 
-void VibrationPage::LeaveOscillations(int mode) {
+void VibrationPage::LeaveOscillations(int mode, const char* action) {
     const auto ratio = RatioForOscillations(oscillations_[mode]->GetValue());
     if (!ratio) {
         oscillations_[mode]->SetValue(0);
         return;
     }
     if (Connected()) {
-        WriteRatio(mode, *ratio);
+        WriteRatio(mode, *ratio, action);
     }
 }
 
@@ -241,10 +268,14 @@ void VibrationPage::WriteShapingSwitch(int index) {
     if (!Connected() || (index != 0 && index != 1)) {
         return;
     }
-    const bool ok =
-        OnLink([&](LinkPort* port) {
-            return WriteRegister(port, kShapingSwitchRegister, static_cast<std::uint16_t>(index));
-        }) == 1;
+    CKelvaraApp& app = theApp();
+    const bool ok = OnLink([&](LinkPort* port) {
+        const JournalActionScope scope(app, "vibration page shaping switch");
+        const bool accepted =
+            WriteRegister(port, kShapingSwitchRegister, static_cast<std::uint16_t>(index)) == 1;
+        JournalRegisterWrite(app, kShapingSwitchRegister, index, accepted);
+        return accepted;
+    });
     SetCommError(!ok);
     if (!ok) {
         LinkFailure(kShapingSwitchWriteFailed);
@@ -288,12 +319,13 @@ void VibrationPage::StorePermanently() {
     // Storing takes the drive up to three seconds before it answers.
     int code = 0;
     const bool ok = OnLink([&](LinkPort* port) {
-                        SetLinkTimeouts(port, 3000, 3000);
-                        const int result =
-                            WriteRegisterEx(port, kStorePermanentlyRegister, 1, code);
-                        SetLinkTimeouts(port, 100, 500);
-                        return result;
-                    }) == 1;
+        const JournalActionScope scope(app, "vibration page store");
+        SetLinkTimeouts(port, 3000, 3000);
+        const bool accepted = WriteRegisterEx(port, kStorePermanentlyRegister, 1, code) == 1;
+        SetLinkTimeouts(port, 100, 500);
+        JournalRegisterWrite(app, kStorePermanentlyRegister, 1, accepted);
+        return accepted;
+    });
     SetCommError(!ok);
     if (ok) {
         ThePrompter().Message(QString::fromStdU16String(app.cfg.GetShowScreenText(108)),

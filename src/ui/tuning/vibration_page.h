@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -54,14 +55,17 @@ protected:
 private:
     void CreateControls();
     void CreateAssistant();
-    void WriteFrequency(int mode);
-    void WriteRatio(int mode, float ratio);
+    // `action` names the user's command in the change journal.
+    void WriteFrequency(int mode, const char* action);
+    void WriteRatio(int mode, float ratio, const char* action);
     void LeaveRatio(int mode);
-    void LeaveOscillations(int mode);
+    void LeaveOscillations(int mode, const char* action);
     void WriteShapingSwitch(int index);
     void StorePermanently();
     bool ReadFrequencyInto(int mode);
     bool ReadRatioInto(int mode);
+    void ShowFrequency(int mode, std::uint16_t high, std::uint16_t low);
+    void ShowRatio(int mode, std::uint16_t word);
 
     QComboBox* shaping_ = nullptr;
     std::array<NumberEditF*, 2> frequency_{};

@@ -122,9 +122,10 @@ private:
     void OnJogOk();
     void OnJogPress(HoldButton* button);
     void OnJogRelease(HoldButton* button);
-    // Up to four attempts, each holding the mutex for its one request. On the
-    // last failure: JOG controls off, the message, commError. True on success.
+    // Up to four attempts. On the last failure: JOG controls off, the
+    // message, commError. True on success.
     bool WriteJogRegister(int address, int value);
+    void RefuseJogWrite(int address, int code);
     // The configured JOG addresses, or nothing after saying why not.
     std::optional<std::array<int, 3>> JogAddressesOrRefuse();
     // Stops a jog that is running because a button is held.

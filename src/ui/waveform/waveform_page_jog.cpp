@@ -1,8 +1,9 @@
 // The JOG group of the waveform page: load the three JOG parameters, check and
 // write them, and run the motor while "-" or "+" is held.
 #include "base/text_util.h"
+#include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
-#include "link/line_stats.h"
+#include "drive/waveform/jog_write.h"
 #include "link/modbus_link.h"
 #include "ui/waveform/waveform_page.h"
 #include "ui/widgets/hold_button.h"
@@ -10,12 +11,6 @@
 #include "ui/widgets/number_edit.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
-
-namespace {
-
-constexpr int kAttempts = 4;
-
-}  // namespace
 
 void WaveformPage::SetJogControlsEnabled(bool on) {
     for (QWidget* w : {static_cast<QWidget*>(jogSpeedEdit_), static_cast<QWidget*>(jogAccelEdit_),
@@ -85,25 +80,23 @@ void WaveformPage::OnJogLoad() {
 bool WaveformPage::WriteJogRegister(int address, int value) {
     CKelvaraApp& app = theApp();
     int code = 0;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (attempt > 0) {
-            CountRetry();
-        }
-        const int result = RunLinkCommand(this, [&](LinkPort*& port) {
-            return WriteRegisterEx(port, address, value & 0xFFFF, code);
-        });
-        if (result == 1) {
-            app.commError = 0;
-            return true;
-        }
+    const bool written = RunLinkCommand(
+        this, [&](LinkPort*& port) { return WriteJogWord(port, address, value, code); });
+    if (written) {
+        app.commError = 0;
+        return true;
     }
+    RefuseJogWrite(address, code);
+    return false;
+}
+
+void WaveformPage::RefuseJogWrite(int address, int code) {
     SetJogControlsEnabled(false);
     ThePrompter().Message(
         ToQString(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
                   ExceptionCodeText(code)),
         QStringLiteral("通讯异常"), PromptIcon::Error);
-    app.commError = 1;
-    return false;
+    theApp().commError = 1;
 }
 
 void WaveformPage::OnJogOk() {
@@ -126,17 +119,15 @@ void WaveformPage::OnJogOk() {
     if (!addresses) {
         return;
     }
-    const int values[3] = {jog_.speed, jog_.accelTime, jog_.decelTime};
-    for (int row = 0; row < 3; ++row) {
-        if (!WriteJogRegister((*addresses)[row], values[row])) {
-            return;
-        }
-    }
-    app.commError = 0;
-    RunLinkCommand(this, [&app](LinkPort*&) {
-        std::u16string ignored;
-        app.ReadParameterGroup(0, ignored);
+    const JogValues values = jog_;
+    const JogWriteOutcome out = RunLinkCommand(this, [&](LinkPort*& port) {
+        const JournalActionScope action(app, "waveform page JOG settings");
+        return WriteJogSettings(app, port, *addresses, values);
     });
+    if (out.failedAddress >= 0) {
+        RefuseJogWrite(out.failedAddress, out.code);
+        return;
+    }
     ThePrompter().Message(QStringLiteral("JOG参数设置成功!"), QStringLiteral("Success"));
 }
 
