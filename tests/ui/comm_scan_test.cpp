@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "link/line_stats.h"
+#include "link_settle.h"
 #include "shell_fixture.h"
 #include "sim/sim_drive.h"
 #include "ui/app/line_health_mark.h"
@@ -82,6 +83,7 @@ TEST_F(CommScanTest, FindsBothDrivesAndConnectsToTheChosenOneWithOneClick) {
 
     Results()->setCurrentRow(1);
     Control<QPushButton>(CommPage::kScanConnectId)->click();
+    SettleLink();
     EXPECT_EQ(theApp().connected, 1);
     EXPECT_EQ(theApp().station, 6);
     EXPECT_EQ(theApp().baudRate, 38400);

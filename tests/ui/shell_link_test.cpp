@@ -10,6 +10,7 @@
 
 #include "drive/app/settings_file.h"
 #include "drive/app/status_bar_text.h"
+#include "link_settle.h"
 #include "shell_fixture.h"
 #include "sim/sim_drive.h"
 #include "ui/comm/comm_page.h"
@@ -106,8 +107,14 @@ protected:
 };
 
 TEST_F(ShellLinkTest, ConnectAndDisconnectByButtonAndMenu) {
-    const auto button = [this] { QTest::mouseClick(ConnectButton(), Qt::LeftButton); };
-    const auto menuConnect = [this] { window->Action(Dlg::kCmdConnect)->trigger(); };
+    const auto button = [this] {
+        QTest::mouseClick(ConnectButton(), Qt::LeftButton);
+        SettleLink();
+    };
+    const auto menuConnect = [this] {
+        window->Action(Dlg::kCmdConnect)->trigger();
+        SettleLink();
+    };
     const auto menuDisconnect = [this] { window->Action(Dlg::kCmdDisconnect)->trigger(); };
     struct Round {
         const char* name;
@@ -163,6 +170,13 @@ TEST_F(ShellLinkTest, ConnectingWhereNoDriveAnswersSaysSoAtOnce) {
          {std::function<void()>(button), std::function<void()>(menuConnect)}) {
         prompts.Clear();
         connect();
+        // The attempt runs on the link: the page waits, the window does not,
+        // and nothing is said before the outcome is known.
+        EXPECT_TRUE(window->Comm()->Busy());
+        EXPECT_FALSE(ConnectButton()->isEnabled());
+        EXPECT_TRUE(prompts.messages.empty());
+        SettleLink();
+        EXPECT_FALSE(window->Comm()->Busy());
         // Only the warning: the menu does not claim success either.
         ASSERT_EQ(prompts.messages.size(), 1U);
         const auto& m = prompts.messages[0];
@@ -180,12 +194,14 @@ TEST_F(ShellLinkTest, ConnectingWhereNoDriveAnswersSaysSoAtOnce) {
 
 TEST_F(ShellLinkTest, MenuConnectWhileConnectedOnlySaysSo) {
     QTest::mouseClick(ConnectButton(), Qt::LeftButton);
+    SettleLink();
     ASSERT_EQ(theApp().connected, 1);
     LinkPort* const ctx = theApp().modbusCtx;
     // A changed selection must not be picked up: nothing is reconnected.
     List("1104")->setCurrentIndex(0);
     prompts.Clear();
     window->RunCommand(Dlg::kCmdConnect);
+    SettleLink();
     ASSERT_EQ(prompts.messages.size(), 1U);
     EXPECT_EQ(prompts.messages[0].text, QStringLiteral("伺服连接成功!"));
     EXPECT_EQ(theApp().modbusCtx, ctx);
@@ -195,6 +211,7 @@ TEST_F(ShellLinkTest, MenuConnectWhileConnectedOnlySaysSo) {
 
 TEST_F(ShellLinkTest, MenuDisconnectOnTheWaveformAndSpectrumTabsLeavesTheLinkOpen) {
     QTest::mouseClick(ConnectButton(), Qt::LeftButton);
+    SettleLink();
     ASSERT_EQ(theApp().connected, 1);
     LinkPort* const ctx = theApp().modbusCtx;
     for (const int command : {Dlg::kCmdWave, Dlg::kCmdSpectrum}) {
@@ -225,16 +242,19 @@ TEST_F(ShellLinkTest, MenuConnectTellsTheCurrentPage) {
             calls << QStringLiteral("%1%2").arg(entered ? '+' : '-').arg(t);
         });
         window->RunCommand(Dlg::kCmdConnect);
+        SettleLink();
         QObject::disconnect(c);
         EXPECT_EQ(calls, expected);
         EXPECT_EQ(theApp().connected, 1);
         window->Comm()->ToggleConnection();  // silent disconnect, from any tab
+        SettleLink();
         ASSERT_EQ(theApp().connected, 0);
     }
 }
 
 TEST_F(ShellLinkTest, LinkCheckShowsADriveThatStopsAndStartsAnswering) {
     QTest::mouseClick(ConnectButton(), Qt::LeftButton);
+    SettleLink();
     ASSERT_EQ(theApp().connected, 1);
     ASSERT_TRUE(StatusBecomes(statusbar::kIconConnected, ConnectedText(64)));
 
@@ -258,6 +278,7 @@ TEST_F(ShellLinkTest, LinkCheckShowsADriveThatStopsAndStartsAnswering) {
 
 TEST_F(ShellLinkTest, LinkIsCheckedOnlyOnTheCommunicationCamAndVibrationTabs) {
     QTest::mouseClick(ConnectButton(), Qt::LeftButton);
+    SettleLink();
     ASSERT_EQ(theApp().connected, 1);
     // The waveform and spectrum pages' own workers read register 0 while they
     // are shown, so on the wire those tabs cannot tell whose check it was.
@@ -284,6 +305,7 @@ TEST_F(ShellLinkTest, ExitWithTheLinkOpenClosesItAndSavesTheSelections) {
     const auto ini = temp.path() / "system.ini";
     ASSERT_FALSE(std::filesystem::exists(ini));
     QTest::mouseClick(ConnectButton(), Qt::LeftButton);
+    SettleLink();
     ASSERT_EQ(theApp().connected, 1);
     // Changed while connected (the lists are disabled, but a program could):
     // only the selections of the last attempt count.

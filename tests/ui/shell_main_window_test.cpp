@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drive/app/settings_file.h"
+#include "link_settle.h"
 #include "shell_fixture.h"
 #include "ui/app/about_dialog.h"
 #include "ui/app/signal_quit.h"
@@ -149,8 +150,15 @@ TEST_F(ShellTest, AFailedConnectExplainsAndStaysDisconnected) {
         const char* name;
         std::function<void()> run;
     };
-    const Path paths[] = {{"button", [&] { QTest::mouseClick(ConnectButton(), Qt::LeftButton); }},
-                          {"menu", [&] { w.RunCommand(Dlg::kCmdConnect); }}};
+    const Path paths[] = {{"button",
+                           [&] {
+                               QTest::mouseClick(ConnectButton(), Qt::LeftButton);
+                               SettleLink();
+                           }},
+                          {"menu", [&] {
+                               w.RunCommand(Dlg::kCmdConnect);
+                               SettleLink();
+                           }}};
     for (const auto& p : paths) {
         prompts.Clear();
         p.run();

@@ -344,20 +344,22 @@ void MainWindow::RunCommand(int command) {
 }
 
 void MainWindow::MenuConnect() {
-    commPage_->MenuConnect();
-    switch (SelectedTab()) {
-        case kStatusTab:
-        case kParamTab:
-        case kSpectrumTab:
-            EnterPageOf(SelectedTab());
-            break;
-        case kWaveTab:
-        case kVibTab:
-            Page(SelectedTab())->OnMenuConnect();
-            break;
-        default:
-            break;
-    }
+    // The page shown once the attempt is over is the one told.
+    commPage_->MenuConnect([this] {
+        switch (SelectedTab()) {
+            case kStatusTab:
+            case kParamTab:
+            case kSpectrumTab:
+                EnterPageOf(SelectedTab());
+                break;
+            case kWaveTab:
+            case kVibTab:
+                Page(SelectedTab())->OnMenuConnect();
+                break;
+            default:
+                break;
+        }
+    });
 }
 
 void MainWindow::MenuDisconnect() {

@@ -95,61 +95,91 @@ void CommPage::CloseLink() {
     RunLinkCommand(this, [](LinkPort*&) { commpage::Disconnect(theApp()); });
 }
 
-CommPage::Attempt CommPage::TryConnect() {
+void CommPage::TryConnect(std::function<void(Attempt)> done) {
     if (Scanning()) {
         // The scan holds the port; a second open of it would mix both.
         emit MarksChanged(false);
         ThePrompter().Message(QStringLiteral("正在扫描端口，请等扫描结束或取消扫描后再连接。"),
                               QStringLiteral("连接失败"), PromptIcon::Warning);
-        return Attempt::Failed;
+        done(Attempt::Failed);
+        return;
     }
-    const int port = portList_->currentIndex();
-    const int baud = baudList_->currentIndex();
-    const int station = stationList_->currentIndex();
-    const auto outcome = RunLinkCommand(this, [&](LinkPort*&) {
-        return commpage::Connect(theApp(), port, baud, station, resolve_);
-    });
-    if (!outcome.connected) {
-        emit MarksChanged(false);
-        ThePrompter().Message(QString::fromStdU16String(commpage::ConnectFailureText(outcome)),
-                              QStringLiteral("连接失败"), PromptIcon::Error);
-        return Attempt::Failed;
-    }
-    SetListsEnabled(false);
-    // The port stays open: the user may power the drive up or fix its
-    // settings, and the link check then shows it answering.
-    if (!RunLinkCommand(this, [](LinkPort*&) { return commpage::ProbeDrive(theApp()); })) {
-        ThePrompter().Message(QString::fromStdU16String(commpage::NoReplyText(theApp())),
-                              QStringLiteral("通讯异常"), PromptIcon::Warning);
-        return Attempt::NoReply;
-    }
-    return Attempt::Answered;
+    struct Outcome {
+        commpage::ConnectOutcome connect;
+        bool answered = false;
+    };
+    // The port stays open when the drive is silent: the user may power the
+    // drive up or fix its settings, and the link check then shows it answering.
+    PostPageCommand(
+        this,
+        [port = portList_->currentIndex(), baud = baudList_->currentIndex(),
+         station = stationList_->currentIndex(), resolve = resolve_](LinkPort*&) {
+            Outcome o;
+            o.connect = commpage::Connect(theApp(), port, baud, station, resolve);
+            o.answered = o.connect.connected && commpage::ProbeDrive(theApp());
+            return o;
+        },
+        [this, done = std::move(done)](const Outcome& o) {
+            if (!o.connect.connected) {
+                emit MarksChanged(false);
+                ThePrompter().Message(
+                    QString::fromStdU16String(commpage::ConnectFailureText(o.connect)),
+                    QStringLiteral("连接失败"), PromptIcon::Error);
+                done(Attempt::Failed);
+                return;
+            }
+            SetListsEnabled(false);
+            if (!o.answered) {
+                ThePrompter().Message(QString::fromStdU16String(commpage::NoReplyText(theApp())),
+                                      QStringLiteral("通讯异常"), PromptIcon::Warning);
+                done(Attempt::NoReply);
+                return;
+            }
+            done(Attempt::Answered);
+        });
 }
 
 void CommPage::ToggleConnection() {
+    if (Busy()) {
+        return;  // an attempt is on the line
+    }
     SetListsEnabled(true);
-    bool connectedNow = false;
     if (theApp().connected == 1) {
         CloseLink();
         emit MarksChanged(false);
-    } else if (TryConnect() != Attempt::Failed) {
-        connectedNow = true;
-        emit MarksChanged(true);
+        button_->setText(ButtonLabel(false));
+        return;
     }
-    button_->setText(ButtonLabel(connectedNow));
+    TryConnect([this](Attempt attempt) {
+        const bool open = attempt != Attempt::Failed;
+        if (open) {
+            emit MarksChanged(true);
+        }
+        button_->setText(ButtonLabel(open));
+    });
 }
 
-void CommPage::MenuConnect() {
+void CommPage::MenuConnect(std::function<void()> after) {
     emit MarksChanged(true);
     if (theApp().connected == 1) {
         ThePrompter().Message(QStringLiteral("伺服连接成功!"));
+        if (after) {
+            after();
+        }
         return;
     }
-    const Attempt attempt = TryConnect();
-    button_->setText(ButtonLabel(attempt != Attempt::Failed));
-    if (attempt == Attempt::Answered) {
-        ThePrompter().Message(QStringLiteral("伺服连接成功!"));
+    if (Busy()) {
+        return;
     }
+    TryConnect([this, after = std::move(after)](Attempt attempt) {
+        button_->setText(ButtonLabel(attempt != Attempt::Failed));
+        if (attempt == Attempt::Answered) {
+            ThePrompter().Message(QStringLiteral("伺服连接成功!"));
+        }
+        if (after) {
+            after();
+        }
+    });
 }
 
 void CommPage::MenuDisconnect() {

@@ -41,10 +41,12 @@ public:
 
     void EnterPage() override;
 
-    // Button 1107: connect, or disconnect silently when connected.
+    // Button 1107: connect, or disconnect silently when connected. The
+    // attempt runs on the link with this page busy; the outcome shows after.
     void ToggleConnection();
     // "连接伺服": connect and say so; when already connected only say so.
-    void MenuConnect();
+    // `after` runs once the attempt is over (not when none could start).
+    void MenuConnect(std::function<void()> after = {});
     // "断开伺服": disconnect (if connected) and say so.
     void MenuDisconnect();
 
@@ -79,9 +81,9 @@ signals:
 
 private:
     enum class Attempt { Failed, NoReply, Answered };
-    // Runs an attempt with the lists' selections and asks the drive once;
-    // Failed and NoReply come after their message.
-    Attempt TryConnect();
+    // Runs an attempt with the lists' selections and asks the drive once, on
+    // the link; Failed and NoReply reach `done` after their message.
+    void TryConnect(std::function<void(Attempt)> done);
     void SetListsEnabled(bool on);
     void CreateScanControls();
     void CreatePortControls();
