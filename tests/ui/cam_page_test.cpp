@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/rounding.h"
+#include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "graph/cam_curve_graph.h"
 #include "graph/graph_color.h"
@@ -18,6 +19,7 @@
 #include "link/modbus_link.h"
 #include "link_settle.h"
 #include "support/sim_fixture.h"
+#include "support/temp_dir.h"
 #include "ui/cam/cam_page.h"
 #include "ui/params/parameter_grid.h"
 #include "ui/waveform/waveform_color_button.h"
@@ -345,6 +347,33 @@ TEST_F(CamPageTest, WritingSendsTheDrawnCurveAsTheCamBlock) {
     EXPECT_EQ(f_.sim().Holding(kStart + 5), 0xFFFF);
     EXPECT_EQ(DriveValue(0), 200000);
     EXPECT_EQ(app_.commError, 0);
+}
+
+TEST_F(CamPageTest, WritingJournalsEachRegisterOfTheBlockAsTheCamPagesWrite) {
+    TempDir dir;
+    ChangeJournal journal(dir.path() / "journal.jsonl");
+    app_.journal = &journal;
+    Connect();
+    Click(1402);
+    Click(1421);
+    f_.sim().ExceptionForWrite(kStart + 2, 4);
+    Click(1421);  // stops at the refused register
+    app_.journal = nullptr;
+    const JournalRead read = ReadJournal(journal.Path());
+    EXPECT_EQ(read.malformedLines, 0);
+    constexpr int kBlockWords = 4 + 2 * 37;
+    ASSERT_EQ(read.entries.size(), static_cast<std::size_t>(kBlockWords + 3));
+    for (int i = 0; i < kBlockWords; ++i) {
+        const JournalEntry& e = read.entries[static_cast<std::size_t>(i)];
+        EXPECT_EQ(e.reg, kStart + i);
+        EXPECT_EQ(static_cast<std::uint16_t>(e.newValue), f_.sim().Holding(kStart + i)) << i;
+        EXPECT_TRUE(e.accepted);
+        EXPECT_EQ(e.action, "cam page write");
+    }
+    const JournalEntry& refused = read.entries.back();
+    EXPECT_EQ(refused.reg, kStart + 2);
+    EXPECT_FALSE(refused.accepted);
+    EXPECT_EQ(refused.action, "cam page write");
 }
 
 // While the block waits for the line only this page is busy, and its message

@@ -10,6 +10,7 @@
 #include <charconv>
 
 #include "base/text_util.h"
+#include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/cam/cam_texts.h"
 #include "drive/cam/cam_transfer.h"
@@ -425,6 +426,7 @@ void CamPage::WriteCam() {
     PostPageCommand(
         this,
         [&app, input, spline = spline_](LinkPort*&) {
+            const JournalActionScope action(app, "cam page write");
             CamMessage message;
             ::WriteCam(app, input, spline, message);
             return message;
