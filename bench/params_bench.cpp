@@ -15,6 +15,7 @@
 #include "drive/params/param_commands.h"
 #include "drive/params/param_rules.h"
 #include "drive/params/parameter_file.h"
+#include "line_floor.h"
 #include "link/modbus_link.h"
 #include "sim/sim_drive.h"
 #include "ui/params/param_group_page.h"
@@ -24,44 +25,9 @@ namespace {
 const std::filesystem::path kDemoConfig =
     std::filesystem::path(KELVARA_SOURCE_DIR) / "data" / "Language" / "Define.cfg";
 
-// Seconds one request/reply pair occupies the line: 10 bits per byte, the
-// drive's turnaround, then the gap the master keeps after the reply.
-double ExchangeSeconds(int requestBytes, int replyBytes, int baud) {
-    const double gap = std::max(42.0 / baud, 0.00175);
-    return (requestBytes + replyBytes) * 10.0 / baud + sim::kDemoTurnaroundUs * 1e-6 + gap;
-}
-
-double ReadGroupsFloor(const CKelvaraApp& app, int baud) {
-    double s = 0;
-    for (int g = 0; g < 5; ++g) {
-        for (int left = app.paramCount[static_cast<std::size_t>(g)]; left > 0; left -= 20) {
-            const int n = std::min(left, 20);
-            s += ExchangeSeconds(8, 5 + 2 * n, baud);
-        }
-    }
-    return s;
-}
-
-double WriteGroupsFloor(const CKelvaraApp& app, int baud) {
-    double s = 0;
-    for (int g = 0; g < 5; ++g) {
-        for (int r = 0; r < app.paramCount[static_cast<std::size_t>(g)]; ++r) {
-            if (!IsReadOnlyParameter(app.cfg, g, r)) {
-                s += ExchangeSeconds(8, 8, baud);
-            }
-        }
-    }
-    return s;
-}
-
-void ReportAgainstFloor(benchmark::State& state, std::chrono::steady_clock::time_point start,
-                        double floorSeconds) {
-    const double each =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["floor_ms"] = floorSeconds * 1000;
-    state.counters["x_floor"] = each / floorSeconds;
-}
+using bench_floor::ReadGroupsFloor;
+using bench_floor::ReportAgainstFloor;
+using bench_floor::WriteGroupsFloor;
 
 // The simulated drive on the demo configuration, with theApp() connected.
 class DemoDrive {

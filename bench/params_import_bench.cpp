@@ -1,10 +1,13 @@
 // Line time of importing a parameter file that differs from the drive in five
 // rows, writing only those rows (each read back), against the full import that
 // writes every writable row and reads every group back. Demo drive: wire time
-// at the link's baud rate and the drive's turnaround before each reply.
+// at the link's baud rate and the drive's turnaround before each reply. Each
+// case is set against its floor, and the five rows' floor against the full
+// import's: the share the line itself allows.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +19,7 @@
 #include "drive/params/param_rules.h"
 #include "drive/params/param_write.h"
 #include "drive/params/parameter_file.h"
+#include "line_floor.h"
 #include "link/modbus_link.h"
 #include "sim/sim_drive.h"
 
@@ -83,6 +87,19 @@ ParameterGroupValues FiveRowsChanged(const CKelvaraApp& app, const ParameterGrou
     return v;
 }
 
+using bench_floor::ReadGroupsFloor;
+using bench_floor::ReportAgainstFloor;
+using bench_floor::WriteGroupsFloor;
+
+double FullImportFloor(const CKelvaraApp& app, int baud) {
+    return WriteGroupsFloor(app, baud) + ReadGroupsFloor(app, baud);
+}
+
+// Five rows, each written and read back alone.
+double FiveRowsFloor(int baud) {
+    return 5 * (bench_floor::WriteOneSeconds(baud) + bench_floor::ReadOneSeconds(baud));
+}
+
 void BM_FullImport(benchmark::State& state) {
     DemoDrive drive(static_cast<int>(state.range(0)));
     if (!drive.ok()) {
@@ -93,6 +110,7 @@ void BM_FullImport(benchmark::State& state) {
     const ParameterGroupValues now = GroupsFromImage(app.paramImage, app.paramCount);
     const ParameterGroupValues files[2] = {FiveRowsChanged(app, now), now};
     int turn = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::u16string error;
         if (!ImportParameterGroups(app, files[turn++ % 2], error)) {
@@ -100,6 +118,7 @@ void BM_FullImport(benchmark::State& state) {
             return;
         }
     }
+    ReportAgainstFloor(state, start, FullImportFloor(app, static_cast<int>(state.range(0))));
 }
 
 // Writes what differs from the drive's values as last read (the page holds
@@ -115,6 +134,7 @@ void ImportDifferences(benchmark::State& state, bool readFirst) {
     const ParameterGroupValues start = GroupsFromImage(app.paramImage, app.paramCount);
     const ParameterGroupValues files[2] = {FiveRowsChanged(app, start), start};
     int turn = 0;
+    const auto began = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (readFirst && !ReadAllParameterGroups(app)) {
             state.SkipWithError("reading the drive failed");
@@ -131,6 +151,11 @@ void ImportDifferences(benchmark::State& state, bool readFirst) {
             return;
         }
     }
+    const int baud = static_cast<int>(state.range(0));
+    const double floor = FiveRowsFloor(baud) + (readFirst ? ReadGroupsFloor(app, baud) : 0.0);
+    ReportAgainstFloor(state, began, floor);
+    // The share of a full import's line time the line itself allows.
+    state.counters["floor_pct_of_full"] = 100.0 * floor / FullImportFloor(app, baud);
 }
 
 void BM_ImportFiveDifferences(benchmark::State& state) {
