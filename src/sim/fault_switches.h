@@ -35,10 +35,11 @@ public:
     // Exception `code` (0 clears) for writes to `address` only; reads still work.
     void ExceptionForWrite(int address, int code);
     int WriteExceptionFor(int address) const;
-    // A drive that clamps silently: a single-register write above `maximum`
-    // (signed) to `address` is acknowledged, but the register takes `maximum`.
+    // A drive that clamps silently: a write above `maximum` (signed) to
+    // `address`, alone or in a block, is acknowledged, but the register takes
+    // `maximum`.
     void ClampWrites(int address, std::int16_t maximum) { clamps_[address] = maximum; }
-    // The word a single-register write leaves in `address`.
+    // The word a write leaves in `address`.
     std::uint16_t Clamped(int address, std::uint16_t word) const;
     void Clear() { *this = FaultSwitches(); }
 

@@ -168,6 +168,9 @@ RequestOutcome WriteMany(const Bytes& f, int station, DriveState& state,
     if (const int code = faults.ExceptionFor(address, count); code != 0) {
         return Exception(station, 0x10, code);
     }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = faults.Clamped(address + static_cast<int>(i), values[i]);
+    }
     RequestOutcome outcome;
     outcome.work = ApplyBlock(state, address, values, now);
     const bool stored =

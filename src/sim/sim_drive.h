@@ -98,9 +98,10 @@ public:
     void ExceptionForRegister(int address, int code);   // code 0 clears
     void ExceptionForFunction(int function, int code);  // code 0 clears
     void DelayReplies(int count, int delayMs);
+    // A write above `maximum` (signed) to `address` is acknowledged, but the
+    // register takes `maximum`; functions 06 and 16 alike.
     void ClampWrites(int address, std::int16_t maximum);
-    void ExceptionForWrite(
-        int address, int code);  // function 06 only; code 0 clears  // acknowledged, but clamped
+    void ExceptionForWrite(int address, int code);  // function 06 only; code 0 clears
     void SendGarbage(const std::vector<std::uint8_t>& bytes);
     void CloseLine();  // an unplugged adapter: the slave side stops working
     void ClearFaults();

@@ -1,8 +1,10 @@
 // The change journal file: whole lines, rotation by size, times it can filter by.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "drive/app/change_journal.h"
 #include "support/temp_dir.h"
@@ -70,6 +72,41 @@ TEST(ChangeJournal, AFailureIsSaidOnce) {
     EXPECT_FALSE(journal.Append(Entry(1)));
     EXPECT_FALSE(journal.Append(Entry(2)));
     EXPECT_EQ(said, 1);
+}
+
+// The link's thread and the window append at once: whole lines, none lost,
+// and a failure said once in all.
+TEST(ChangeJournal, AppendsFromTwoThreadsStayWholeAndAFailureIsSaidOnce) {
+    TempDir dir;
+    const auto path = dir.path() / "journal.jsonl";
+    const std::size_t lineBytes = JournalLine(Entry(1000)).size() + 1;
+    ChangeJournal journal(path, lineBytes * 400);
+    constexpr int kEach = 150;
+    auto append = [&](int first) {
+        for (int i = 0; i < kEach; ++i) {
+            journal.Append(Entry(first + i));
+        }
+    };
+    std::thread other(append, 2000);
+    append(1000);
+    other.join();
+    const JournalRead read = ReadJournal(path);
+    EXPECT_EQ(read.malformedLines, 0);
+    EXPECT_EQ(read.entries.size(), 2u * kEach);
+
+    ChangeJournal broken(dir.path() / "missing" / "journal.jsonl");
+    std::atomic<int> said{0};
+    broken.onFirstFailure = [&](const std::string&) { ++said; };
+    std::thread second([&] {
+        for (int i = 0; i < 50; ++i) {
+            broken.Append(Entry(i));
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        broken.Append(Entry(i));
+    }
+    second.join();
+    EXPECT_EQ(said.load(), 1);
 }
 
 TEST(ChangeJournal, TimesWithAndWithoutOffset) {
