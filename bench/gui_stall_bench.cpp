@@ -241,8 +241,8 @@ void WaveformTabSwitch(benchmark::State& state, int baud) {
                 emit c->activated(k + 1);
             }
             page->ControlAs<QPushButton>(WaveformPage::kStartId)->click();
+            QTest::qWait(400);  // the start's outcome comes back from the link meanwhile
             starts += page->SamplingRunning() ? 1 : 0;
-            QTest::qWait(400);
             rig.Show(MainWindow::kStatusTab);
             QTest::qWait(200);
         }

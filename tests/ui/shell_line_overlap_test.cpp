@@ -57,6 +57,7 @@ protected:
             emit c->activated(k + 1);
         }
         page->ControlAs<QPushButton>(WaveformPage::kStartId)->click();
+        SettleLink();
     }
     void FetchSpectrum() {
         window->Page(MainWindow::kSpectrumTab)->ControlAs<QPushButton>(1401)->click();

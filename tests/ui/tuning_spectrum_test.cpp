@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "graph/spectrum_graph.h"
+#include "link_settle.h"
 #include "tuning_page_rig.h"
 #include "ui/tuning/spectrum_assistant.h"
 #include "ui/tuning/spectrum_page.h"
@@ -158,6 +159,8 @@ TEST_F(SpectrumPageTest, LeavingThePageStopsItsTraffic) {
     page_->EnterPage();
     ASSERT_TRUE(QTest::qWaitFor([&] { return drive().Requests().size() > 3; }, kTimeoutMs));
     page_->LeavePage();
+    // The request already on the line may still finish; nothing may follow it.
+    SettleLink();
     drive().ClearRequests();
     QTest::qWait(200);
     EXPECT_TRUE(drive().Requests().empty());

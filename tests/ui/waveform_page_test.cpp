@@ -3,6 +3,8 @@
 // and gating, and continuity of the drive's sample counter through the page.
 #include <QComboBox>
 #include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "base/text_util.h"
 #include "ui/link_settle.h"
@@ -15,6 +17,36 @@ using namespace std::chrono_literals;
 
 std::vector<std::uint8_t> Crc(std::vector<std::uint8_t> frame) {
     return SimFixture::WithCrc(frame);
+}
+
+// A start waits for the line without holding up the window; stopped or left
+// before its set-up reached the drive, the drive is stopped after it and the
+// page does not take up the recording when the late outcome comes.
+TEST_F(WaveformPageTest, AStartOvertakenByAStopOrALeaveEndsWithTheDriveStopped) {
+    Select(0, kSpeed);
+    struct Case {
+        const char* name;
+        std::function<void()> overtake;
+    };
+    const Case cases[] = {
+        {"stop", [this] { Button(WaveformPage::kStopId)->click(); }},
+        {"leave", [this] { page().LeavePage(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page().EnterPage();
+        auto hold = std::make_unique<LinkHold>();
+        Button(WaveformPage::kStartId)->click();
+        EXPECT_FALSE(page().SamplingRunning());  // nothing known yet
+        c.overtake();
+        hold.reset();
+        SettleLink();
+        EXPECT_EQ(drive().Holding(4096), 0);
+        EXPECT_FALSE(page().SamplingRunning());
+        EXPECT_FALSE(page().RefreshTimerActive());
+        EXPECT_TRUE(Enabled(WaveformPage::kComboIds[0]));
+        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.LastText().toStdString();
+    }
 }
 
 TEST_F(WaveformPageTest, StartWritesTheSetupBlockAndLocksTheChannels) {

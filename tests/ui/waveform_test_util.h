@@ -15,6 +15,7 @@
 #include "drive/app/kelvara_app.h"
 #include "graph/push_graph.h"
 #include "link/modbus_link.h"
+#include "link_settle.h"
 #include "support/sim_fixture.h"
 #include "ui/waveform/waveform_page.h"
 #include "ui/widgets/number_edit.h"
@@ -98,6 +99,7 @@ protected:
         QPushButton* b = Button(id);
         ASSERT_NE(b, nullptr) << id;
         b->click();
+        SettleLink();  // a start's set-up and a stop go to the drive on the link
     }
     void Select(int channel, int row) {
         QComboBox* c = page_->ControlAs<QComboBox>(WaveformPage::kComboIds[channel]);

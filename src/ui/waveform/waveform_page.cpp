@@ -57,6 +57,8 @@ WaveformPage::WaveformPage(QWidget* parent) : PageBase(parent) {
 
 WaveformPage::~WaveformPage() {
     LeavePage();
+    // A start still queued works on this page's shared state.
+    theApp().Link().WaitFor(this, std::chrono::seconds(10));
     thread_->Finish();
 }
 
@@ -302,33 +304,51 @@ void WaveformPage::OnStart() {
     if (app.connected == 0) {
         return;
     }
-    const auto words = BuildSampleSetup(samplePeriod_, channels_);
-    int code = 0;
-    const int written = RunLinkCommand(this, [&](LinkPort*& port) {
-        const int n = WriteSampleSetup(port, words.data(), code);
-        if (n == 8) {
-            // On the link thread: any fetch from now on belongs to the new run.
-            shared_.SetChannels(channels_);
-            ++shared_.run;
-        }
-        return n;
-    });
-    if (written != 8) {
+    if (starting_) {
+        return;  // the set-up already on its way decides
+    }
+    starting_ = true;
+    const int attempt = ++startAttempt_;
+    // Written on the link after the fetch under way; the page goes on
+    // drawing meanwhile and takes the outcome when it comes.
+    PostLinkJob(
+        this, LinkOwner::Priority::User,
+        [this, words = BuildSampleSetup(samplePeriod_, channels_),
+         channels = channels_](LinkPort*& port) {
+            StartOutcome o;
+            o.written = WriteSampleSetup(port, words.data(), o.code);
+            if (o.written == 8) {
+                // On the link thread: any fetch from now on belongs to the new run.
+                shared_.SetChannels(channels);
+                ++shared_.run;
+            } else {
+                // Only the reply may have been lost while the drive took the
+                // set-up: a failed start must never leave the drive sampling.
+                o.stopped = StopDriveSampling(port, o.stopCode);
+            }
+            return o;
+        },
+        [this, attempt](const StartOutcome& o) {
+            if (attempt == startAttempt_) {
+                starting_ = false;
+                FinishStart(o);
+            }
+        });
+}
+
+void WaveformPage::FinishStart(const StartOutcome& o) {
+    CKelvaraApp& app = theApp();
+    if (o.written != 8) {
         std::u16string text =
             app.cfg.GetShowScreenText(68) +
             FormatU16("起始地址%d写入8个数据失败，失败代码:%d, 代码解析:", kSampleSetupRegister,
-                      code) +
-            ExceptionCodeText(code);
-        // Only the reply may have been lost while the drive took the setup:
-        // a failed start must never leave the drive sampling.
-        int stopCode = 0;
-        const bool stopped = RunLinkCommand(
-            this, [&](LinkPort*& port) { return StopDriveSampling(port, stopCode); });
-        if (!stopped) {
+                      o.code) +
+            ExceptionCodeText(o.code);
+        if (!o.stopped) {
             text += u"\n" +
                     FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kSampleSetupRegister,
-                              stopCode) +
-                    ExceptionCodeText(stopCode);
+                              o.stopCode) +
+                    ExceptionCodeText(o.stopCode);
         }
         ThePrompter().Message(ToQString(text), QStringLiteral("通讯异常"), PromptIcon::Error);
         app.commError = 1;
@@ -346,6 +366,16 @@ void WaveformPage::OnStart() {
     shared_.samplingRunning = true;
     trailingRefresh_ = true;
     refreshTimer_->start(kRefreshMs);
+}
+
+bool WaveformPage::AbandonStart() {
+    if (!starting_) {
+        return false;
+    }
+    // Its outcome is not taken; the stop queued now follows it on the line.
+    starting_ = false;
+    ++startAttempt_;
+    return true;
 }
 
 void WaveformPage::StopOnDrive() {
@@ -383,6 +413,7 @@ void WaveformPage::DriveStopped(bool ok, int code) {
 }
 
 void WaveformPage::OnStop() {
+    AbandonStart();
     shared_.samplingRunning = false;
     graph_->interactionLocked = false;
     if (theApp().connected != 0) {
@@ -409,7 +440,8 @@ void WaveformPage::LeavePage() {
         return;
     }
     shared_.pageActive = false;
-    if (theApp().connected == 0 || !shared_.samplingRunning) {
+    const bool wasStarting = AbandonStart();
+    if (theApp().connected == 0 || (!shared_.samplingRunning && !wasStarting)) {
         return;
     }
     graph_->interactionLocked = false;

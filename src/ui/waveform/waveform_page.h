@@ -106,6 +106,15 @@ private:
     // Writes 0 to the start register; on success re-enables the channel
     // controls, on failure says so. True on success.
     void StopOnDrive();
+    struct StartOutcome {
+        int written = 0;
+        int code = 0;
+        bool stopped = true;
+        int stopCode = 0;
+    };
+    void FinishStart(const StartOutcome& o);
+    // Drops the outcome of a start still on its way; true when there was one.
+    bool AbandonStart();
     void DriveStopped(bool ok, int code);
     void OnRefreshTick();
     void OnUnitsEdited(int k);
@@ -174,6 +183,10 @@ private:
     bool showingFields_ = false;
 
     SamplingShared shared_;
+    // A start whose set-up is on its way to the drive; its outcome is taken
+    // only while startAttempt_ is still the one it was posted with.
+    bool starting_ = false;
+    int startAttempt_ = 0;
     // Declared last: destroyed first, so the worker is gone before the flags
     // it uses.
     std::unique_ptr<SamplingThread> thread_;
