@@ -13,6 +13,7 @@
 #include "cli/cli_command.h"
 #include "cli/link_options.h"
 #include "drive/app/change_journal.h"
+#include "drive/app/journal_view.h"
 #include "drive/app/kelvara_app.h"
 
 namespace {
@@ -57,28 +58,6 @@ void StartCliJournal(const LinkOptions& options, CKelvaraApp& app, const std::st
 }
 
 namespace {
-
-std::string Value(const std::optional<int>& v, const char* none) {
-    return v ? std::to_string(*v) : std::string(none);
-}
-
-std::vector<std::string> Fields(const JournalEntry& e) {
-    return {e.time,
-            std::to_string(e.station),
-            e.drive,
-            std::to_string(e.reg),
-            e.paramNumber,
-            e.paramName,
-            Value(e.oldValue, "unknown"),
-            std::to_string(e.newValue),
-            e.accepted ? "yes" : "no",
-            Value(e.readBack, ""),
-            e.action};
-}
-
-const std::vector<std::string> kColumns = {"time",      "station",  "drive", "register",
-                                           "parameter", "name",     "old",   "new",
-                                           "accepted",  "readback", "action"};
 
 // Tabs and line breaks inside a field would shift the columns of the line.
 std::string TabSafe(std::string text) {
@@ -127,31 +106,28 @@ int RunJournal(const std::vector<std::string>& args) {
                      "kelvaractl journal: %s: %d line(s) that are no journal entry skipped\n",
                      path.string().c_str(), read.malformedLines);
     }
-    std::string out;
-    for (const JournalEntry& e : read.entries) {
-        if ((byStation && e.station != station) ||
-            (sinceTime && ParseJournalTime(e.time).value_or(0) < *sinceTime)) {
-            continue;
-        }
-        const std::vector<std::string> fields = Fields(e);
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            out += i == 0 ? "" : (csv.empty() ? "\t" : ",");
-            out += csv.empty() ? TabSafe(fields[i]) : CsvField(fields[i]);
-        }
-        out += csv.empty() ? "\n" : "\r\n";
+    JournalFilter filter;
+    if (byStation) {
+        filter.station = static_cast<int>(station);
     }
-    if (csv.empty()) {
-        std::fputs(out.c_str(), stdout);
+    filter.from = sinceTime;
+    const std::vector<JournalEntry> entries = MatchingEntries(read.entries, filter);
+    if (!csv.empty()) {
+        if (!WriteFileAtomically(csv, JournalCsv(entries), &error)) {
+            std::fprintf(stderr, "kelvaractl journal: %s\n", error.c_str());
+            return kExitFailure;
+        }
         return kExitOk;
     }
-    std::string header;
-    for (std::size_t i = 0; i < kColumns.size(); ++i) {
-        header += (i == 0 ? "" : ",") + kColumns[i];
+    std::string out;
+    for (const JournalEntry& e : entries) {
+        const std::vector<std::string> fields = JournalFields(e);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            out += (i == 0 ? "" : "\t") + TabSafe(fields[i]);
+        }
+        out += "\n";
     }
-    if (!WriteFileAtomically(csv, header + "\r\n" + out, &error)) {
-        std::fprintf(stderr, "kelvaractl journal: %s\n", error.c_str());
-        return kExitFailure;
-    }
+    std::fputs(out.c_str(), stdout);
     return kExitOk;
 }
 

@@ -14,10 +14,12 @@
 #include <chrono>
 #include <ctime>
 
+#include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/app/status_bar_text.h"
 #include "link/line_stats.h"
 #include "ui/app/about_dialog.h"
+#include "ui/app/journal_dialog.h"
 #include "ui/app/line_health_mark.h"
 #include "ui/cam/cam_page.h"
 #include "ui/comm/comm_page.h"
@@ -176,6 +178,8 @@ void MainWindow::CreateMenu() {
     add(pages, kCmdCam, QStringLiteral("电子凸轮"));
     add(pages, kCmdVib, QStringLiteral("振动抑制"));
     add(pages, kCmdSpectrum, QStringLiteral("FFT频谱"));
+    pages->addSeparator();
+    add(pages, kCmdJournal, QStringLiteral("修改记录"));
     QMenu* help = menuBar_->addMenu(QStringLiteral("帮助"));
     add(help, kCmdManualTool, QStringLiteral("Ostrel伺服上位机使用说明书"));
     add(help, kCmdManualDrive, QStringLiteral("Quorin系列伺服说明书"));
@@ -338,6 +342,9 @@ void MainWindow::RunCommand(int command) {
         case kCmdAbout:
             ShowAbout();
             break;
+        case kCmdJournal:
+            ShowJournal();
+            break;
         default:
             break;
     }
@@ -375,6 +382,21 @@ void MainWindow::ShowAbout() {
     auto* about = new AboutDialog(this);
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->open();
+}
+
+void MainWindow::ShowJournal() {
+    // A window beside the pages, kept once opened: the user may look at it
+    // while writing, and it shows the file as it is each time it is raised.
+    if (journal_ == nullptr) {
+        const CKelvaraApp& app = theApp();
+        journal_ = new JournalDialog(
+            app.journal != nullptr ? app.journal->Path() : DefaultJournalPath(app.exeDir), this);
+    } else {
+        journal_->Reload();
+    }
+    journal_->show();
+    journal_->raise();
+    journal_->activateWindow();
 }
 
 void MainWindow::OpenManual(int command) {

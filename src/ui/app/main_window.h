@@ -10,6 +10,7 @@
 
 #include "ui/widgets/page_base.h"
 
+class JournalDialog;
 class LineHealthMark;
 class QAction;
 class QLabel;
@@ -46,6 +47,7 @@ public:
         kCmdManualTool = 32798,
         kCmdManualDrive = 32799,
         kCmdAbout = 32800,
+        kCmdJournal = 32831,  // "修改记录", after the pages in "功能"
     };
 
     explicit MainWindow(QWidget* parent = nullptr);
@@ -95,6 +97,7 @@ private:
     void MenuConnect();
     void MenuDisconnect();
     void ShowAbout();
+    void ShowJournal();
     void OpenManual(int command);
     // The link check: one attempt, then a pause and the next, then the bar.
     void OnTimer();
@@ -118,4 +121,5 @@ private:
     bool switchingByMenu_ = false;
     bool initialised_ = false;
     std::function<bool(const QUrl&)> openDocument_;
+    JournalDialog* journal_ = nullptr;
 };

@@ -1,0 +1,219 @@
+#include "ui/app/journal_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <string>
+#include <utility>
+
+#include "base/atomic_file.h"
+#include "ui/widgets/prompter.h"
+
+namespace {
+
+// A date that limits the rows only while its box is ticked; it starts at
+// today, where its calendar then opens.
+QDateEdit* DateField(const QString& name, QCheckBox* use, QWidget* parent) {
+    auto* field = new QDateEdit(QDate::currentDate(), parent);
+    field->setObjectName(name);
+    field->setCalendarPopup(true);
+    field->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    field->setEnabled(false);
+    QObject::connect(use, &QCheckBox::toggled, field, &QWidget::setEnabled);
+    return field;
+}
+
+// The stored stamp with a space for its "T", so it reads as a date and a time.
+QString ShownTime(const std::string& stamp) {
+    QString text = QString::fromStdString(stamp);
+    if (text.size() > 10 && text[10] == QLatin1Char('T')) {
+        text[10] = QLatin1Char(' ');
+    }
+    return text;
+}
+
+QString Text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+}  // namespace
+
+JournalDialog::JournalDialog(std::filesystem::path path, QWidget* parent)
+    : QDialog(parent), path_(std::move(path)) {
+    setWindowTitle(QStringLiteral("修改记录"));
+    setObjectName(QStringLiteral("journalDialog"));
+
+    station_ = new QComboBox(this);
+    station_->setObjectName(QStringLiteral("journalStation"));
+    parameter_ = new QLineEdit(this);
+    parameter_->setObjectName(QStringLiteral("journalParameter"));
+    parameter_->setPlaceholderText(QStringLiteral("参数号、名称或寄存器地址"));
+    parameter_->setClearButtonEnabled(true);
+    useFrom_ = new QCheckBox(QStringLiteral("从"), this);
+    useFrom_->setObjectName(QStringLiteral("journalUseFrom"));
+    from_ = DateField(QStringLiteral("journalFrom"), useFrom_, this);
+    useUntil_ = new QCheckBox(QStringLiteral("至"), this);
+    useUntil_->setObjectName(QStringLiteral("journalUseUntil"));
+    until_ = DateField(QStringLiteral("journalUntil"), useUntil_, this);
+
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QStringLiteral("站号:"), this));
+    filters->addWidget(station_);
+    filters->addSpacing(12);
+    filters->addWidget(new QLabel(QStringLiteral("参数:"), this));
+    filters->addWidget(parameter_, 1);
+    filters->addSpacing(12);
+    filters->addWidget(new QLabel(QStringLiteral("日期:"), this));
+    filters->addWidget(useFrom_);
+    filters->addWidget(from_);
+    filters->addWidget(useUntil_);
+    filters->addWidget(until_);
+
+    const QStringList headers{
+        QStringLiteral("时间"),   QStringLiteral("站号"), QStringLiteral("驱动器"),
+        QStringLiteral("寄存器"), QStringLiteral("参数"), QStringLiteral("名称"),
+        QStringLiteral("原值"),   QStringLiteral("新值"), QStringLiteral("接受"),
+        QStringLiteral("读回"),   QStringLiteral("操作")};
+    table_ = new QTableWidget(0, static_cast<int>(headers.size()), this);
+    table_->setObjectName(QStringLiteral("journalTable"));
+    table_->setHorizontalHeaderLabels(headers);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->verticalHeader()->setVisible(false);
+    table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    table_->horizontalHeader()->setStretchLastSection(true);
+
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("journalCount"));
+    auto* reload = new QPushButton(QStringLiteral("刷新"), this);
+    reload->setObjectName(QStringLiteral("journalReload"));
+    auto* exportCsv = new QPushButton(QStringLiteral("导出CSV"), this);
+    exportCsv->setObjectName(QStringLiteral("journalExport"));
+    auto* close = new QPushButton(QStringLiteral("关闭"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(count_, 1);
+    buttons->addWidget(reload);
+    buttons->addWidget(exportCsv);
+    buttons->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(table_, 1);
+    layout->addLayout(buttons);
+    resize(1000, 560);
+
+    connect(station_, &QComboBox::currentIndexChanged, this, &JournalDialog::ShowEntries);
+    connect(parameter_, &QLineEdit::textChanged, this, &JournalDialog::ShowEntries);
+    connect(from_, &QDateEdit::dateChanged, this, &JournalDialog::ShowEntries);
+    connect(until_, &QDateEdit::dateChanged, this, &JournalDialog::ShowEntries);
+    connect(useFrom_, &QCheckBox::toggled, this, &JournalDialog::ShowEntries);
+    connect(useUntil_, &QCheckBox::toggled, this, &JournalDialog::ShowEntries);
+    connect(reload, &QPushButton::clicked, this, &JournalDialog::Reload);
+    connect(exportCsv, &QPushButton::clicked, this, &JournalDialog::ExportCsv);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    Reload();
+}
+
+void JournalDialog::Reload() {
+    JournalRead read = ReadJournal(path_);
+    entries_ = std::move(read.entries);
+    malformedLines_ = read.malformedLines;
+    FillStations();
+    ShowEntries();
+}
+
+void JournalDialog::FillStations() {
+    const QVariant chosen = station_->currentData();
+    const QSignalBlocker quiet(station_);
+    station_->clear();
+    station_->addItem(QStringLiteral("全部"));
+    for (const int s : JournalStations(entries_)) {
+        station_->addItem(QString::number(s), s);
+    }
+    // A station chosen before stays chosen, even when the file no longer has it.
+    if (chosen.isValid()) {
+        int at = station_->findData(chosen);
+        if (at < 0) {
+            station_->addItem(chosen.toString(), chosen);
+            at = station_->count() - 1;
+        }
+        station_->setCurrentIndex(at);
+    }
+}
+
+JournalFilter JournalDialog::Filter() const {
+    JournalFilter filter;
+    if (station_->currentData().isValid()) {
+        filter.station = station_->currentData().toInt();
+    }
+    filter.parameter = parameter_->text().toStdString();
+    if (useFrom_->isChecked()) {
+        const QDate from = from_->date();
+        filter.from = LocalDayStart(from.year(), from.month(), from.day());
+    }
+    if (useUntil_->isChecked()) {
+        const QDate until = until_->date();
+        filter.until = LocalDayAfter(until.year(), until.month(), until.day());
+    }
+    return filter;
+}
+
+void JournalDialog::ShowEntries() {
+    shown_ = NewestFirst(entries_, Filter());
+    table_->setRowCount(0);
+    table_->setRowCount(static_cast<int>(shown_.size()));
+    for (int row = 0; row < static_cast<int>(shown_.size()); ++row) {
+        const JournalEntry& e = shown_[static_cast<std::size_t>(row)];
+        const QStringList cells{ShownTime(e.time),
+                                QString::number(e.station),
+                                Text(e.drive),
+                                QString::number(e.reg),
+                                Text(e.paramNumber),
+                                Text(e.paramName),
+                                e.oldValue ? QString::number(*e.oldValue) : QStringLiteral("未知"),
+                                QString::number(e.newValue),
+                                e.accepted ? QStringLiteral("是") : QStringLiteral("否"),
+                                e.readBack ? QString::number(*e.readBack) : QString(),
+                                Text(e.action)};
+        // What did not land as written is what the reader looks for.
+        const bool differs = !e.accepted || (e.readBack && *e.readBack != e.newValue);
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            if (differs) {
+                item->setForeground(QColor(200, 0, 0));
+            }
+            table_->setItem(row, column, item);
+        }
+    }
+    table_->resizeColumnsToContents();
+    QString count = QStringLiteral("共 %1 条").arg(shown_.size());
+    if (shown_.size() != entries_.size()) {
+        count += QStringLiteral(" (全部 %1 条)").arg(entries_.size());
+    }
+    if (malformedLines_ > 0) {
+        count += QStringLiteral("；%1 行无法识别，已略过").arg(malformedLines_);
+    }
+    count_->setText(count);
+}
+
+void JournalDialog::ExportCsv() {
+    const QString file = ThePrompter().SaveFile(QString(), QString(), QStringLiteral("(*.csv)"),
+                                                QStringLiteral("csv"));
+    if (file.isEmpty()) {
+        return;
+    }
+    // The rows shown, oldest first: the file kelvaractl journal --csv writes.
+    std::string error;
+    if (!WriteFileAtomically(std::filesystem::path(file.toStdU16String()),
+                             JournalCsv(MatchingEntries(entries_, Filter())), &error)) {
+        ThePrompter().Message(QStringLiteral("CSV 文件写入失败: ") + QString::fromStdString(error),
+                              QStringLiteral("Error"), PromptIcon::Error);
+    }
+}
