@@ -2,6 +2,7 @@
 // by the filters, exported as the same CSV kelvaractl writes.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,12 +12,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drive/app/change_journal.h"
 #include "drive/app/journal_view.h"
 #include "shell_fixture.h"
 #include "ui/app/journal_dialog.h"
+#include "ui/app/journal_notice.h"
 
 namespace {
 
@@ -157,6 +160,29 @@ TEST_F(JournalDialogTest, LinesThatAreNoEntryAreCountedAndSkipped) {
     EXPECT_EQ(Rows(), (std::vector<int>{401, 105, 5}));
     EXPECT_EQ(Control<QLabel>("journalCount")->text(),
               QStringLiteral("共 3 条；1 行无法识别，已略过"));
+}
+
+// The journal fails on the link's thread; the window says so on its own
+// thread, once, after the event loop has taken the queued call.
+TEST(JournalFailureNotice, ReachesTheWindowThroughItsEventLoopOnce) {
+    TempDir dir;
+    ChangeJournal journal(dir.path() / "missing" / "journal.jsonl");
+    journal.onFirstFailure = JournalFailureNotice();
+    RecordingPrompter prompts;
+    std::thread link([&] {
+        JournalEntry e;
+        e.time = JournalTimeNow();
+        EXPECT_FALSE(journal.Append(e));
+        EXPECT_FALSE(journal.Append(e));
+    });
+    link.join();
+    EXPECT_TRUE(prompts.messages.empty()) << "not from the link's thread";
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(
+        QStringLiteral("修改记录无法写入，此后的写入不再记录：")));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Warning"));
+    EXPECT_EQ(prompts.messages[0].icon, PromptIcon::Warning);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "drive/app/kelvara_app.h"
 #include "link/port_names.h"
 #include "ui/app/demo_drive.h"
+#include "ui/app/journal_notice.h"
 #include "ui/app/main_window.h"
 #include "ui/app/qt_chinese.h"
 #include "ui/app/screen_shot.h"
@@ -61,21 +62,10 @@ int main(int argc, char** argv) {
     app.StartUp();
     InstallQtTranslations(qapp, app.cfg);
     // Beside system.ini. Said once in the window, then the writes go on
-    // unrecorded rather than being refused. The writes append on the link's
-    // thread, so the message is a queued call to the window's thread. Never
-    // destroyed: a job the link's thread could not end by the exit may still
-    // record its write.
+    // unrecorded rather than being refused. Never destroyed: a job the link's
+    // thread could not end by the exit may still record its write.
     static auto* const journal = new ChangeJournal(DefaultJournalPath(app.exeDir));
-    journal->onFirstFailure = [](const std::string& reason) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [reason] {
-                ThePrompter().Message(QStringLiteral("修改记录无法写入，此后的写入不再记录：") +
-                                          QString::fromStdString(reason),
-                                      QStringLiteral("Warning"), PromptIcon::Warning);
-            },
-            Qt::QueuedConnection);
-    };
+    journal->onFirstFailure = JournalFailureNotice();
     app.journal = journal;
     LoadPortsFile(app.exeDir / "ports.ini");
     for (const auto& [port, device] : options->ports) {
