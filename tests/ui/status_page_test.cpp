@@ -65,6 +65,7 @@ protected:
         QComboBox* list = List(id);
         list->setCurrentIndex(item);
         emit list->activated(item);
+        SettleLink();  // the write goes on the link
     }
     // Writes to the allocation registers seen by the drive since the last clear.
     std::vector<std::pair<int, int>> FunctionWrites() {
@@ -146,6 +147,7 @@ TEST_F(StatusPageTest, AlarmTextForKnownAndUnknownCodesAndOnlyOnChange) {
 TEST_F(StatusPageTest, IoBoxesFollowTheDriveWhilePollingAndClearWhenDisconnected) {
     Start();
     page_->EnterPage();
+    SettleLink();
     ASSERT_TRUE(page_->pollTimerRunning());
     rig_->SetInputs(0b100001);
     rig_->SetCoils(0b100);
@@ -211,6 +213,7 @@ TEST_F(StatusPageTest, AssignsFunctionsFromGroupP4WhenShown) {
     drive().SetHolding(408, 11);
     drive().SetHolding(415, 7);
     page_->EnterPage();
+    SettleLink();
     EXPECT_TRUE(prompts_.messages.empty()) << prompts_.LastText().toStdString();
     EXPECT_EQ(List(1467)->currentIndex(), 6);
     EXPECT_EQ(List(1467)->currentText(), u"5 - In5"_s);
@@ -248,8 +251,10 @@ TEST_F(StatusPageTest, AssignmentReportsConfigurationErrorsEachTimeThePageIsShow
         drive().SetHolding(402, 12);  // beyond the twelve input and eight output functions
         prompts_.Clear();
         page_->EnterPage();
+        SettleLink();
         page_->LeavePage();
         page_->EnterPage();
+        SettleLink();
         ASSERT_EQ(prompts_.messages.size(), 2u);
         EXPECT_EQ(prompts_.messages[0].text, QString::fromUtf16(c.message));
         EXPECT_EQ(prompts_.messages[0].caption, u"Error"_s);
@@ -263,6 +268,7 @@ TEST_F(StatusPageTest, AssignmentReportsConfigurationErrorsEachTimeThePageIsShow
 TEST_F(StatusPageTest, FunctionChangesAreWrittenAtOnceUnlessDuplicateOrGeneral) {
     Start();
     page_->EnterPage();
+    SettleLink();
     drive().ClearRequests();
 
     Choose(1468, 4);  // input 2: function 3
@@ -297,6 +303,7 @@ TEST_F(StatusPageTest, AWheelTurnOverAClosedListChangesNoFunction) {
     Start();
     drive().SetHolding(408, 11);
     page_->EnterPage();
+    SettleLink();
     ASSERT_EQ(List(1475)->currentIndex(), 12);
     drive().ClearRequests();
     for (const int id : {1475, 1467, 1481}) {
@@ -318,6 +325,7 @@ TEST_F(StatusPageTest, ListsStayEmptyWhileTheirWordsAreNotTheDrives) {
     drive().SetHolding(300, 5);
     drive().SetHolding(401, 2);
     page_->EnterPage();
+    SettleLink();
     EXPECT_EQ(List(1467)->currentIndex(), -1);
     EXPECT_FALSE(List(1467)->isEnabled());
     EXPECT_EQ(List(1468)->currentIndex(), 3);
@@ -328,6 +336,7 @@ TEST_F(StatusPageTest, ListsStayEmptyWhileTheirWordsAreNotTheDrives) {
     drive().SetHolding(400, 5);
     drive().ExceptionForRegister(400, 4);
     page_->EnterPage();
+    SettleLink();
     for (const int id : {1467, 1468, 1475, 1476, 1481}) {
         EXPECT_EQ(List(id)->currentIndex(), -1) << id;
         EXPECT_FALSE(List(id)->isEnabled()) << id;
@@ -335,6 +344,7 @@ TEST_F(StatusPageTest, ListsStayEmptyWhileTheirWordsAreNotTheDrives) {
     drive().ExceptionForRegister(400, 0);
     page_->LeavePage();
     page_->EnterPage();
+    SettleLink();
     EXPECT_EQ(List(1467)->currentIndex(), 6);
     EXPECT_TRUE(List(1467)->isEnabled());
     EXPECT_TRUE(prompts_.messages.empty());
@@ -355,6 +365,7 @@ TEST_F(StatusPageTest, EveryRowLabelExists) {
 TEST_F(StatusPageTest, FunctionWriteFailingFourTimesIsReported) {
     Start();
     page_->EnterPage();
+    SettleLink();
     drive().ClearRequests();
     drive().ExceptionForRegister(403, 9);
     Choose(1470, 3);
@@ -379,6 +390,7 @@ TEST_F(StatusPageTest, NotConnectedShowsNoValueTextAndWritesNothing) {
     Start(DefaultSections(), false);
     EXPECT_EQ(Cell(1, 1), u"----"_s);
     page_->EnterPage();
+    SettleLink();
     Choose(1467, 2);
     EXPECT_TRUE(prompts_.messages.empty());
     EXPECT_TRUE(drive().Requests().empty());
@@ -398,6 +410,7 @@ TEST_F(StatusPageTest, NothingLooksLiveUntilTheDriveHasAnswered) {
     rig_->SetInputs(0x1FF);
     drive().DropReplies(1000);
     page_->EnterPage();
+    SettleLink();
     PollNow();
     EXPECT_EQ(theApp().commError, 1);
     EXPECT_EQ(Cell(1, 1), u"----"_s);

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "base/text_util.h"
+#include "link_settle.h"
 #include "ui/widgets/hold_button.h"
 #include "waveform_test_util.h"
 
@@ -14,11 +15,14 @@ namespace {
 
 using WaveformJogTest = WaveformPageTest;
 
+// The run and stop writes go on the link; each is waited for here.
 void Press(HoldButton* b) {
     QTest::mousePress(b, Qt::LeftButton);
+    SettleLink();
 }
 void Release(HoldButton* b) {
     QTest::mouseRelease(b, Qt::LeftButton);
+    SettleLink();
 }
 
 TEST_F(WaveformJogTest, LoadShowsTheSpeedSignedAndEnablesTheGroup) {
@@ -188,6 +192,7 @@ TEST_F(WaveformJogTest, AHeldJogStopsWheneverTheButtonCanNoLongerSeeItsRelease) 
         Press(plus);
         ASSERT_EQ(drive().Holding(61165), 1) << i;
         losses[i]();
+        SettleLink();
         EXPECT_EQ(drive().Holding(61165), 0) << i;
         EXPECT_FALSE(plus->IsHeld()) << i;
     }
@@ -222,6 +227,25 @@ TEST_F(WaveformJogTest, AnUnconfirmedStopKeepsTheButtonsDisabledUntilAStopGoesTh
     const auto stop = Requests(0x06).front();
     EXPECT_EQ(stop[2] << 8 | stop[3], 61165);
     EXPECT_EQ(stop[4] << 8 | stop[5], 0);
+}
+
+// A load queued behind a stop that then fails must not bring the buttons back:
+// the motor may still run.
+TEST_F(WaveformJogTest, ALoadQueuedBehindAFailingStopKeepsTheButtonsDisabled) {
+    Click(WaveformPage::kJogLoadId);
+    auto* plus = page().ControlAs<HoldButton>(WaveformPage::kJogPlusId);
+    Press(plus);
+    drive().ExceptionForRegister(61165, 4);
+    {
+        LinkHold hold;
+        QTest::mouseRelease(plus, Qt::LeftButton);
+        Button(WaveformPage::kJogLoadId)->click();
+    }
+    SettleLink();
+    EXPECT_TRUE(prompts_.LastText().startsWith(QStringLiteral("地址61165写入失败，失败代码:")))
+        << prompts_.LastText().toStdString();
+    EXPECT_FALSE(Enabled(WaveformPage::kJogPlusId));
+    EXPECT_FALSE(Enabled(WaveformPage::kJogMinusId));
 }
 
 TEST_F(WaveformJogTest, WithoutAJogSectionNothingIsWritten) {

@@ -371,11 +371,23 @@ void StatusPage::ClearFunctionLists() {
 }
 
 void StatusPage::AssignIoFunctions() {
+    // The lists change when P4's answer comes, and only if the page is still
+    // the one shown then.
+    PostLinkJob(
+        this, LinkOwner::Priority::User,
+        [](LinkPort*&) {
+            std::u16string ignored;
+            return theApp().ReadParameterGroup(4, ignored);
+        },
+        [this, visit = visit_](bool p4Read) {
+            if (visit == visit_) {
+                ShowIoFunctions(p4Read);
+            }
+        });
+}
+
+void StatusPage::ShowIoFunctions(bool p4Read) {
     CKelvaraApp& app = theApp();
-    const bool p4Read = RunLinkCommand(this, [&app](LinkPort*&) {
-        std::u16string ignored;
-        return app.ReadParameterGroup(4, ignored);
-    });
     // Only words just read from P4 are the drive's: after a failed read, or for
     // an allocation outside P4, the image holds older words (or none) that the
     // list must not show as the drive's function. Such a list stays empty and
@@ -437,19 +449,23 @@ void StatusPage::OnFunctionChosen(IoSide side, int row, int item) {
     if (address < 0 || address >= kParamImageSize) {
         return;
     }
-    int code = 0;
-    const bool written = RunLinkCommand(this, [&](LinkPort*& port) {
-        const JournalActionScope action(app, "status page IO function");
-        const JournalEntry entry = JournalEntryFor(app, address, item - 1);
-        const bool accepted = WriteIoFunction(port, address, item - 1, code);
-        AppendJournal(app, entry, accepted);
-        return accepted;
-    });
-    if (written) {
-        app.commError = 0;
-        return;
-    }
-    app.commError = 1;
-    ThePrompter().Message(ToQString(IoWriteFailureMessage(side, address, code)),
-                          QStringLiteral("Error"), PromptIcon::Error);
+    PostLinkJob(
+        this, LinkOwner::Priority::User,
+        [&app, address, item](LinkPort*& port) {
+            const JournalActionScope action(app, "status page IO function");
+            const JournalEntry entry = JournalEntryFor(app, address, item - 1);
+            int code = 0;
+            const bool accepted = WriteIoFunction(port, address, item - 1, code);
+            AppendJournal(app, entry, accepted);
+            return std::make_pair(accepted, code);
+        },
+        [&app, side, address](std::pair<bool, int> written) {
+            if (written.first) {
+                app.commError = 0;
+                return;
+            }
+            app.commError = 1;
+            ThePrompter().Message(ToQString(IoWriteFailureMessage(side, address, written.second)),
+                                  QStringLiteral("Error"), PromptIcon::Error);
+        });
 }

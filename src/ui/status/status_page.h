@@ -49,6 +49,7 @@ private:
     void RefreshIoStates();
     void RefreshGridIfChanged();
     void AssignIoFunctions();
+    void ShowIoFunctions(bool p4Read);
     // Whether the values on show were read over the link that is open now.
     struct PollReply {
         unsigned link = 0;

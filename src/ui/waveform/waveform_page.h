@@ -133,7 +133,9 @@ private:
     void OnJogRelease(HoldButton* button);
     // Up to four attempts. On the last failure: JOG controls off, the
     // message, commError. True on success.
-    bool WriteJogRegister(int address, int value);
+    // Posts the write; a failure disables JOG and says so. A failed stop
+    // leaves the motor possibly running (jogStopUnconfirmed_).
+    void WriteJogRegister(int address, int value, bool isStop);
     void RefuseJogWrite(int address, int code);
     // The configured JOG addresses, or nothing after saying why not.
     std::optional<std::array<int, 3>> JogAddressesOrRefuse();

@@ -59,35 +59,69 @@ void WaveformPage::OnJogLoad() {
         return;
     }
     // After a stop the drive did not confirm, the motor may still run: the
-    // buttons come back only once a stop has gone through.
-    if (jogStopUnconfirmed_) {
-        if (!WriteJogRegister(kJogRunRegister, 0)) {
-            return;
-        }
-        jogStopUnconfirmed_ = false;
-    }
-    RunLinkCommand(this, [&app](LinkPort*&) {
-        std::u16string ignored;  // a failed read leaves the image as it was
-        app.ReadParameterGroup(0, ignored);
-    });
-    jog_ = JogValuesFromWords(static_cast<std::uint16_t>(app.paramImage[(*addresses)[0]]),
-                              static_cast<std::uint16_t>(app.paramImage[(*addresses)[1]]),
-                              static_cast<std::uint16_t>(app.paramImage[(*addresses)[2]]));
-    ShowFields();
-    SetJogControlsEnabled(true);
+    // buttons come back only once a stop has gone through. The stop and the
+    // read of P0 go as one job.
+    struct Loaded {
+        bool sentStop = false;
+        bool stopped = true;
+        int code = 0;
+    };
+    PostLinkJob(
+        this, LinkOwner::Priority::User,
+        [&app, stopFirst = jogStopUnconfirmed_](LinkPort*& port) {
+            Loaded l;
+            if (stopFirst) {
+                l.sentStop = true;
+                l.stopped = WriteJogWord(port, kJogRunRegister, 0, l.code);
+                if (!l.stopped) {
+                    return l;
+                }
+            }
+            std::u16string ignored;  // a failed read leaves the image as it was
+            app.ReadParameterGroup(0, ignored);
+            return l;
+        },
+        [this, addresses = *addresses](const Loaded& l) {
+            CKelvaraApp& a = theApp();
+            if (!l.stopped) {
+                RefuseJogWrite(kJogRunRegister, l.code);
+                return;
+            }
+            if (l.sentStop) {
+                jogStopUnconfirmed_ = false;
+            }
+            if (jogStopUnconfirmed_) {
+                return;  // a stop queued before this load failed meanwhile
+            }
+            a.commError = 0;
+            jog_ = JogValuesFromWords(static_cast<std::uint16_t>(a.paramImage[addresses[0]]),
+                                      static_cast<std::uint16_t>(a.paramImage[addresses[1]]),
+                                      static_cast<std::uint16_t>(a.paramImage[addresses[2]]));
+            ShowFields();
+            SetJogControlsEnabled(true);
+        });
 }
 
-bool WaveformPage::WriteJogRegister(int address, int value) {
-    CKelvaraApp& app = theApp();
-    int code = 0;
-    const bool written = RunLinkCommand(
-        this, [&](LinkPort*& port) { return WriteJogWord(port, address, value, code); });
-    if (written) {
-        app.commError = 0;
-        return true;
-    }
-    RefuseJogWrite(address, code);
-    return false;
+void WaveformPage::WriteJogRegister(int address, int value, bool isStop) {
+    // Queued in the order pressed and released: a stop always follows the run
+    // it ends on the line.
+    PostLinkJob(
+        this, LinkOwner::Priority::User,
+        [address, value](LinkPort*& port) {
+            int code = 0;
+            const bool written = WriteJogWord(port, address, value, code);
+            return std::make_pair(written, code);
+        },
+        [this, address, isStop](std::pair<bool, int> written) {
+            if (written.first) {
+                theApp().commError = 0;
+                return;
+            }
+            if (isStop) {
+                jogStopUnconfirmed_ = true;
+            }
+            RefuseJogWrite(address, written.second);
+        });
 }
 
 void WaveformPage::RefuseJogWrite(int address, int code) {
@@ -119,16 +153,19 @@ void WaveformPage::OnJogOk() {
     if (!addresses) {
         return;
     }
-    const JogValues values = jog_;
-    const JogWriteOutcome out = RunLinkCommand(this, [&](LinkPort*& port) {
-        const JournalActionScope action(app, "waveform page JOG settings");
-        return WriteJogSettings(app, port, *addresses, values);
-    });
-    if (out.failedAddress >= 0) {
-        RefuseJogWrite(out.failedAddress, out.code);
-        return;
-    }
-    ThePrompter().Message(QStringLiteral("JOG参数设置成功!"), QStringLiteral("Success"));
+    PostLinkJob(
+        this, LinkOwner::Priority::User,
+        [&app, addresses = *addresses, values = jog_](LinkPort*& port) {
+            const JournalActionScope action(app, "waveform page JOG settings");
+            return WriteJogSettings(app, port, addresses, values);
+        },
+        [this](const JogWriteOutcome& out) {
+            if (out.failedAddress >= 0) {
+                RefuseJogWrite(out.failedAddress, out.code);
+                return;
+            }
+            ThePrompter().Message(QStringLiteral("JOG参数设置成功!"), QStringLiteral("Success"));
+        });
 }
 
 void WaveformPage::OnJogPress(HoldButton* button) {
@@ -141,7 +178,7 @@ void WaveformPage::OnJogPress(HoldButton* button) {
         return;
     }
     if (RequireConnected()) {
-        WriteJogRegister(kJogRunRegister, value);
+        WriteJogRegister(kJogRunRegister, value, false);
     }
 }
 
@@ -149,9 +186,7 @@ void WaveformPage::OnJogRelease(HoldButton*) {
     if (!RequireConnected()) {
         return;
     }
-    if (!WriteJogRegister(kJogRunRegister, 0)) {
-        jogStopUnconfirmed_ = true;
-    }
+    WriteJogRegister(kJogRunRegister, 0, true);
 }
 
 void WaveformPage::StopHeldJog() {
