@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "drive/app/change_journal.h"
+#include "drive/app/kelvara_app.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -107,6 +108,40 @@ TEST(ChangeJournal, AppendsFromTwoThreadsStayWholeAndAFailureIsSaidOnce) {
     }
     second.join();
     EXPECT_EQ(said.load(), 1);
+}
+
+// The drive's identity comes from its model and version rows once they were
+// read; a parameter's old value only once its register was.
+TEST(ChangeJournal, EntryTakesIdentityAndOldValueFromWhatWasRead) {
+    CKelvaraApp app;
+    app.cfg.ReadConfigFile(std::filesystem::path(KELVARA_SOURCE_DIR) / "data" / "Language" /
+                           "Define.cfg");
+    for (std::size_t g = 0; g < app.paramCount.size(); ++g) {
+        app.paramCount[g] = static_cast<int>(app.cfg.parameterTables[g].size());
+    }
+    app.station = 4;
+    app.journalAction = "test";
+    app.paramImage[0] = 1204;  // P0-00 驱动器型号
+    app.paramImage[1] = 105;   // P0-01 软件版本
+    app.paramImage[5] = 7;
+    JournalEntry before = JournalEntryFor(app, 5, 9);
+    EXPECT_EQ(before.drive, "");
+    EXPECT_FALSE(before.oldValue.has_value());
+    EXPECT_EQ(before.paramNumber, "P0-05");
+    for (const std::size_t reg : {0u, 1u, 5u}) {
+        app.paramImageRead.set(reg);
+    }
+    const JournalEntry after = JournalEntryFor(app, 5, 0xFFFF);
+    EXPECT_EQ(after.drive, "model 1204 version 105");
+    EXPECT_EQ(after.oldValue, 7);
+    EXPECT_EQ(after.newValue, -1) << "a parameter's word is signed";
+    EXPECT_EQ(after.station, 4);
+    EXPECT_EQ(after.action, "test");
+    const JournalEntry notch = JournalEntryFor(app, 65535, 0xFFFF);
+    EXPECT_EQ(notch.newValue, 65535) << "a register that is no parameter is not";
+    EXPECT_TRUE(notch.paramNumber.empty());
+    app.driveIdentity = "told";
+    EXPECT_EQ(JournalEntryFor(app, 5, 1).drive, "told");
 }
 
 TEST(ChangeJournal, TimesWithAndWithoutOffset) {

@@ -13,6 +13,7 @@
 #include "base/os_time.h"
 #include "base/register_map.h"
 #include "base/text_util.h"
+#include "drive/app/drive_identity.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/param_rules.h"
 
@@ -239,13 +240,29 @@ bool IsParameter(const CKelvaraApp& app, int reg) {
            row < app.paramCount[static_cast<std::size_t>(group)];
 }
 
+// The drive's model and software version as the image holds them once they
+// were read, as "model 1204 version 105"; empty before.
+std::string IdentityFromImage(const CKelvaraApp& app) {
+    const DriveIdentityParameters id = FindDriveIdentity(app.cfg);
+    std::string text;
+    for (const auto& [p, label] :
+         {std::pair{&id.model, "model"}, std::pair{&id.version, "version"}}) {
+        const auto at = static_cast<std::size_t>(p->address);
+        if (p->address >= 0 && at < app.paramImageRead.size() && app.paramImageRead.test(at)) {
+            text += (text.empty() ? "" : " ") + std::string(label) + " " +
+                    std::to_string(app.paramImage[at]);
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 JournalEntry JournalEntryFor(const CKelvaraApp& app, int reg, int word) {
     JournalEntry e;
     e.time = JournalTimeNow();
     e.station = app.station;
-    e.drive = app.driveIdentity;
+    e.drive = app.driveIdentity.empty() ? IdentityFromImage(app) : app.driveIdentity;
     e.reg = reg;
     e.newValue = word & 0xFFFF;
     e.action = app.journalAction;

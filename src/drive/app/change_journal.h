@@ -24,7 +24,7 @@ inline constexpr std::uintmax_t kJournalMaxBytes = 10u * 1024u * 1024u;
 struct JournalEntry {
     std::string time;  // local time with its offset, ISO 8601
     int station = 0;
-    std::string drive;  // model and software version, empty when unknown
+    std::string drive;  // model and software version ("model 1204 version 105"), empty when unknown
     int reg = 0;
     std::string paramNumber;  // empty when the register is no parameter
     std::string paramName;

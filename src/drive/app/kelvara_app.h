@@ -53,6 +53,8 @@ public:
     // what caused the writes under way, and the drive's identity once known.
     ChangeJournal* journal = nullptr;
     std::string journalAction;
+    // Set when known otherwise; the journal takes it from the identity rows of
+    // the parameter image once they were read.
     std::string driveIdentity;
     // Asked before each request of the group and block transfers below (may
     // be empty): false ends the transfer there, that request not sent, as a
