@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -104,8 +105,9 @@ TEST_F(JournalDialogTest, FiltersNarrowTheRowsAndTheExport) {
     ASSERT_EQ(station->count(), 3);  // 全部, 1, 2
     station->setCurrentIndex(station->findData(1));
     EXPECT_EQ(Rows(), (std::vector<int>{401, 5}));
+    // Typed text narrows the rows once the typing pauses.
     Control<QLineEdit>("journalParameter")->setText(QStringLiteral("p4"));
-    EXPECT_EQ(Rows(), (std::vector<int>{401}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Rows() == std::vector<int>{401}; }, 10000));
     Control<QLineEdit>("journalParameter")->clear();
     station->setCurrentIndex(0);
     // Dates are the local calendar's: the day of the second entry.

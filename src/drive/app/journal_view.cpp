@@ -4,6 +4,7 @@
 #include <cctype>
 #include <ctime>
 #include <set>
+#include <utility>
 
 #include "base/os_time.h"
 #include "base/text_util.h"
@@ -83,13 +84,22 @@ std::vector<JournalEntry> MatchingEntries(const std::vector<JournalEntry>& entri
 
 std::vector<JournalEntry> NewestFirst(const std::vector<JournalEntry>& entries,
                                       const JournalFilter& filter) {
-    std::vector<JournalEntry> out = MatchingEntries(entries, filter);
-    std::reverse(out.begin(), out.end());
+    // Each time read once: a full journal holds some 50 000 entries.
+    std::vector<std::pair<long long, const JournalEntry*>> timed;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (JournalEntryMatches(*it, filter)) {
+            timed.emplace_back(ParseJournalTime(it->time).value_or(0), &*it);
+        }
+    }
     // By the time itself, not the file's order: a clock set back, or entries
     // of two time zones, still come in the order they were made.
-    std::stable_sort(out.begin(), out.end(), [](const JournalEntry& a, const JournalEntry& b) {
-        return ParseJournalTime(a.time).value_or(0) > ParseJournalTime(b.time).value_or(0);
-    });
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<JournalEntry> out;
+    out.reserve(timed.size());
+    for (const auto& [at, e] : timed) {
+        out.push_back(*e);
+    }
     return out;
 }
 

@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr int kTypingPauseMs = 250;
+
 // A date that limits the rows only while its box is ticked; it starts at
 // today, where its calendar then opens.
 QDateEdit* DateField(const QString& name, QCheckBox* use, QWidget* parent) {
@@ -110,7 +112,11 @@ JournalDialog::JournalDialog(std::filesystem::path path, QWidget* parent)
     resize(1000, 560);
 
     connect(station_, &QComboBox::currentIndexChanged, this, &JournalDialog::ShowEntries);
-    connect(parameter_, &QLineEdit::textChanged, this, &JournalDialog::ShowEntries);
+    // Typing waits for a pause: a full journal takes a moment to filter.
+    typing_.setSingleShot(true);
+    typing_.setInterval(kTypingPauseMs);
+    connect(&typing_, &QTimer::timeout, this, &JournalDialog::ShowEntries);
+    connect(parameter_, &QLineEdit::textChanged, this, [this] { typing_.start(); });
     connect(from_, &QDateEdit::dateChanged, this, &JournalDialog::ShowEntries);
     connect(until_, &QDateEdit::dateChanged, this, &JournalDialog::ShowEntries);
     connect(useFrom_, &QCheckBox::toggled, this, &JournalDialog::ShowEntries);
@@ -166,6 +172,7 @@ JournalFilter JournalDialog::Filter() const {
 }
 
 void JournalDialog::ShowEntries() {
+    typing_.stop();
     shown_ = NewestFirst(entries_, Filter());
     table_->setRowCount(0);
     table_->setRowCount(static_cast<int>(shown_.size()));

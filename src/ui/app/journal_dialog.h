@@ -3,6 +3,7 @@
 // first, narrowed by station, parameter and date, and exported as CSV.
 
 #include <QDialog>
+#include <QTimer>
 #include <filesystem>
 #include <vector>
 
@@ -43,4 +44,5 @@ private:
     QDateEdit* until_ = nullptr;
     QTableWidget* table_ = nullptr;
     QLabel* count_ = nullptr;
+    QTimer typing_;
 };
