@@ -426,7 +426,11 @@ TEST_F(StatusPageTest, NothingLooksLiveUntilTheDriveHasAnswered) {
     EXPECT_EQ(Cell(1, 1), u"1"_s);
     EXPECT_FALSE(AlarmText().isEmpty());
     EXPECT_TRUE(Box(1114)->isChecked());
-    EXPECT_EQ(List(1467)->currentText(), u"5 - In5"_s);
+    // The functions are read again once a poll has found the drive; the
+    // page's own polls may keep the line busy meanwhile.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return List(1467)->currentText() == u"5 - In5"_s; }, 3 * kTimeoutMs))
+        << List(1467)->currentText().toStdString();
     page_->LeavePage();
 }
 
