@@ -46,6 +46,7 @@ protected:
         page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
         page->EnterPage();
+        SettleLink();  // the group read of the page just shown
     }
     void TearDown() override {
         page.reset();
