@@ -17,3 +17,14 @@ struct PlotRect {
 
 // Margins of the push graphs: wide ones leave room for the axis labels.
 PlotRect ComputePlotRect(int width, int height, bool showAxes);
+
+struct TextPlace {
+    int x = 0;
+    int y = 0;
+    bool operator==(const TextPlace&) const = default;
+};
+
+// Top left of the x axis unit (`textWidth` x `textHeight`): centred under the
+// plot's right edge below the tick labels, or, where the widget is too small
+// for that row, inside the plot's lower right corner, so it is never cut off.
+TextPlace XUnitPlace(const PlotRect& plot, int textWidth, int textHeight, int width, int height);

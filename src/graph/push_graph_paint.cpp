@@ -244,7 +244,9 @@ void PushGraph::DrawAxisLabels(QPainter& p) {
             const int y0 =
                 RoundHalfToZero(plot.top + (plot.bottom - plot.top) * line.viewMax / span);
             p.setPen(ToQColor(line.color));
-            DrawTextTopLeft(p, plot.left - fm.horizontalAdvance(text) - 5, y0 - h / 2, text);
+            // Never cut off at the widget's left edge, where the margin is narrow.
+            DrawTextTopLeft(p, std::max(0, plot.left - fm.horizontalAdvance(text) - 5), y0 - h / 2,
+                            text);
         }
     }
     p.setPen(Qt::black);
@@ -259,7 +261,8 @@ void PushGraph::DrawAxisLabels(QPainter& p) {
         }
     }
     const QString unit = UnitText();
-    DrawTextTopLeft(p, plot.right - fm.horizontalAdvance(unit) / 2, plot.bottom + h + 5, unit);
+    const TextPlace at = XUnitPlace(plot, fm.horizontalAdvance(unit), h, width(), height());
+    DrawTextTopLeft(p, at.x, at.y, unit);
 }
 
 void PushGraph::DrawRulers(QPainter& p) {

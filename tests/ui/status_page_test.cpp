@@ -15,6 +15,7 @@
 #include "support/status_sim_rig.h"
 #include "ui/link_settle.h"
 #include "ui/status/status_page.h"
+#include "ui/widgets/elided_combo_box.h"
 #include "ui/widgets/recording_prompter.h"
 
 using namespace Qt::StringLiterals;
@@ -82,6 +83,28 @@ protected:
     std::unique_ptr<StatusSimRig> rig_;
     std::unique_ptr<StatusPage> page_;
 };
+
+// A function name longer than its narrow closed list is cut with "…", never
+// clipped mid-character, and is whole in the tooltip; wide enough, it is whole.
+TEST_F(StatusPageTest, FunctionListsShowCutNamesWholeInTheirTooltip) {
+    Start();
+    auto* list = qobject_cast<ElidedComboBox*>(List(1467));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count(), 3);
+    list->setCurrentIndex(3);
+    const QString whole = list->currentText();
+    EXPECT_EQ(list->toolTip(), whole);
+    page_->resize(424, 292);  // the design size: the narrowest the lists get
+    QCoreApplication::processEvents();
+    const QString shown = list->ShownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.left(shown.size() - 1))) << shown.toStdString();
+    page_->resize(3000, 1400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->ShownText(), whole);
+    list->setCurrentIndex(-1);
+    EXPECT_EQ(list->toolTip(), QStringLiteral("功能配置"));
+}
 
 TEST_F(StatusPageTest, ShowsEachDataTypeScaledAndTextForAddressesOutsideTheImage) {
     Start();

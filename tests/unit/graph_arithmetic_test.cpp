@@ -39,6 +39,27 @@ TEST(GraphArithmetic, PlotRectangle) {
     }
 }
 
+// The x unit keeps its place under the tick labels where the graph is tall
+// enough, and moves into the plot where that row would be cut off.
+TEST(GraphArithmetic, XUnitStaysInsideTheGraph) {
+    const PlotRect plot{30, 10, 700, 400};
+    const struct {
+        int width;
+        int height;
+        TextPlace expected;
+    } cases[] = {
+        {760, 460, {690, 420}},  // room below: centred under the right edge
+        {703, 460, {683, 420}},  // too narrow for the centre: moved left to fit
+        {760, 434, {675, 380}},  // one pixel short below: inside the plot
+    };
+    for (const auto& c : cases) {
+        const TextPlace at = XUnitPlace(plot, 20, 15, c.width, c.height);
+        EXPECT_EQ(at, c.expected) << c.width << "x" << c.height;
+        EXPECT_LE(at.x + 20, c.width);
+        EXPECT_LE(at.y + 15, c.height);
+    }
+}
+
 TEST(GraphArithmetic, LinesArePushedFoundAndCapped) {
     PushGraphModel g;
     EXPECT_FALSE(g.PushPoint(0, 1.0)) << "no line yet";

@@ -14,6 +14,7 @@
 #include "drive/params/param_rules.h"
 #include "drive/status/status_poll.h"
 #include "ui/widgets/closed_list_wheel.h"
+#include "ui/widgets/elided_combo_box.h"
 #include "ui/widgets/link_jobs.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
@@ -129,8 +130,9 @@ void StatusPage::CreateControls() {
             box->setAttribute(Qt::WA_TransparentForMouseEvents);
             box->setFocusPolicy(Qt::NoFocus);
             AddControl(box, (in ? kFirstInputBox : kFirstOutputBox) + k, x + 14, top + 11, 12, 12);
-            auto* list = new QComboBox(this);
-            // The closed field is narrow; the open list shows whole function names.
+            // The closed field is narrow: its text is cut with "…" and whole
+            // in the tooltip; the open list shows whole function names.
+            auto* list = new ElidedComboBox(this);
             list->view()->setMinimumWidth(160);
             list->setToolTip(QStringLiteral("功能配置"));
             IgnoreWheelWhileClosed(list);
