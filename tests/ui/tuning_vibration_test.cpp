@@ -15,6 +15,7 @@
 #include <numbers>
 
 #include "drive/tuning/tuning_values.h"
+#include "link_settle.h"
 #include "tuning_page_rig.h"
 #include "ui/tuning/vibration_page.h"
 
@@ -98,6 +99,7 @@ TEST_F(VibrationPageTest, LeavingAnUntouchedOrEmptiedFieldWritesNothing) {
     drive().SetHolding(166, 50);  // 50 Hz, high word first
     drive().SetHolding(168, 0);
     page_->ReadAllSettings();
+    SettleLink();
     ASSERT_EQ(Edit(1452)->text(), u"50"_s);
     drive().ClearRequests();
 
@@ -124,6 +126,7 @@ TEST_F(VibrationPageTest, LeavingAnUntouchedOrEmptiedFieldWritesNothing) {
     FocusIn(1454);
     drive().SetHolding(168, 32768);
     page_->ReadAllSettings();
+    SettleLink();
     drive().ClearRequests();
     FocusOut(1454);
     EXPECT_TRUE(drive().Requests().empty());
@@ -146,6 +149,7 @@ TEST_F(VibrationPageTest, ShowingThePageReadsEverySettingOnce) {
 
     drive().SetHolding(165, 2);  // not a switch value: the list stays
     page_->ReadAllSettings();
+    SettleLink();
     EXPECT_EQ(page_->ControlAs<QComboBox>(1521)->currentIndex(), 1);
     EXPECT_TRUE(prompts_.messages.empty());
 }
@@ -191,6 +195,12 @@ TEST_F(VibrationPageTest, StorePermanentlyWaitsForASlowDriveAndRestoresTheTimeou
     auto* store = page_->ControlAs<QPushButton>(1401);
     drive().DelayReplies(1, 1500);  // far beyond the usual 100 ms
     store->click();
+    // The page waits for the slow drive; the window does not.
+    EXPECT_TRUE(page_->Busy());
+    EXPECT_FALSE(store->isEnabled());
+    SettleLink();
+    EXPECT_FALSE(page_->Busy());
+    EXPECT_TRUE(store->isEnabled());
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, u"T108"_s);
     EXPECT_EQ(prompts_.messages[0].caption, u"Success"_s);
@@ -200,6 +210,7 @@ TEST_F(VibrationPageTest, StorePermanentlyWaitsForASlowDriveAndRestoresTheTimeou
     prompts_.Clear();
     drive().ExceptionForRegister(65535, 8);
     store->click();
+    SettleLink();
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text,
               u"T106地址65535写入失败，失败代码:8, 代码解析:EEPROM正在存储中，存储错误"_s);
@@ -210,6 +221,7 @@ TEST_F(VibrationPageTest, StorePermanentlyWaitsForASlowDriveAndRestoresTheTimeou
     prompts_.Clear();
     rig_->Disconnect();
     store->click();
+    SettleLink();
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, u"请先连接伺服"_s);
     EXPECT_EQ(prompts_.messages[0].caption, u"通讯异常"_s);

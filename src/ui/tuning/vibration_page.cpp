@@ -287,26 +287,51 @@ void VibrationPage::ReadAllSettings() {
     if (!Connected()) {
         return;
     }
-    std::uint16_t word = 0;
-    const bool switchOk = OnLink([&](LinkPort* port) {
-                              return ReadRegisters(port, kShapingSwitchRegister, 1, &word);
-                          }) == 1;
-    SetCommError(!switchOk);
-    if (switchOk && (word == 0 || word == 1)) {
-        shaping_->setCurrentIndex(word);
-    }
-    // In the order of kShapingReadFailedTexts.
-    bool failed[kShapingReads] = {!switchOk};
-    failed[1] = !ReadFrequencyInto(0);
-    failed[2] = !ReadRatioInto(0);
-    failed[3] = !ReadFrequencyInto(1);
-    failed[4] = !ReadRatioInto(1);
-    const std::u16string collected =
-        CollectReadFailures(failed, kShapingReadFailedTexts, kShapingReads);
-    if (!collected.empty()) {
-        ThePrompter().Message(QString::fromStdU16String(collected), kLinkCaption,
-                              PromptIcon::Error);
-    }
+    // The five reads go as one job; the fields change when its answer comes.
+    struct Settings {
+        bool switchOk = false;
+        std::uint16_t switchWord = 0;
+        bool frequencyOk[2] = {};
+        std::uint16_t frequency[2][2] = {};
+        bool ratioOk[2] = {};
+        std::uint16_t ratio[2] = {};
+    };
+    PostLinkJob(
+        this, LinkOwner::Priority::User,
+        [](LinkPort*& port) {
+            Settings s;
+            s.switchOk = ReadRegisters(port, kShapingSwitchRegister, 1, &s.switchWord) == 1;
+            for (int mode = 0; mode < 2; ++mode) {
+                s.frequencyOk[mode] =
+                    ReadRegisters(port, kFrequencyRegister[mode], 2, s.frequency[mode]) == 2;
+                s.ratioOk[mode] = ReadRegisters(port, kRatioRegister[mode], 1, &s.ratio[mode]) == 1;
+            }
+            return s;
+        },
+        [this](const Settings& s) {
+            if (s.switchOk && (s.switchWord == 0 || s.switchWord == 1)) {
+                shaping_->setCurrentIndex(s.switchWord);
+            }
+            for (int mode = 0; mode < 2; ++mode) {
+                if (s.frequencyOk[mode]) {
+                    ShowFrequency(mode, s.frequency[mode][0], s.frequency[mode][1]);
+                }
+                if (s.ratioOk[mode]) {
+                    ShowRatio(mode, s.ratio[mode]);
+                }
+            }
+            // The last read decides, as when each was read on its own.
+            SetCommError(!s.ratioOk[1]);
+            // In the order of kShapingReadFailedTexts.
+            const bool failed[kShapingReads] = {!s.switchOk, !s.frequencyOk[0], !s.ratioOk[0],
+                                                !s.frequencyOk[1], !s.ratioOk[1]};
+            const std::u16string collected =
+                CollectReadFailures(failed, kShapingReadFailedTexts, kShapingReads);
+            if (!collected.empty()) {
+                ThePrompter().Message(QString::fromStdU16String(collected), kLinkCaption,
+                                      PromptIcon::Error);
+            }
+        });
 }
 
 void VibrationPage::StorePermanently() {
@@ -316,26 +341,32 @@ void VibrationPage::StorePermanently() {
                               QStringLiteral("通讯异常"), PromptIcon::Error);
         return;
     }
-    // Storing takes the drive up to three seconds before it answers.
-    int code = 0;
-    const bool ok = OnLink([&](LinkPort* port) {
-        const JournalActionScope scope(app, "vibration page store");
-        SetLinkTimeouts(port, 3000, 3000);
-        const bool accepted = WriteRegisterEx(port, kStorePermanentlyRegister, 1, code) == 1;
-        SetLinkTimeouts(port, 100, 500);
-        JournalRegisterWrite(app, kStorePermanentlyRegister, 1, accepted);
-        return accepted;
-    });
-    SetCommError(!ok);
-    if (ok) {
-        ThePrompter().Message(QString::fromStdU16String(app.cfg.GetShowScreenText(108)),
-                              QStringLiteral("Success"));
-        return;
-    }
-    const std::u16string text =
-        app.cfg.GetShowScreenText(106) +
-        FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kStorePermanentlyRegister, code) +
-        ExceptionCodeText(code);
-    ThePrompter().Message(QString::fromStdU16String(text), QStringLiteral("Fail"),
-                          PromptIcon::Error);
+    // Storing takes the drive up to three seconds before it answers: the
+    // page waits, busy, and the window goes on.
+    PostPageCommand(
+        this,
+        [&app](LinkPort*& port) {
+            const JournalActionScope scope(app, "vibration page store");
+            int code = 0;
+            SetLinkTimeouts(port, 3000, 3000);
+            const bool accepted = WriteRegisterEx(port, kStorePermanentlyRegister, 1, code) == 1;
+            SetLinkTimeouts(port, 100, 500);
+            JournalRegisterWrite(app, kStorePermanentlyRegister, 1, accepted);
+            return std::make_pair(accepted, code);
+        },
+        [&app](std::pair<bool, int> stored) {
+            SetCommError(!stored.first);
+            if (stored.first) {
+                ThePrompter().Message(QString::fromStdU16String(app.cfg.GetShowScreenText(108)),
+                                      QStringLiteral("Success"));
+                return;
+            }
+            const std::u16string text =
+                app.cfg.GetShowScreenText(106) +
+                FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kStorePermanentlyRegister,
+                          stored.second) +
+                ExceptionCodeText(stored.second);
+            ThePrompter().Message(QString::fromStdU16String(text), QStringLiteral("Fail"),
+                                  PromptIcon::Error);
+        });
 }
