@@ -162,6 +162,10 @@ TEST_F(WaveformPageTest, StartWhileDisconnectedDoesNothing) {
 }
 
 TEST_F(WaveformPageTest, FailedSetupAndFailedStopAreReported) {
+    // The worker's idle link check would clear the error flag as soon as the
+    // line answers: kept off the line while the failed start is looked at.
+    page().LeavePage();
+    SettleLink();
     drive().ExceptionForFunction(0x10, 6);
     Click(WaveformPage::kStartId);
     EXPECT_FALSE(page().SamplingRunning());
@@ -174,12 +178,14 @@ TEST_F(WaveformPageTest, FailedSetupAndFailedStopAreReported) {
     EXPECT_TRUE(Enabled(WaveformPage::kComboIds[0]));
 
     drive().ClearFaults();
+    page().EnterPage();
     Click(WaveformPage::kStartId);
     ASSERT_TRUE(page().SamplingRunning());
     EXPECT_EQ(theApp().commError, 0);
     drive().ExceptionForRegister(4096, 4);
     prompts_.Clear();
-    Click(WaveformPage::kStopId);
+    Button(WaveformPage::kStopId)->click();
+    page().LeavePage();  // again no idle link check to clear the flag
     SettleLink();
     EXPECT_FALSE(page().SamplingRunning()) << "a stop always leaves sampling";
     ASSERT_EQ(prompts_.messages.size(), 1u);
