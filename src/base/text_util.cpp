@@ -108,3 +108,13 @@ std::string CsvField(const std::string& text) {
     }
     return quoted + "\"";
 }
+
+std::u16string AsciiUpper(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out) {
+        if (c >= u'a' && c <= u'z') {
+            c = static_cast<char16_t>(c - u'a' + u'A');
+        }
+    }
+    return out;
+}

@@ -7,6 +7,8 @@
 
 std::u16string Utf8ToU16(std::string_view utf8);
 std::string U16ToUtf8(std::u16string_view text);
+// Latin letters a-z raised to A-Z; every other character as it is.
+std::u16string AsciiUpper(std::u16string_view text);
 
 // MinGW's compilers check "printf" formats against the old Microsoft runtime
 // (no %zu, %lld); its C++ library formats as C99, which the check calls gnu_printf.

@@ -7,7 +7,7 @@
 #include "base/text_util.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
-#include "link/line_stats.h"
+#include "link/attempts.h"
 #include "link/modbus_link.h"
 
 namespace {
@@ -40,14 +40,9 @@ bool CKelvaraApp::ReadParameterGroup(int group, std::u16string& errorText) {
             return false;
         }
         int code = 0;
-        bool done = false;
-        for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
-            if (attempt > 0) {
-                CountRetry();
-            }
-            code = 0;
-            done = ReadRegistersEx(modbusCtx, address, count, words.data(), code) == count;
-        }
+        const bool done = TryAttempts(kAttempts, code, [&](int& c) {
+            return ReadRegistersEx(modbusCtx, address, count, words.data(), c) == count;
+        });
         if (!done) {
             // The image keeps its older words for this request; the others go
             // on. The first failure is the one reported.
@@ -94,14 +89,9 @@ bool CKelvaraApp::WriteParameterGroup(int group, std::span<const std::int16_t> v
             return false;
         }
         int code = 0;
-        bool done = false;
-        for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
-            if (attempt > 0) {
-                CountRetry();
-            }
-            code = 0;
-            done = WriteRegisterEx(modbusCtx, address, value, code) == 1;
-        }
+        const bool done = TryAttempts(kAttempts, code, [&](int& c) {
+            return WriteRegisterEx(modbusCtx, address, value, c) == 1;
+        });
         JournalRegisterWrite(*this, address, value, done);
         if (!done) {
             // Callers append this to a message of their own, hence the leading comma.

@@ -8,7 +8,7 @@
 #include "base/text_util.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
-#include "link/line_stats.h"
+#include "link/attempts.h"
 #include "link/modbus_link.h"
 
 namespace {
@@ -31,15 +31,9 @@ bool CKelvaraApp::WriteRegisterBlock(int start, std::span<const std::uint16_t> w
             return false;
         }
         int code = 0;
-        bool done = false;
-        for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
-            if (attempt > 0) {
-                CountRetry();
-            }
-            code = 0;
-            done =
-                WriteRegisterEx(modbusCtx, address, words[static_cast<std::size_t>(i)], code) == 1;
-        }
+        const bool done = TryAttempts(kAttempts, code, [&](int& c) {
+            return WriteRegisterEx(modbusCtx, address, words[static_cast<std::size_t>(i)], c) == 1;
+        });
         JournalRegisterWrite(*this, address, words[static_cast<std::size_t>(i)], done);
         if (!done) {
             // The words before this one are in the drive already; the caller says so.
@@ -66,14 +60,9 @@ bool CKelvaraApp::ReadRegisterBlock(std::span<std::uint16_t> words, int start,
         const int address = start + offset;
         std::array<std::uint16_t, kRegistersPerRead> got{};
         int code = 0;
-        bool done = false;
-        for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
-            if (attempt > 0) {
-                CountRetry();
-            }
-            code = 0;
-            done = ReadRegistersEx(modbusCtx, address, n, got.data(), code) == n;
-        }
+        const bool done = TryAttempts(kAttempts, code, [&](int& c) {
+            return ReadRegistersEx(modbusCtx, address, n, got.data(), c) == n;
+        });
         if (!done) {
             message =
                 FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:", address, n, code) +

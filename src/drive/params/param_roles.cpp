@@ -1,19 +1,10 @@
 #include "drive/params/param_roles.h"
 
+#include "base/text_util.h"
 #include "drive/app/drive_identity.h"
 #include "drive/params/param_rules.h"
 
 namespace {
-
-std::u16string Upper(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out) {
-        if (c >= u'a' && c <= u'z') {
-            c = static_cast<char16_t>(c - u'a' + u'A');
-        }
-    }
-    return out;
-}
 
 const CReadCfgFile::_Parameter_Table* Row(const CReadCfgFile& cfg, int group, int row) {
     if (group < 0 || group >= kParameterGroups || row < 0) {
@@ -29,7 +20,7 @@ bool NameHolds(const std::u16string& name, const CReadCfgFile& cfg, int text) {
         return false;
     }
     const std::u16string& word = cfg.showScreenTexts[static_cast<std::size_t>(text)];
-    return !word.empty() && Upper(name).find(Upper(word)) != std::u16string::npos;
+    return !word.empty() && AsciiUpper(name).find(AsciiUpper(word)) != std::u16string::npos;
 }
 
 }  // namespace
@@ -61,11 +52,11 @@ bool IsIdentityParameter(const CReadCfgFile& cfg, int group, int row) {
 
 std::optional<ParameterRef> FindParameterByNumber(const CReadCfgFile& cfg,
                                                   std::u16string_view number) {
-    const std::u16string wanted = Upper(number);
+    const std::u16string wanted = AsciiUpper(number);
     for (int g = 0; g < kParameterGroups; ++g) {
         const auto& table = cfg.parameterTables[static_cast<std::size_t>(g)];
         for (std::size_t r = 0; r < table.size(); ++r) {
-            if (Upper(table[r].columns[kParamNumber]) == wanted) {
+            if (AsciiUpper(table[r].columns[kParamNumber]) == wanted) {
                 return ParameterRef{g, static_cast<int>(r)};
             }
         }

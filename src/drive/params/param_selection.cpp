@@ -5,16 +5,6 @@
 
 namespace {
 
-std::u16string Upper(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out) {
-        if (c >= u'a' && c <= u'z') {
-            c = static_cast<char16_t>(c - u'a' + u'A');
-        }
-    }
-    return out;
-}
-
 std::u16string Trimmed(std::u16string_view text) {
     std::size_t b = 0;
     std::size_t e = text.size();
@@ -68,7 +58,7 @@ bool ParameterSelection::Parse(std::string_view list, std::string& error) {
             items_.clear();
             return false;
         }
-        items_.push_back(Upper(item));
+        items_.push_back(AsciiUpper(item));
         if (comma == std::u16string::npos) {
             break;
         }
@@ -78,7 +68,7 @@ bool ParameterSelection::Parse(std::string_view list, std::string& error) {
 }
 
 bool ParameterSelection::Matches(std::u16string_view number) const {
-    const std::u16string n = Upper(number);
+    const std::u16string n = AsciiUpper(number);
     for (const auto& item : items_) {
         if (WildcardMatch(item, n)) {
             return true;
@@ -88,7 +78,7 @@ bool ParameterSelection::Matches(std::u16string_view number) const {
 }
 
 bool ParameterSelection::NamesExactly(std::u16string_view number) const {
-    const std::u16string n = Upper(number);
+    const std::u16string n = AsciiUpper(number);
     for (const auto& item : items_) {
         if (item == n) {
             return true;
@@ -103,7 +93,7 @@ std::vector<std::string> ParameterSelection::Unmatched(const CReadCfgFile& cfg) 
         bool any = false;
         for (int g = 0; g < kParameterGroups && !any; ++g) {
             for (const auto& row : cfg.parameterTables[static_cast<std::size_t>(g)]) {
-                if (WildcardMatch(item, Upper(row.columns[kParamNumber]))) {
+                if (WildcardMatch(item, AsciiUpper(row.columns[kParamNumber]))) {
                     any = true;
                     break;
                 }

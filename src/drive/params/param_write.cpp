@@ -5,7 +5,7 @@
 #include "base/text_util.h"
 #include "drive/app/change_journal.h"
 #include "drive/params/param_rules.h"
-#include "link/line_stats.h"
+#include "link/attempts.h"
 #include "link/modbus_link.h"
 
 namespace {
@@ -72,14 +72,9 @@ WriteOutcome WritePlannedRows(CKelvaraApp& app, const WritePlan& plan,
         }
         const JournalEntry entry = JournalEntryFor(app, address, word);
         int code = 0;
-        bool done = false;
-        for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
-            if (attempt > 0) {
-                CountRetry();
-            }
-            code = 0;
-            done = WriteRegisterEx(app.modbusCtx, address, word, code) == 1;
-        }
+        const bool done = TryAttempts(kAttempts, code, [&](int& c) {
+            return WriteRegisterEx(app.modbusCtx, address, word, c) == 1;
+        });
         if (!done) {
             AppendJournal(app, entry, false);
             out.failedRegister = address;
@@ -94,14 +89,9 @@ WriteOutcome WritePlannedRows(CKelvaraApp& app, const WritePlan& plan,
             app.requestGate();
         }
         std::uint16_t back = 0;
-        bool read = false;
-        for (int attempt = 0; attempt < kAttempts && !read; ++attempt) {
-            if (attempt > 0) {
-                CountRetry();
-            }
-            code = 0;
-            read = ReadRegistersEx(app.modbusCtx, address, 1, &back, code) == 1;
-        }
+        const bool read = TryAttempts(kAttempts, code, [&](int& c) {
+            return ReadRegistersEx(app.modbusCtx, address, 1, &back, c) == 1;
+        });
         if (!read) {
             AppendJournal(app, entry, true);
             out.failedRegister = address;

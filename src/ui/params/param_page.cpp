@@ -246,22 +246,19 @@ void ParameterPage::OnBackup() {
     const QString file = ThePrompter().SaveFile(QString(), QString(), kFileFilter, kFileSuffix);
     // The groups are read whatever the dialog's outcome, on the link thread;
     // the page waits for them without holding up the window.
-    SetBusy(true);
     CKelvaraApp& app = theApp();
     auto progress = GuiReporter(this, [this](int p) { SetProgress(p); });
-    const bool queued = PostLinkJob(
-        this, LinkOwner::Priority::User,
+    const bool queued = PostPageCommand(
+        this,
         [&app, progress](LinkPort*&) {
             std::pair<bool, std::u16string> read;
             read.first = ReadAllParameterGroups(app, progress, &read.second);
             return read;
         },
-        [this, file](std::pair<bool, std::u16string> read) {
-            SetBusy(false);
+        [this, file](const std::pair<bool, std::u16string>& read) {
             FinishBackup(file, read.first, read.second);
         });
     if (!queued) {
-        SetBusy(false);
         SetProgress(0);
     }
 }
