@@ -20,9 +20,16 @@ inline void SettleLink(int timeoutMs = 30000) {
     // write); a page's poll timer may add one more, which is fine to run too.
     for (int round = 0; round < 8 && spent.elapsed() < timeoutMs; ++round) {
         link.WaitFor(nullptr, std::chrono::milliseconds(timeoutMs));
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        if (link.Idle()) {
+        // An answer taken here may post a job that is over before Idle() is
+        // asked, its own answer still queued: idle only counts once a few
+        // more passes over the queue have found nothing new for the link.
+        bool idle = true;
+        for (int pass = 0; pass < 3 && idle; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            idle = link.Idle();
+        }
+        if (idle) {
             return;
         }
     }
