@@ -10,6 +10,7 @@
 #include "base/input_file.h"
 #include "base/text_util.h"
 #include "cli/cli_command.h"
+#include "cli/cli_link.h"
 #include "cli/cli_progress.h"
 #include "cli/link_options.h"
 #include "drive/app/kelvara_app.h"
@@ -72,7 +73,7 @@ struct CamArgs {
     double slavePulses = kDefaultPulses;
 };
 
-int Write(CKelvaraApp& app, const CamArgs& a) {
+int Write(CKelvaraApp& app, CliLink& link, const CamArgs& a) {
     std::string text;
     std::string why;
     if (!ReadTextFile(a.points, text, why)) {
@@ -100,7 +101,7 @@ int Write(CKelvaraApp& app, const CamArgs& a) {
     CamBlockContent sent;
     const int words = kCamBlockWords;
     TransferWatch watch(app, "kelvaractl cam write", words);
-    if (!WriteCam(app, input, spline, message, &sent)) {
+    if (!link.Run([&](LinkPort*) { return WriteCam(app, input, spline, message, &sent); })) {
         watch.EndProgress();
         if (watch.Interrupted()) {
             std::fprintf(stderr,
@@ -121,10 +122,11 @@ int Write(CKelvaraApp& app, const CamArgs& a) {
     return kExitOk;
 }
 
-int Read(CKelvaraApp& app, const CamArgs& a) {
+int Read(CKelvaraApp& app, CliLink& link, const CamArgs& a) {
     CamBlockContent content;
     CamMessage message;
-    if (!ReadCam(app, CamStartAddress(app.cfg), content, message)) {
+    if (!link.Run(
+            [&](LinkPort*) { return ReadCam(app, CamStartAddress(app.cfg), content, message); })) {
         PrintLine(stderr, message.text);
         return kExitFailure;
     }
@@ -188,12 +190,13 @@ int RunCam(const std::vector<std::string>& args) {
     if (!LoadAppConfig(options, "cam", app, kNeedsCam)) {
         return kExitUsage;
     }
-    if (!OpenAppLink(options, app)) {
+    CliLink link(app);
+    if (!link.Open(options)) {
         return kExitFailure;
     }
     StartCliJournal(options, app, "cam " + a.action);
-    const int status = a.action == "write" ? Write(app, a) : Read(app, a);
-    CloseAppLink(app);
+    const int status = a.action == "write" ? Write(app, link, a) : Read(app, link, a);
+    link.Stop();
     return status;
 }
 

@@ -11,6 +11,7 @@
 #include "base/register_map.h"
 #include "base/text_util.h"
 #include "cli/cli_command.h"
+#include "cli/cli_link.h"
 #include "cli/link_options.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
@@ -91,11 +92,6 @@ bool Word(const char* command, const std::string& text, long long& value, int& s
     return true;
 }
 
-struct LinkGuard {
-    LinkPort* ctx;
-    ~LinkGuard() { CloseLink(ctx); }
-};
-
 int RunRead(const std::vector<std::string>& rawArgs) {
     const char* cmd = "read";
     long long repeat = 1;
@@ -113,8 +109,8 @@ int RunRead(const std::vector<std::string>& rawArgs) {
     if (addr + count - 1 > 65535) {
         return Usage(cmd, "ADDR + COUNT goes past register 65535");
     }
-    LinkGuard link{OpenLinkOrSayWhy(p.link)};
-    if (link.ctx == nullptr) {
+    CliLink link;
+    if (!link.Open(p.link)) {
         return kExitFailure;
     }
     std::vector<std::uint16_t> values(static_cast<std::size_t>(count));
@@ -123,8 +119,10 @@ int RunRead(const std::vector<std::string>& rawArgs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(interval));
         }
         int code = 0;
-        if (ReadRegistersEx(link.ctx, static_cast<int>(addr), static_cast<int>(count),
-                            values.data(), code) < 0) {
+        if (link.Run([&](LinkPort* port) {
+                return ReadRegistersEx(port, static_cast<int>(addr), static_cast<int>(count),
+                                       values.data(), code);
+            }) < 0) {
             PrintFailure(FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:",
                                    static_cast<int>(addr), static_cast<int>(count), code),
                          code);
@@ -148,16 +146,19 @@ int RunWrite(const std::vector<std::string>& rawArgs) {
         !Word(cmd, p.args[1], value, p.status)) {
         return p.status;
     }
-    LinkGuard link{OpenLinkOrSayWhy(p.link)};
-    if (link.ctx == nullptr) {
+    CliLink link;
+    if (!link.Open(p.link)) {
         return kExitFailure;
     }
     CKelvaraApp& app = theApp();
     StartCliJournal(p.link, app, "write");
     int code = 0;
-    const bool accepted =
-        WriteRegisterEx(link.ctx, static_cast<int>(addr), static_cast<int>(value), code) >= 0;
-    JournalRegisterWrite(app, static_cast<int>(addr), static_cast<int>(value), accepted);
+    const bool accepted = link.Run([&](LinkPort* port) {
+        const bool ok =
+            WriteRegisterEx(port, static_cast<int>(addr), static_cast<int>(value), code) >= 0;
+        JournalRegisterWrite(app, static_cast<int>(addr), static_cast<int>(value), ok);
+        return ok;
+    });
     if (!accepted) {
         PrintFailure(
             FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", static_cast<int>(addr), code),
@@ -179,13 +180,15 @@ int RunReadBits(const char* cmd, const std::vector<std::string>& rawArgs,
     if (addr + count - 1 > 65535) {
         return Usage(cmd, "ADDR + COUNT goes past address 65535");
     }
-    LinkGuard link{OpenLinkOrSayWhy(p.link)};
-    if (link.ctx == nullptr) {
+    CliLink link;
+    if (!link.Open(p.link)) {
         return kExitFailure;
     }
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(count));
     int code = 0;
-    if (read(link.ctx, static_cast<int>(addr), static_cast<int>(count), bits.data(), code) < 0) {
+    if (link.Run([&](LinkPort* port) {
+            return read(port, static_cast<int>(addr), static_cast<int>(count), bits.data(), code);
+        }) < 0) {
         PrintFailure(FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:",
                                static_cast<int>(addr), static_cast<int>(count), code),
                      code);
@@ -210,12 +213,13 @@ int RunFetchSamples(const std::vector<std::string>& rawArgs) {
     if (p.status != 0) {
         return p.status;
     }
-    LinkGuard link{OpenLinkOrSayWhy(p.link)};
-    if (link.ctx == nullptr) {
+    CliLink link;
+    if (!link.Open(p.link)) {
         return kExitFailure;
     }
     std::vector<std::uint16_t> words(kBlockCapacity);
-    int n = ReadSampleBlock(link.ctx, words.data(), kBlockCapacity);
+    const int n = link.Run(
+        [&](LinkPort* port) { return ReadSampleBlock(port, words.data(), kBlockCapacity); });
     if (n < 0) {
         std::fprintf(stderr, "kelvaractl fetch-samples: the drive gave no valid sample block\n");
         return kExitFailure;
@@ -231,15 +235,17 @@ int RunFetchSpectrum(const std::vector<std::string>& rawArgs) {
     if (p.status != 0) {
         return p.status;
     }
-    LinkGuard link{OpenLinkOrSayWhy(p.link)};
-    if (link.ctx == nullptr) {
+    CliLink link;
+    if (!link.Open(p.link)) {
         return kExitFailure;
     }
     // The drive needs longer to measure than to answer a register read.
     const int timeout = std::max(regmap::kSpectrumTimeoutMs, p.link.responseTimeoutMs);
-    SetLinkTimeouts(link.ctx, timeout, timeout);
     std::vector<std::uint16_t> words(kBlockCapacity);
-    int n = ReadSpectrumBlock(link.ctx, words.data(), kBlockCapacity);
+    const int n = link.Run([&](LinkPort* port) {
+        SetLinkTimeouts(port, timeout, timeout);
+        return ReadSpectrumBlock(port, words.data(), kBlockCapacity);
+    });
     if (n < 0) {
         std::fprintf(stderr, "kelvaractl fetch-spectrum: the drive gave no valid spectrum block\n");
         return kExitFailure;
@@ -270,12 +276,12 @@ int RunSampleSetup(const std::vector<std::string>& rawArgs) {
         }
         words[i] = static_cast<std::uint16_t>(v);
     }
-    LinkGuard link{OpenLinkOrSayWhy(p.link)};
-    if (link.ctx == nullptr) {
+    CliLink link;
+    if (!link.Open(p.link)) {
         return kExitFailure;
     }
     int code = 0;
-    if (WriteSampleSetup(link.ctx, words, code) < 0) {
+    if (link.Run([&](LinkPort* port) { return WriteSampleSetup(port, words, code); }) < 0) {
         PrintFailure(FormatU16("起始地址%d写入8个数据失败，失败代码:%d, 代码解析:",
                                regmap::kSampleSetup, code),
                      code);

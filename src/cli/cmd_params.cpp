@@ -12,6 +12,7 @@
 
 #include "base/text_util.h"
 #include "cli/cli_command.h"
+#include "cli/cli_link.h"
 #include "cli/cli_progress.h"
 #include "cli/link_options.h"
 #include "cli/params_common.h"
@@ -101,14 +102,14 @@ bool FindParameter(const CReadCfgFile& cfg, const std::string& name, int& group,
 }
 
 // One register with the page's four attempts; false after saying why.
-bool ReadParameterWord(CKelvaraApp& app, int address, std::int16_t& value) {
+bool ReadParameterWord(LinkPort* port, int address, std::int16_t& value) {
     int code = 0;
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (attempt > 0) {
             CountRetry();
         }
         std::uint16_t word = 0;
-        if (ReadRegistersEx(app.modbusCtx, address, 1, &word, code) == 1) {
+        if (ReadRegistersEx(port, address, 1, &word, code) == 1) {
             value = static_cast<std::int16_t>(word);
             return true;
         }
@@ -127,9 +128,9 @@ void PrintParameter(const CKelvaraApp& app, int group, int row, std::int16_t val
                 U16ToUtf8(app.cfg.GetParameterField(group, row, kParamRemark3)).c_str());
 }
 
-int GetParameter(CKelvaraApp& app, int group, int row) {
+int GetParameter(const CKelvaraApp& app, LinkPort* port, int group, int row) {
     std::int16_t value = 0;
-    if (!ReadParameterWord(app, kParameterGroupStride * group + row, value)) {
+    if (!ReadParameterWord(port, kParameterGroupStride * group + row, value)) {
         return kExitFailure;
     }
     PrintParameter(app, group, row, value);
@@ -138,7 +139,7 @@ int GetParameter(CKelvaraApp& app, int group, int row) {
 
 // Checked as the grid checks a typed value, written once, read back: what is
 // printed is what the drive holds afterwards.
-int SetParameter(CKelvaraApp& app, int group, int row, const std::string& text) {
+int SetParameter(CKelvaraApp& app, LinkPort* port, int group, int row, const std::string& text) {
     const std::string number = U16ToUtf8(app.cfg.GetParameterField(group, row, kParamNumber));
     if (IsReadOnlyParameter(app.cfg, group, row)) {
         std::fprintf(stderr, "kelvaractl params set: %s is read-only\n", number.c_str());
@@ -162,14 +163,14 @@ int SetParameter(CKelvaraApp& app, int group, int row, const std::string& text) 
     const int address = kParameterGroupStride * group + row;
     int code = 0;
     const JournalEntry entry = JournalEntryFor(app, address, word);
-    if (WriteRegisterEx(app.modbusCtx, address, word, code) <= 0) {
+    if (WriteRegisterEx(port, address, word, code) <= 0) {
         AppendJournal(app, entry, false);
         PrintLine(stderr, FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
                               ExceptionCodeText(code));
         return kExitFailure;
     }
     std::int16_t back = 0;
-    if (!ReadParameterWord(app, address, back)) {
+    if (!ReadParameterWord(port, address, back)) {
         AppendJournal(app, entry, true);
         return kExitFailure;
     }
@@ -361,23 +362,29 @@ int RunParams(const std::vector<std::string>& args) {
     if (!req.stations.empty()) {
         return RunForStations(options, app, req, manager);
     }
-    if (!OpenAppLink(options, app)) {
+    CliLink link(app);
+    if (!link.Open(options)) {
         return trouble;
     }
-    int status = kExitFailure;
-    if (manager != nullptr) {
-        ParamsOutcome outcome;
-        status = manager(app, req, 0, outcome);
-    } else if (action == "get") {
-        status = GetParameter(app, group, row);
-    } else if (action == "set") {
-        status = SetParameter(app, group, row, req.words[1]);
-    } else if (action == "factory-reset") {
-        status = DriveCommand(app, kRestoreFactoryRegister, kFactoryFailedText, kFactoryDoneText);
-    } else {
-        status = DriveCommand(app, kStorePermanentlyRegister, kStoreFailedText, kStoreDoneText);
-    }
-    CloseAppLink(app);
+    // The action is one job: the app's transfers it makes see the open port
+    // on the link thread, with their attempts and Ctrl-C checks as before.
+    const int status = link.Run([&](LinkPort* port) {
+        if (manager != nullptr) {
+            ParamsOutcome outcome;
+            return manager(app, req, 0, outcome);
+        }
+        if (action == "get") {
+            return GetParameter(app, port, group, row);
+        }
+        if (action == "set") {
+            return SetParameter(app, port, group, row, req.words[1]);
+        }
+        if (action == "factory-reset") {
+            return DriveCommand(app, kRestoreFactoryRegister, kFactoryFailedText, kFactoryDoneText);
+        }
+        return DriveCommand(app, kStorePermanentlyRegister, kStoreFailedText, kStoreDoneText);
+    });
+    link.Stop();
     return status;
 }
 

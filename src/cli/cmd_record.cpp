@@ -15,6 +15,7 @@
 
 #include "base/text_util.h"
 #include "cli/cli_command.h"
+#include "cli/cli_link.h"
 #include "cli/cli_progress.h"
 #include "cli/link_options.h"
 #include "config/read_cfg_file.h"
@@ -359,50 +360,59 @@ int RunRecord(const std::vector<std::string>& argsIn) {
     } else if (!csvPath.empty() && !stream.OpenCsv(csvPath, error)) {
         return Fail(error);
     }
-    LinkPort* ctx = OpenLinkOrSayWhy(link);
-    if (ctx == nullptr) {
+    CliLink line;
+    if (!line.Open(link)) {
         return 1;
     }
     std::mutex mutex;
     InterruptScope interrupt;
     ProgressLine progress("kelvaractl record");
 
+    // The recording from its setup to the last frame fetched after the stop
+    // is one job: its fetches follow each other as closely as the line allows.
     int code = 0;
-    const auto words = BuildSampleSetup(recording.period, setup);
-    const auto setupSent = std::chrono::steady_clock::now();
-    const int written = WriteSampleSetup(ctx, words.data(), code);
-    const auto setupAnswered = std::chrono::steady_clock::now();
-    if (written != 8) {
-        std::string message = U16ToUtf8(
-            cfg.GetShowScreenText(68) +
-            FormatU16("起始地址%d写入8个数据失败，失败代码:%d, 代码解析:", kSampleSetupRegister,
-                      code) +
-            ExceptionCodeText(code));
-        // The drive may have taken the setup and only its reply was lost.
-        int stopCode = 0;
-        if (!StopDriveSampling(ctx, mutex, stopCode)) {
-            message += "\n" + StopFailureText(stopCode) + "; the drive may still be sampling";
-        }
-        CloseLink(ctx);
-        return Fail(message);
-    }
-
-    const double windowMs = static_cast<double>(seconds) * 1000.0;
-    const auto end = triggerMode ? std::chrono::steady_clock::time_point::max()
-                                 : setupSent + std::chrono::seconds(seconds);
-    const Outcome outcome = Collect(ctx, recording, stream, setupSent, setupAnswered, end,
-                                    triggerMode, windowMs, progress);
+    std::optional<std::string> setupFailure;
+    Outcome outcome;
     bool stopped = false;
-    if (!outcome.deviceLost) {
-        // One more round after a pause: a drive busy for a moment may take it.
-        stopped = StopDriveSampling(ctx, mutex, code);
-        if (!stopped && !LinkLost(ctx)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            stopped = StopDriveSampling(ctx, mutex, code);
+    bool tailLost = false;
+    const double windowMs = static_cast<double>(seconds) * 1000.0;
+    line.Run([&](LinkPort* ctx) {
+        const auto words = BuildSampleSetup(recording.period, setup);
+        const auto setupSent = std::chrono::steady_clock::now();
+        const int written = WriteSampleSetup(ctx, words.data(), code);
+        const auto setupAnswered = std::chrono::steady_clock::now();
+        if (written != 8) {
+            std::string message = U16ToUtf8(
+                cfg.GetShowScreenText(68) +
+                FormatU16("起始地址%d写入8个数据失败，失败代码:%d, 代码解析:", kSampleSetupRegister,
+                          code) +
+                ExceptionCodeText(code));
+            // The drive may have taken the setup and only its reply was lost.
+            int stopCode = 0;
+            if (!StopDriveSampling(ctx, mutex, stopCode)) {
+                message += "\n" + StopFailureText(stopCode) + "; the drive may still be sampling";
+            }
+            setupFailure = message;
+            return;
         }
+        const auto end = triggerMode ? std::chrono::steady_clock::time_point::max()
+                                     : setupSent + std::chrono::seconds(seconds);
+        outcome = Collect(ctx, recording, stream, setupSent, setupAnswered, end, triggerMode,
+                          windowMs, progress);
+        if (!outcome.deviceLost) {
+            // One more round after a pause: a drive busy for a moment may take it.
+            stopped = StopDriveSampling(ctx, mutex, code);
+            if (!stopped && !LinkLost(ctx)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                stopped = StopDriveSampling(ctx, mutex, code);
+            }
+        }
+        tailLost = stopped && FetchTail(ctx, recording, stream);
+    });
+    line.Stop();
+    if (setupFailure) {
+        return Fail(*setupFailure);
     }
-    const bool tailLost = stopped && FetchTail(ctx, recording, stream);
-    CloseLink(ctx);
     progress.End();
 
     int status = 0;

@@ -14,6 +14,7 @@
 #include "base/os_time.h"
 #include "base/text_util.h"
 #include "cli/cli_command.h"
+#include "cli/cli_link.h"
 #include "cli/link_options.h"
 #include "config/read_cfg_file.h"
 #include "drive/app/kelvara_app.h"
@@ -123,15 +124,27 @@ std::string CheckDigits(const CReadCfgFile& cfg, IoSide side,
 
 // One poll: prints what the page would show and logs the values. False when a
 // read failed (the message is on stderr).
-bool PollOnce(LinkPort* ctx, const CReadCfgFile& cfg, StateImage& image,
+bool PollOnce(CliLink& link, const CReadCfgFile& cfg, StateImage& image,
               std::vector<std::uint8_t>& inputs, std::vector<std::uint8_t>& outputs, CsvLog* csv) {
-    const StateReadResult state = ReadStateBlocks(ctx, image);
+    // The poll's requests in one job, as the page sends them one after another.
+    struct Reads {
+        StateReadResult state;
+        IoReadResult io;
+    };
+    const Reads reads = link.Run([&](LinkPort* port) {
+        Reads r{ReadStateBlocks(port, image), {}};
+        if (r.state.ok) {
+            r.io = ReadIoBits(port, inputs, outputs);
+        }
+        return r;
+    });
+    const StateReadResult& state = reads.state;
     if (!state.ok) {
         std::fprintf(stderr, "%s\n",
                      U16ToUtf8(BlockReadMessage(state.start, state.count, state.code)).c_str());
         return false;
     }
-    const IoReadResult io = ReadIoBits(ctx, inputs, outputs);
+    const IoReadResult& io = reads.io;
     if (!io.ok()) {
         const bool in = !io.inputs;
         std::fprintf(stderr, "kelvaractl status: reading %zu %s from 0 failed\n",
@@ -193,8 +206,8 @@ int RunStatus(const std::vector<std::string>& arguments) {
                      csvPath.c_str());
         return 1;
     }
-    LinkPort* ctx = OpenLinkOrSayWhy(link);
-    if (ctx == nullptr) {
+    CliLink line;
+    if (!line.Open(link)) {
         return 1;
     }
 
@@ -205,7 +218,7 @@ int RunStatus(const std::vector<std::string>& arguments) {
 
     int status = 0;
     if (watchMs == 0) {
-        status = PollOnce(ctx, cfg, image, inputs, outputs, log) ? 0 : 1;
+        status = PollOnce(line, cfg, image, inputs, outputs, log) ? 0 : 1;
     } else {
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
@@ -219,7 +232,7 @@ int RunStatus(const std::vector<std::string>& arguments) {
             first = false;
             // A failed poll is reported and the watch goes on: a machine being
             // logged must not lose its log to one disturbed frame.
-            if (!PollOnce(ctx, cfg, image, inputs, outputs, log)) {
+            if (!PollOnce(line, cfg, image, inputs, outputs, log)) {
                 status = 1;
             }
             next += period;
@@ -233,7 +246,7 @@ int RunStatus(const std::vector<std::string>& arguments) {
             }
         }
     }
-    CloseLink(ctx);
+    line.Stop();
     return status;
 }
 

@@ -14,6 +14,7 @@
 #include "base/register_map.h"
 #include "base/text_util.h"
 #include "cli/cli_command.h"
+#include "cli/cli_link.h"
 #include "cli/link_options.h"
 #include "config/read_cfg_file.h"
 #include "drive/app/change_journal.h"
@@ -36,19 +37,17 @@ int Usage(const char* command, const std::string& message) {
     return kExitUsage;
 }
 
-struct LinkGuard {
-    LinkPort* ctx;
-    ~LinkGuard() { CloseLink(ctx); }
-};
-
 // One spectrum request, with the longer time-out the drive needs to measure.
-std::optional<std::vector<double>> Measure(LinkPort* ctx, const LinkOptions& options,
+std::optional<std::vector<double>> Measure(CliLink& link, const LinkOptions& options,
                                            const char* command) {
     const int timeout = std::max(regmap::kSpectrumTimeoutMs, options.responseTimeoutMs);
-    SetLinkTimeouts(ctx, timeout, timeout);
     std::vector<std::uint16_t> words(regmap::kSpectrumWords + 64);
-    const int n = ReadSpectrumBlock(ctx, words.data(), static_cast<int>(words.size()));
-    SetLinkTimeouts(ctx, options.responseTimeoutMs, 500);
+    const int n = link.Run([&](LinkPort* port) {
+        SetLinkTimeouts(port, timeout, timeout);
+        const int got = ReadSpectrumBlock(port, words.data(), static_cast<int>(words.size()));
+        SetLinkTimeouts(port, options.responseTimeoutMs, 500);
+        return got;
+    });
     auto values = n < 0 ? std::nullopt : DecodeSpectrum(words.data(), n);
     if (!values) {
         std::fprintf(stderr, "kelvaractl %s: the drive gave no valid spectrum block\n", command);
@@ -89,11 +88,11 @@ int RunSpectrum(const std::vector<std::string>& args) {
     if (!words.empty()) {
         return Usage(cmd, "unexpected argument " + words.front());
     }
-    LinkGuard link{OpenLinkOrSayWhy(options)};
-    if (link.ctx == nullptr) {
+    CliLink link;
+    if (!link.Open(options)) {
         return kExitFailure;
     }
-    const auto values = Measure(link.ctx, options, cmd);
+    const auto values = Measure(link, options, cmd);
     if (!values) {
         return kExitFailure;
     }
@@ -168,11 +167,11 @@ int RunNotch(const std::vector<std::string>& args) {
     if (!ok) {
         return kExitUsage;
     }
-    LinkGuard link{OpenLinkOrSayWhy(options)};
-    if (link.ctx == nullptr) {
+    CliLink link;
+    if (!link.Open(options)) {
         return kExitFailure;
     }
-    const auto before = Measure(link.ctx, options, cmd);
+    const auto before = Measure(link, options, cmd);
     if (!before) {
         return kExitFailure;
     }
@@ -201,19 +200,25 @@ int RunNotch(const std::vector<std::string>& args) {
         return kExitOk;
     }
     StartCliJournal(options, theApp(), "notch apply");
-    for (const NotchProposal& p : proposals) {
-        const std::array<std::uint16_t, 3> w = p.Words();
-        const int firstRow = (p.notch - 1) * 3;
-        // Frequency and depth before the switch, so the filter never runs on a
-        // half-written setting.
-        for (const int i : {1, 2, 0}) {
-            if (!WriteChecked(link.ctx, p.FirstRegister() + i, w[static_cast<std::size_t>(i)],
-                              firstRow + i)) {
-                return kExitFailure;
+    const bool written = link.Run([&](LinkPort* port) {
+        for (const NotchProposal& p : proposals) {
+            const std::array<std::uint16_t, 3> w = p.Words();
+            const int firstRow = (p.notch - 1) * 3;
+            // Frequency and depth before the switch, so the filter never runs
+            // on a half-written setting.
+            for (const int i : {1, 2, 0}) {
+                if (!WriteChecked(port, p.FirstRegister() + i, w[static_cast<std::size_t>(i)],
+                                  firstRow + i)) {
+                    return false;
+                }
             }
         }
+        return true;
+    });
+    if (!written) {
+        return kExitFailure;
     }
-    const auto after = Measure(link.ctx, options, cmd);
+    const auto after = Measure(link, options, cmd);
     if (!after) {
         return kExitFailure;
     }

@@ -199,24 +199,6 @@ const char* LinkOpenErrorText(LinkOpenError error) {
     return "the port could not be opened";
 }
 
-LinkPort* OpenLinkOrSayWhy(const LinkOptions& options) {
-    if (options.device.empty()) {
-        std::fprintf(stderr, "kelvaractl: give the line with --device PATH or --port COMn\n");
-        return nullptr;
-    }
-    LinkOpenError error = LinkOpenError::None;
-    LinkPort* ctx = OpenLink(options.device, options.baud, options.station, &error);
-    if (ctx == nullptr) {
-        std::fprintf(stderr, "kelvaractl: cannot open %s: %s\n", options.device.c_str(),
-                     LinkOpenErrorText(error));
-        return nullptr;
-    }
-    if (options.responseTimeoutMs != 100) {
-        SetLinkTimeouts(ctx, options.responseTimeoutMs, 500);
-    }
-    return ctx;
-}
-
 namespace {
 
 // Where a user would put it: beside the program, as the window program reads
@@ -315,17 +297,6 @@ bool LoadConfig(const std::filesystem::path& path, unsigned needs, const char* c
 bool LoadAppConfig(const LinkOptions& options, const char* command, CKelvaraApp& app,
                    unsigned needs) {
     return LoadConfig(ConfigPath(options), needs, command, app.cfg);
-}
-
-bool OpenAppLink(const LinkOptions& options, CKelvaraApp& app) {
-    app.modbusCtx = OpenLinkOrSayWhy(options);
-    app.connected = app.modbusCtx != nullptr ? 1 : 0;
-    return app.modbusCtx != nullptr;
-}
-
-void CloseAppLink(CKelvaraApp& app) {
-    app.connected = 0;
-    CloseLink(app.modbusCtx);
 }
 
 // "3,5,10-20": every number once, in the order given.

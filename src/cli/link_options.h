@@ -51,10 +51,6 @@ bool HasUnknownOption(const std::vector<std::string>& args, std::string& error);
 // Why an open failed, in words for the user.
 const char* LinkOpenErrorText(LinkOpenError error);
 
-// Opens the line for the options; on failure prints why on stderr and returns
-// nullptr.
-LinkPort* OpenLinkOrSayWhy(const LinkOptions& options);
-
 class CKelvaraApp;
 class CReadCfgFile;
 
@@ -77,10 +73,6 @@ bool LoadConfig(const std::filesystem::path& path, unsigned needs, const char* c
 // The same for --cfg (or the default), into the application.
 bool LoadAppConfig(const LinkOptions& options, const char* command, CKelvaraApp& app,
                    unsigned needs);
-// Opens the line into the application and marks it connected; false after
-// saying why on stderr. CloseAppLink undoes it.
-bool OpenAppLink(const LinkOptions& options, CKelvaraApp& app);
-void CloseAppLink(CKelvaraApp& app);
 
 // Points the application's journal at --journal (or the file beside the
 // program) for the writes of `action`, with the station of the options. A

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/cli_link.h"
 #include "cli/cli_progress.h"
 #include "cli/params_common.h"
 
@@ -33,12 +34,15 @@ int RunForStations(const LinkOptions& options, CKelvaraApp& app, const ParamsReq
         app.station = station;
         ParamsOutcome outcome;
         int status = kParamsExitFailure;
-        if (!OpenAppLink(at, app)) {
+        // Each station over a line of its own, opened and closed on the
+        // application's link thread; its action runs there as one job.
+        CliLink link(app);
+        if (!link.Open(at)) {
             outcome.Fail("cannot open " + at.device);
         } else {
-            status = one(app, req, station, outcome);
-            CloseAppLink(app);
+            status = link.Run([&](LinkPort*) { return one(app, req, station, outcome); });
         }
+        link.Stop();
         if (status != kParamsExitOk && !outcome.failed && outcome.summary == "ok") {
             outcome.summary = "failed";
         }

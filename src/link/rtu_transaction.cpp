@@ -158,6 +158,10 @@ const TxRecord& LastTx() {
     return lastTx;
 }
 
+void AdoptTx(const TxRecord& tx) {
+    lastTx = tx;
+}
+
 std::string TxFailureWords(const TxRecord& tx) {
     switch (tx.status) {
         case TxStatus::Ok:

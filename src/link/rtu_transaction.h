@@ -39,6 +39,9 @@ struct TxRecord {
     long long responseMs = 0;
 };
 const TxRecord& LastTx();
+// Makes `tx` this thread's last request: what a job did on the link's thread
+// is then explained on the thread that waited for it.
+void AdoptTx(const TxRecord& tx);
 // Empty for a request that got its reply (a drive's exception included).
 std::string TxFailureWords(const TxRecord& tx);
 

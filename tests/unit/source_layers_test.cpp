@@ -93,6 +93,30 @@ TEST(SourceLayers, GuiCodeUsesNoPosixCallsOutsideItsPosixFiles) {
     EXPECT_GT(files, 0) << "no GUI sources found under " << kSrc;
 }
 
+// kelvaractl talks to the drive through a link owner, as the window does: only
+// the file that hands the owner its jobs opens or closes a line or names the
+// application's port.
+TEST(SourceLayers, TheCommandLineReachesThePortOnlyThroughItsLinkOwner) {
+    const std::regex direct(R"((^|[^\w])(OpenLink|CloseLink|SwapLink)\s*\(|\bmodbusCtx\b)");
+    const std::set<std::string> exempt = {"cli_link.cpp"};
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(kSrc / "cli")) {
+        const std::string file = e.path().filename().string();
+        if (!e.is_regular_file() || !IsSource(e.path()) || exempt.count(file) > 0) {
+            continue;
+        }
+        ++files;
+        std::ifstream in(e.path());
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n) {
+            const std::string code = line.substr(0, line.find("//"));
+            EXPECT_FALSE(std::regex_search(code, direct))
+                << "cli/" << file << ":" << n << " uses the port outside the link owner: " << line;
+        }
+    }
+    EXPECT_GT(files, 0) << "no command line sources found under " << kSrc;
+}
+
 TEST(SourceLayers, NoSourceFileGrowsPastSixHundredLines) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(kSrc)) {
         if (!e.is_regular_file() || !IsSource(e.path())) {
