@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "drive/app/settings_file.h"
@@ -115,7 +116,10 @@ TEST_F(ShellLinkTest, ConnectAndDisconnectByButtonAndMenu) {
         window->Action(Dlg::kCmdConnect)->trigger();
         SettleLink();
     };
-    const auto menuDisconnect = [this] { window->Action(Dlg::kCmdDisconnect)->trigger(); };
+    const auto menuDisconnect = [this] {
+        window->Action(Dlg::kCmdDisconnect)->trigger();
+        SettleLink();
+    };
     struct Round {
         const char* name;
         std::function<void()> connect;
@@ -189,6 +193,7 @@ TEST_F(ShellLinkTest, ConnectingWhereNoDriveAnswersSaysSoAtOnce) {
         ExpectConnectedState();
         EXPECT_EQ(theApp().commError, 1);
         window->RunCommand(Dlg::kCmdDisconnect);
+        SettleLink();
     }
 }
 
@@ -207,6 +212,42 @@ TEST_F(ShellLinkTest, MenuConnectWhileConnectedOnlySaysSo) {
     EXPECT_EQ(theApp().modbusCtx, ctx);
     EXPECT_EQ(theApp().comPort, 3);
     ExpectConnectedState();
+}
+
+TEST_F(ShellLinkTest, DisconnectBehindAJobOnTheLineWaitsForItWithoutHoldingTheWindow) {
+    QTest::mouseClick(ConnectButton(), Qt::LeftButton);
+    SettleLink();
+    ASSERT_EQ(theApp().connected, 1);
+    for (const bool byMenu : {true, false}) {
+        SCOPED_TRACE(byMenu);
+        if (theApp().connected == 0) {
+            QTest::mouseClick(ConnectButton(), Qt::LeftButton);
+            SettleLink();
+        }
+        prompts.Clear();
+        auto hold = std::make_unique<LinkHold>();
+        if (byMenu) {
+            window->Action(Dlg::kCmdDisconnect)->trigger();
+        } else {
+            QTest::mouseClick(ConnectButton(), Qt::LeftButton);
+        }
+        // The port is still the job's; the page waits, nothing is said yet,
+        // and a second click cannot start a connect in between.
+        EXPECT_TRUE(window->Comm()->Busy());
+        EXPECT_NE(theApp().modbusCtx, nullptr);
+        EXPECT_TRUE(prompts.messages.empty());
+        QTest::mouseClick(ConnectButton(), Qt::LeftButton);
+        hold.reset();
+        SettleLink();
+        EXPECT_FALSE(window->Comm()->Busy());
+        ExpectDisconnectedState();
+        if (byMenu) {
+            ASSERT_EQ(prompts.messages.size(), 1U);
+            EXPECT_EQ(prompts.messages[0].text, QStringLiteral("伺服已断开!"));
+        } else {
+            EXPECT_TRUE(prompts.messages.empty());
+        }
+    }
 }
 
 TEST_F(ShellLinkTest, MenuDisconnectOnTheWaveformAndSpectrumTabsLeavesTheLinkOpen) {

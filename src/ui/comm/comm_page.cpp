@@ -85,14 +85,30 @@ void CommPage::SetListsEnabled(bool on) {
     UpdateScanControls();
 }
 
-void CommPage::CloseLink() {
+void CommPage::CloseLink(std::function<void()> closed) {
     if (beforeDisconnect_) {
         beforeDisconnect_();
     }
-    // Queued after whatever the pages still had to send (a stop of the
-    // drive's sampling), and ahead of their polls.
-    theApp().Link().CancelAllBackground();
-    RunLinkCommand(this, [](LinkPort*&) { commpage::Disconnect(theApp()); });
+    LinkOwner& link = theApp().Link();
+    link.CancelAllBackground();
+    // No page starts anything from here on. What they queued before (a stop
+    // of the drive's sampling) still goes first, then the port closes; the
+    // page waits for that, the window does not.
+    theApp().connected = 0;
+    const bool queued = PostPageCommand(
+        this,
+        [](LinkPort*&) {
+            commpage::Disconnect(theApp());
+            return true;
+        },
+        [closed](bool) {
+            if (closed) {
+                closed();
+            }
+        });
+    if (!queued && closed) {
+        closed();  // the link has stopped and closed the port itself
+    }
 }
 
 void CommPage::TryConnect(std::function<void(Attempt)> done) {
@@ -145,9 +161,8 @@ void CommPage::ToggleConnection() {
     }
     SetListsEnabled(true);
     if (theApp().connected == 1) {
-        CloseLink();
         emit MarksChanged(false);
-        button_->setText(ButtonLabel(false));
+        CloseLink([this] { button_->setText(ButtonLabel(false)); });
         return;
     }
     TryConnect([this](Attempt attempt) {
@@ -183,11 +198,18 @@ void CommPage::MenuConnect(std::function<void()> after) {
 }
 
 void CommPage::MenuDisconnect() {
+    if (Busy()) {
+        return;  // a connect or disconnect is on the line; its outcome sets the marks
+    }
     emit MarksChanged(false);
+    const auto say = [] { ThePrompter().Message(QStringLiteral("伺服已断开!")); };
     if (theApp().connected == 1) {
         SetListsEnabled(true);
-        CloseLink();
-        button_->setText(ButtonLabel(false));
+        CloseLink([this, say] {
+            button_->setText(ButtonLabel(false));
+            say();
+        });
+        return;
     }
-    ThePrompter().Message(QStringLiteral("伺服已断开!"));
+    say();
 }

@@ -93,7 +93,8 @@ private:
     void OnScanFound(const ScanHit& hit);
     void OnScanFinished(const ScanResult& result);
     void UpdateScanControls();
-    void CloseLink();
+    // `closed` runs once the port is closed.
+    void CloseLink(std::function<void()> closed);
     QString ButtonLabel(bool connected) const;
 
     QComboBox* baudList_ = nullptr;

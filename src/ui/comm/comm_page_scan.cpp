@@ -108,7 +108,7 @@ void CommPage::UpdateScanControls() {
 }
 
 void CommPage::StartScan() {
-    if (Scanning() || theApp().connected == 1) {
+    if (Scanning() || Busy() || theApp().connected == 1) {
         return;
     }
     const int comPort = portList_->currentIndex() + 1;
