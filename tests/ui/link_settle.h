@@ -35,6 +35,17 @@ inline void SettleLink(int timeoutMs = 30000) {
     }
 }
 
+// Lets one sender's jobs run and their answers be taken, while others (a
+// page's worker) may go on using the line. An answer may queue a follow-up
+// of the same sender, hence a few rounds.
+inline void SettleSender(const void* sender, int timeoutMs = 30000) {
+    for (int round = 0; round < 3; ++round) {
+        theApp().Link().WaitFor(sender, std::chrono::milliseconds(timeoutMs));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 // Keeps the link's thread busy with a job of its own until released, so a
 // test can look at a page while its command waits for the line. The job
 // shares its state, so it may still be waking up when the hold is gone.

@@ -10,6 +10,7 @@
 #include <QSize>
 #include <memory>
 
+#include "link_settle.h"
 #include "support/status_sim_rig.h"
 #include "ui/widgets/recording_prompter.h"
 
@@ -40,9 +41,11 @@ protected:
         QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
         QApplication::sendEvent(Edit(id), &enter);
     }
+    // The field's write (or read) runs on the link; this waits for its answer.
     void FocusOut(int id) {
         QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(Edit(id), &leave);
+        SettleSender(page_.get());
     }
 
     RecordingPrompter prompts_;

@@ -35,6 +35,20 @@ protected:
         *ok = shown.at(0).at(0).toBool();
         return true;
     }
+    // The notch reads run on the link; these wait for their answer.
+    void ReadNotches() {
+        page_->ReadAllNotches();
+        SettleSender(page_.get());
+    }
+    void WaitForTheReadOnEntering() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->readTimerRunning(); }, kTimeoutMs));
+        SettleSender(page_.get());
+    }
+    // Apply's writes run as one command of the page.
+    void ClickApply() {
+        page_->ControlAs<QPushButton>(1602)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->Busy(); }, kTimeoutMs));
+    }
     const PushGraphLine& Line() { return *page_->graph()->FindLine(0); }
     double Value(std::size_t k) { return Line().points[k]; }
     bool AnySpectrumRequest() {
@@ -47,14 +61,14 @@ protected:
 
 TEST_F(SpectrumPageTest, NotchValuesAreWrittenAsRawWordsAndReadBackWhenShown) {
     page_->EnterPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->readTimerRunning(); }, kTimeoutMs));
+    WaitForTheReadOnEntering();
     Enter(1452, u"70000"_s);
     EXPECT_EQ(drive().Holding(156), 4464);
     Enter(1453, u"-1"_s);
     EXPECT_EQ(drive().Holding(157), 65535);
     EXPECT_TRUE(prompts_.messages.empty());
 
-    page_->ReadAllNotches();
+    ReadNotches();
     EXPECT_EQ(Edit(1452)->text(), u"4464"_s);
     EXPECT_EQ(Edit(1453)->text(), u"65535"_s);
     page_->LeavePage();
@@ -62,7 +76,7 @@ TEST_F(SpectrumPageTest, NotchValuesAreWrittenAsRawWordsAndReadBackWhenShown) {
 
 TEST_F(SpectrumPageTest, LeavingAnUntouchedNotchFieldWritesNothing) {
     drive().SetHolding(156, 300);
-    page_->ReadAllNotches();
+    ReadNotches();
     ASSERT_EQ(Edit(1452)->text(), u"300"_s);
     drive().SetHolding(156, 310);  // changed on the drive since it was read
     drive().ClearRequests();
@@ -118,7 +132,7 @@ TEST_F(SpectrumPageTest, AFailedRequestLeavesTheGraphEmpty) {
     page_->EnterPage();
     // The notch read that showing the page starts succeeds and clears the
     // error flag; it must be over before the failure is looked at.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->readTimerRunning(); }, kTimeoutMs));
+    WaitForTheReadOnEntering();
     bool ok = false;
     ASSERT_TRUE(Fetch(&ok));
     ASSERT_TRUE(ok);
@@ -186,7 +200,7 @@ TEST_F(SpectrumPageTest, ANotchOnTheResonanceLowersItsPeak) {
 
 TEST_F(SpectrumPageTest, TheAssistantProposesNotchesAndAppliesThemThroughThePage) {
     page_->EnterPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->readTimerRunning(); }, kTimeoutMs));
+    WaitForTheReadOnEntering();
     bool ok = false;
     ASSERT_TRUE(Fetch(&ok));
     ASSERT_TRUE(ok);
@@ -199,7 +213,7 @@ TEST_F(SpectrumPageTest, TheAssistantProposesNotchesAndAppliesThemThroughThePage
     EXPECT_EQ(drive().Holding(155), 0) << "nothing is written before Apply";
 
     QSignalSpy shown(page_.get(), &SpectrumPage::spectrumShown);
-    page_->ControlAs<QPushButton>(1602)->click();
+    ClickApply();
     for (const NotchProposal& n : proposals) {
         SCOPED_TRACE(n.notch);
         const int first = n.FirstRegister();
@@ -227,11 +241,19 @@ TEST_F(SpectrumPageTest, TheAssistantProposesNotchesAndAppliesThemThroughThePage
 
 TEST_F(SpectrumPageTest, ARefusedNotchWriteStopsTheApplyWithItsMessage) {
     page_->EnterPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->readTimerRunning(); }, kTimeoutMs));
+    WaitForTheReadOnEntering();
     bool ok = false;
     ASSERT_TRUE(Fetch(&ok));
     drive().ExceptionForRegister(156, 4);
+    // While the line is taken the page waits, busy, and says nothing yet.
+    auto hold = std::make_unique<LinkHold>();
     page_->ControlAs<QPushButton>(1602)->click();
+    EXPECT_TRUE(page_->Busy());
+    EXPECT_FALSE(Edit(1452)->isEnabled());
+    EXPECT_TRUE(prompts_.messages.empty());
+    hold.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->Busy(); }, kTimeoutMs));
+    EXPECT_TRUE(Edit(1452)->isEnabled());
     ASSERT_FALSE(prompts_.messages.empty());
     EXPECT_EQ(prompts_.messages[0].text, u"第一陷波滤波频率写入失败"_s);
     EXPECT_EQ(drive().Holding(155), 0) << "the switch stays off";

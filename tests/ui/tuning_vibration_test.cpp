@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "drive/tuning/tuning_values.h"
 #include "link_settle.h"
@@ -80,6 +81,36 @@ TEST_F(VibrationPageTest, DampingRatioAndOscillationCounts) {
     Enter(1456, u"4"_s);
     EXPECT_EQ(drive().Holding(171), 9830);
     EXPECT_EQ(Edit(1457)->text(), u"0.149994"_s);
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+TEST_F(VibrationPageTest, FieldsLeftWhileTheLineIsBusyAreWrittenInTheOrderLeft) {
+    const auto leave = [&](int id, const QString& text) {
+        FocusIn(id);
+        Edit(id)->setText(text);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(Edit(id), &out);
+    };
+    drive().ClearRequests();
+    auto hold = std::make_unique<LinkHold>();
+    leave(1452, u"200"_s);
+    leave(1454, u"0.4"_s);
+    // The page goes on taking input; only its cursor says the drive has not answered.
+    EXPECT_TRUE(Edit(1455)->isEnabled());
+    EXPECT_EQ(page_->cursor().shape(), Qt::WaitCursor);
+    EXPECT_TRUE(drive().Requests().empty());
+    hold.reset();
+    SettleSender(page_.get());
+    EXPECT_NE(page_->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(drive().Holding(166), 0x00C8);
+    EXPECT_EQ(Edit(1454)->text(), u"0.399994"_s);
+    std::vector<int> writes;  // function code of each write, as it reached the drive
+    for (const auto& r : drive().Requests()) {
+        if (r.bytes[1] == 0x06 || r.bytes[1] == 0x10) {
+            writes.push_back(r.bytes[1]);
+        }
+    }
+    EXPECT_EQ(writes, (std::vector<int>{0x10, 0x06}));
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
@@ -170,10 +201,12 @@ TEST_F(VibrationPageTest, ShapingSwitchIsWrittenOnSelection) {
     auto* list = page_->ControlAs<QComboBox>(1521);
     list->setCurrentIndex(1);
     emit list->activated(1);
+    SettleSender(page_.get());
     EXPECT_EQ(drive().Holding(165), 1);
     drive().ExceptionForRegister(165, 6);
     list->setCurrentIndex(0);
     emit list->activated(0);
+    SettleSender(page_.get());
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, u"输入整形写入失败"_s);
     EXPECT_EQ(theApp().commError, 1);
@@ -265,6 +298,7 @@ TEST_F(VibrationPageTest, TheAssistantReadsTheRecordingAndAppliesThroughThePage)
 
     ASSERT_TRUE(apply->isEnabled());
     apply->click();
+    SettleSender(page_.get());
     const double written = DecodeFrequency(drive().Holding(166), drive().Holding(167));
     EXPECT_NEAR(written, page_->Proposal()->frequencyHz, 0.001);
     EXPECT_EQ(drive().Holding(168), EncodeRatio(*RatioForOscillations(5)));

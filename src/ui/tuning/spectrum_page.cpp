@@ -168,18 +168,19 @@ void SpectrumPage::RequestSpectrum() {
     Wake();
 }
 
-bool SpectrumPage::WriteNotch(int row, const char* action) {
-    if (!Connected()) {
-        return false;
-    }
+namespace {
+
+// One notch register written and read back, as the page's link job runs it.
+TuningWrite WriteNotchWord(CKelvaraApp& app, LinkPort* port, int row, std::uint16_t value,
+                           const char* action) {
+    const JournalActionScope scope(app, action);
+    return WriteTuningWords(app, port, kNotchRegisterFirst + row, &value, 1);
+}
+
+}  // namespace
+
+bool SpectrumPage::ReportNotchWrite(int row, const TuningWrite& w) {
     CKelvaraApp& app = theApp();
-    const int address = kNotchRegisterFirst + row;
-    const std::uint16_t value =
-        NotchWord(notch_[static_cast<std::size_t>(row)]->text().toStdU16String());
-    const TuningWrite w = RunLinkCommand(this, [&](LinkPort*& port) {
-        const JournalActionScope scope(app, action);
-        return WriteTuningWords(app, port, address, &value, 1);
-    });
     if (!w.written) {
         app.commError = 1;
         ThePrompter().Message(QString::fromUtf16(kNotchTexts[row].writeFailed), kLinkCaption,
@@ -193,26 +194,73 @@ bool SpectrumPage::WriteNotch(int row, const char* action) {
     return w.written && w.read;
 }
 
+void SpectrumPage::WriteNotch(int row, const char* action) {
+    if (!Connected()) {
+        return;
+    }
+    const std::uint16_t value =
+        NotchWord(notch_[static_cast<std::size_t>(row)]->text().toStdU16String());
+    PostFieldCommand(
+        this,
+        [row, value, action](LinkPort*& port) {
+            return WriteNotchWord(theApp(), port, row, value, action);
+        },
+        [this, row](const TuningWrite& w) { ReportNotchWrite(row, w); });
+}
+
 void SpectrumPage::ApplyNotches(const std::vector<NotchProposal>& proposals) {
     if (!Connected()) {
         ThePrompter().Message(QString::fromStdU16String(theApp().cfg.GetShowScreenText(68)),
                               QStringLiteral("通讯异常"), PromptIcon::Error);
         return;
     }
+    struct Step {
+        int row = 0;
+        QString text;
+        std::uint16_t value = 0;
+        TuningWrite outcome;
+    };
+    std::vector<Step> steps;
     for (const NotchProposal& n : proposals) {
         const int firstRow = (n.notch == 2) ? 3 : 0;
         const auto words = n.Words();
         for (const int i : {1, 2, 0}) {
-            const int row = firstRow + i;
-            QLineEdit* edit = notch_[static_cast<std::size_t>(row)];
-            edit->setText(QString::number(words[static_cast<std::size_t>(i)]));
-            focusInTexts_.Rebase(edit);
-            if (!WriteNotch(row, "spectrum page assistant apply")) {
-                return;  // the write's own message has said what failed
-            }
+            Step step;
+            step.row = firstRow + i;
+            step.text = QString::number(words[static_cast<std::size_t>(i)]);
+            step.value = NotchWord(step.text.toStdU16String());
+            steps.push_back(step);
         }
     }
-    RequestSpectrum();
+    // The writes go as one command, each as if the user had entered it; the
+    // first that fails ends it, and its own message says what failed.
+    PostPageCommand(
+        this,
+        [steps](LinkPort*& port) mutable {
+            std::vector<Step> done;
+            for (Step& step : steps) {
+                step.outcome = WriteNotchWord(theApp(), port, step.row, step.value,
+                                              "spectrum page assistant apply");
+                done.push_back(step);
+                if (!step.outcome.written || !step.outcome.read) {
+                    break;
+                }
+            }
+            return done;
+        },
+        [this, all = steps.size()](const std::vector<Step>& done) {
+            for (const Step& step : done) {
+                QLineEdit* edit = notch_[static_cast<std::size_t>(step.row)];
+                edit->setText(step.text);
+                focusInTexts_.Rebase(edit);
+                if (!ReportNotchWrite(step.row, step.outcome)) {
+                    return;
+                }
+            }
+            if (done.size() == all) {
+                RequestSpectrum();
+            }
+        });
 }
 
 void SpectrumPage::ReadAllNotches() {
@@ -220,24 +268,35 @@ void SpectrumPage::ReadAllNotches() {
     if (!Connected()) {
         return;
     }
-    CKelvaraApp& app = theApp();
-    QString collected;
-    for (int row = 0; row < kNotchCount; ++row) {
-        std::uint16_t value = 0;
-        const bool ok = RunLinkCommand(this, [&](LinkPort*& port) {
-            return ReadRegisters(port, kNotchRegisterFirst + row, 1, &value) == 1;
+    struct Notches {
+        bool ok[kNotchCount] = {};
+        std::uint16_t value[kNotchCount] = {};
+    };
+    PostLinkJob(
+        this, LinkOwner::Priority::User,
+        [](LinkPort*& port) {
+            Notches n;
+            for (int row = 0; row < kNotchCount; ++row) {
+                n.ok[row] = ReadRegisters(port, kNotchRegisterFirst + row, 1, &n.value[row]) == 1;
+            }
+            return n;
+        },
+        [this](const Notches& n) {
+            QString collected;
+            for (int row = 0; row < kNotchCount; ++row) {
+                if (n.ok[row]) {
+                    notch_[static_cast<std::size_t>(row)]->setText(QString::number(n.value[row]));
+                    focusInTexts_.Rebase(notch_[static_cast<std::size_t>(row)]);
+                } else {
+                    collected += QString::fromUtf16(kNotchTexts[row].collectedReadFailed);
+                }
+            }
+            // The last read decides, as when each was read on its own.
+            theApp().commError = n.ok[kNotchCount - 1] ? 0 : 1;
+            if (!collected.isEmpty()) {
+                ThePrompter().Message(collected, kLinkCaption, PromptIcon::Error);
+            }
         });
-        app.commError = ok ? 0 : 1;
-        if (ok) {
-            notch_[static_cast<std::size_t>(row)]->setText(QString::number(value));
-            focusInTexts_.Rebase(notch_[static_cast<std::size_t>(row)]);
-        } else {
-            collected += QString::fromUtf16(kNotchTexts[row].collectedReadFailed);
-        }
-    }
-    if (!collected.isEmpty()) {
-        ThePrompter().Message(collected, kLinkCaption, PromptIcon::Error);
-    }
 }
 
 void SpectrumPage::ShowSpectrum(const std::optional<std::vector<double>>& values) {

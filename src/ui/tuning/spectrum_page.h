@@ -20,6 +20,7 @@ class SpectrumAssistant;
 class SpectrumGraph;
 class QLineEdit;
 struct NotchProposal;
+struct TuningWrite;
 
 class SpectrumPage : public PageBase {
     Q_OBJECT
@@ -54,7 +55,9 @@ private:
     void CreateControls();
     // True when the drive took the value and answered the read-back. `action`
     // names the user's command in the change journal.
-    bool WriteNotch(int row, const char* action);
+    void WriteNotch(int row, const char* action);
+    // Says what failed; true when the write and its read-back both went through.
+    bool ReportNotchWrite(int row, const TuningWrite& w);
     // The assistant's proposal, entered in the fields and written as the user
     // would, switch last; then a new measurement shows the result.
     void ApplyNotches(const std::vector<NotchProposal>& proposals);

@@ -41,12 +41,6 @@ bool Connected() {
     return theApp().connected != 0;
 }
 
-// One of the page's transfers, run on the link's thread; the page waits for it.
-template <typename Work>
-auto OnLink(Work work) {
-    return RunLinkCommand(&kLinkCaption, [&](LinkPort*& port) { return work(port); });
-}
-
 }  // namespace
 
 VibrationPage::VibrationPage(QWidget* parent) : PageBase(parent) {
@@ -155,16 +149,26 @@ void VibrationPage::OnMenuConnect() {
     EnterPage();
 }
 
-bool VibrationPage::ReadFrequencyInto(int mode) {
-    std::uint16_t words[2] = {};
-    const bool ok = OnLink([&](LinkPort* port) {
-                        return ReadRegisters(port, kFrequencyRegister[mode], 2, words);
-                    }) == 2;
-    SetCommError(!ok);
-    if (ok) {
-        ShowFrequency(mode, words[0], words[1]);
-    }
-    return ok;
+void VibrationPage::ReadFrequencyInto(int mode) {
+    struct Read {
+        bool ok = false;
+        std::uint16_t words[2] = {};
+    };
+    PostFieldCommand(
+        this,
+        [mode](LinkPort*& port) {
+            Read r;
+            r.ok = ReadRegisters(port, kFrequencyRegister[mode], 2, r.words) == 2;
+            return r;
+        },
+        [this, mode](const Read& r) {
+            SetCommError(!r.ok);
+            if (!r.ok) {
+                LinkFailure(ShapingTexts(mode).frequencyReadFailed);
+                return;
+            }
+            ShowFrequency(mode, r.words[0], r.words[1]);
+        });
 }
 
 void VibrationPage::ShowFrequency(int mode, std::uint16_t high, std::uint16_t low) {
@@ -172,16 +176,26 @@ void VibrationPage::ShowFrequency(int mode, std::uint16_t high, std::uint16_t lo
     focusInTexts_.Rebase(frequency_[mode]);
 }
 
-bool VibrationPage::ReadRatioInto(int mode) {
-    std::uint16_t word = 0;
-    const bool ok = OnLink([&](LinkPort* port) {
-                        return ReadRegisters(port, kRatioRegister[mode], 1, &word);
-                    }) == 1;
-    SetCommError(!ok);
-    if (ok) {
-        ShowRatio(mode, word);
-    }
-    return ok;
+void VibrationPage::ReadRatioInto(int mode) {
+    struct Read {
+        bool ok = false;
+        std::uint16_t word = 0;
+    };
+    PostFieldCommand(
+        this,
+        [mode](LinkPort*& port) {
+            Read r;
+            r.ok = ReadRegisters(port, kRatioRegister[mode], 1, &r.word) == 1;
+            return r;
+        },
+        [this, mode](const Read& r) {
+            SetCommError(!r.ok);
+            if (!r.ok) {
+                LinkFailure(ShapingTexts(mode).ratioReadOnlyFailed);
+                return;
+            }
+            ShowRatio(mode, r.word);
+        });
 }
 
 void VibrationPage::ShowRatio(int mode, std::uint16_t word) {
@@ -196,47 +210,53 @@ void VibrationPage::WriteFrequency(int mode, const char* action) {
     // A text that is not a number is never sent as the 0 it reads as.
     const float v = frequency_[mode]->GetValue();
     if (frequency_[mode]->Verify() != 0 || !FrequencyAccepted(v)) {
-        if (!ReadFrequencyInto(mode)) {
-            LinkFailure(ShapingTexts(mode).frequencyReadFailed);
-        }
+        ReadFrequencyInto(mode);
         return;
     }
     const FrequencyWords f = EncodeFrequency(v);
-    const std::uint16_t words[2] = {f.high, f.low};
+    const std::array<std::uint16_t, 2> words = {f.high, f.low};
     CKelvaraApp& app = theApp();
-    const TuningWrite w = OnLink([&](LinkPort* port) {
-        const JournalActionScope scope(app, action);
-        return WriteTuningWords(app, port, kFrequencyRegister[mode], words, 2);
-    });
-    if (!w.written) {
-        SetCommError(true);
-        LinkFailure(ShapingTexts(mode).frequencyWriteFailed);
-    }
-    SetCommError(!w.read);
-    if (!w.read) {
-        LinkFailure(ShapingTexts(mode).frequencyReadFailed);
-        return;
-    }
-    ShowFrequency(mode, w.back[0], w.back[1]);
+    PostFieldCommand(
+        this,
+        [&app, mode, words, action](LinkPort*& port) {
+            const JournalActionScope scope(app, action);
+            return WriteTuningWords(app, port, kFrequencyRegister[mode], words.data(), 2);
+        },
+        [this, mode](const TuningWrite& w) {
+            if (!w.written) {
+                SetCommError(true);
+                LinkFailure(ShapingTexts(mode).frequencyWriteFailed);
+            }
+            SetCommError(!w.read);
+            if (!w.read) {
+                LinkFailure(ShapingTexts(mode).frequencyReadFailed);
+                return;
+            }
+            ShowFrequency(mode, w.back[0], w.back[1]);
+        });
 }
 
 void VibrationPage::WriteRatio(int mode, float ratio, const char* action) {
     const std::uint16_t word = EncodeRatio(ratio);
     CKelvaraApp& app = theApp();
-    const TuningWrite w = OnLink([&](LinkPort* port) {
-        const JournalActionScope scope(app, action);
-        return WriteTuningWords(app, port, kRatioRegister[mode], &word, 1);
-    });
-    if (!w.written) {
-        SetCommError(true);
-        LinkFailure(ShapingTexts(mode).ratioWriteFailed);
-    }
-    SetCommError(!w.read);
-    if (!w.read) {
-        LinkFailure(ShapingTexts(mode).ratioReadAfterWriteFailed);
-        return;
-    }
-    ShowRatio(mode, w.back[0]);
+    PostFieldCommand(
+        this,
+        [&app, mode, word, action](LinkPort*& port) {
+            const JournalActionScope scope(app, action);
+            return WriteTuningWords(app, port, kRatioRegister[mode], &word, 1);
+        },
+        [this, mode](const TuningWrite& w) {
+            if (!w.written) {
+                SetCommError(true);
+                LinkFailure(ShapingTexts(mode).ratioWriteFailed);
+            }
+            SetCommError(!w.read);
+            if (!w.read) {
+                LinkFailure(ShapingTexts(mode).ratioReadAfterWriteFailed);
+                return;
+            }
+            ShowRatio(mode, w.back[0]);
+        });
 }
 
 void VibrationPage::LeaveRatio(int mode) {
@@ -248,9 +268,7 @@ void VibrationPage::LeaveRatio(int mode) {
         WriteRatio(mode, r, kFieldAction);
         return;
     }
-    if (!ReadRatioInto(mode)) {
-        LinkFailure(ShapingTexts(mode).ratioReadOnlyFailed);
-    }
+    ReadRatioInto(mode);
 }
 
 void VibrationPage::LeaveOscillations(int mode, const char* action) {
@@ -269,17 +287,21 @@ void VibrationPage::WriteShapingSwitch(int index) {
         return;
     }
     CKelvaraApp& app = theApp();
-    const bool ok = OnLink([&](LinkPort* port) {
-        const JournalActionScope scope(app, "vibration page shaping switch");
-        const bool accepted =
-            WriteRegister(port, kShapingSwitchRegister, static_cast<std::uint16_t>(index)) == 1;
-        JournalRegisterWrite(app, kShapingSwitchRegister, index, accepted);
-        return accepted;
-    });
-    SetCommError(!ok);
-    if (!ok) {
-        LinkFailure(kShapingSwitchWriteFailed);
-    }
+    PostFieldCommand(
+        this,
+        [&app, index](LinkPort*& port) {
+            const JournalActionScope scope(app, "vibration page shaping switch");
+            const bool accepted =
+                WriteRegister(port, kShapingSwitchRegister, static_cast<std::uint16_t>(index)) == 1;
+            JournalRegisterWrite(app, kShapingSwitchRegister, index, accepted);
+            return accepted;
+        },
+        [](bool ok) {
+            SetCommError(!ok);
+            if (!ok) {
+                LinkFailure(kShapingSwitchWriteFailed);
+            }
+        });
 }
 
 void VibrationPage::ReadAllSettings() {

@@ -62,8 +62,9 @@ private:
     void LeaveOscillations(int mode, const char* action);
     void WriteShapingSwitch(int index);
     void StorePermanently();
-    bool ReadFrequencyInto(int mode);
-    bool ReadRatioInto(int mode);
+    // A field left with a value the drive would refuse shows the drive's own.
+    void ReadFrequencyInto(int mode);
+    void ReadRatioInto(int mode);
     void ShowFrequency(int mode, std::uint16_t high, std::uint16_t low);
     void ShowRatio(int mode, std::uint16_t word);
 

@@ -62,6 +62,23 @@ bool PostPageCommand(PageBase* page, Work work, Done done) {
     return queued;
 }
 
+// A field's write (or read) as the user leaves it: queued behind the page's
+// earlier fields, so they reach the drive in the order left, while the page
+// keeps taking input; `done` gets the outcome on the GUI thread.
+template <typename Work, typename Done>
+bool PostFieldCommand(PageBase* page, Work work, Done done) {
+    page->AddFieldWork(1);
+    const bool queued = PostLinkJob(page, LinkOwner::Priority::User, std::move(work),
+                                    [page, done = std::move(done)](auto result) {
+                                        page->AddFieldWork(-1);
+                                        done(std::move(result));
+                                    });
+    if (!queued) {
+        page->AddFieldWork(-1);
+    }
+    return queued;
+}
+
 // A user's command that the window waits for: the work runs on the link
 // thread after the job under way, ahead of every queued poll.
 template <typename Work>

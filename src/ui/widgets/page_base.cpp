@@ -79,7 +79,7 @@ void PageBase::SetBusy(bool busy) {
                 disabledByBusy_.emplace_back(w);
             }
         }
-        setCursor(Qt::WaitCursor);
+        ShowWaitCursor();
         return;
     }
     for (const QPointer<QWidget>& w : disabledByBusy_) {
@@ -88,5 +88,18 @@ void PageBase::SetBusy(bool busy) {
         }
     }
     disabledByBusy_.clear();
-    unsetCursor();
+    ShowWaitCursor();
+}
+
+void PageBase::AddFieldWork(int delta) {
+    fieldWork_ += delta;
+    ShowWaitCursor();
+}
+
+void PageBase::ShowWaitCursor() {
+    if (busy_ || fieldWork_ > 0) {
+        setCursor(Qt::WaitCursor);
+    } else {
+        unsetCursor();
+    }
 }

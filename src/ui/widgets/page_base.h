@@ -71,6 +71,10 @@ public:
     // disabled and the cursor says so; the rest of the window goes on.
     void SetBusy(bool busy);
     bool Busy() const { return busy_; }
+    // A field written as the user leaves it: the page goes on taking input
+    // while the drive answers, and only the cursor says that it has not yet.
+    void AddFieldWork(int delta);
+    int FieldWork() const { return fieldWork_; }
     // Last client size seen by a re-layout.
     QSize ClientSize() const { return clientSize_; }
 
@@ -83,6 +87,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void ShowWaitCursor();
     std::vector<layout::LayoutEntry> table_;
     int designWidth_ = 0;
     int designHeight_ = 0;
@@ -90,6 +95,7 @@ private:
     bool fullScreenStart_ = true;
     bool shownOnce_ = false;
     bool busy_ = false;
+    int fieldWork_ = 0;
     std::vector<QPointer<QWidget>> disabledByBusy_;  // only these come back
     QSize clientSize_;
 };
