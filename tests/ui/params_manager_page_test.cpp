@@ -238,4 +238,31 @@ TEST_F(ParamsManagerPage, CommissioningReportIsAPdf) {
     EXPECT_EQ(prompts.messages.size(), 1u);
 }
 
+TEST_F(ParamsManagerPage, TheReportReadsTheDriveFirstAndIsNotWrittenWhenThatFails) {
+    const auto pdf = drive.Dir() / "report.pdf";
+    const auto ask = [&] {
+        prompts.Clear();
+        prompts.fileReplies.push_back(QString());  // no baseline
+        prompts.fileReplies.push_back(QString::fromStdString(pdf.string()));
+        drive.sim().ClearRequests();
+        page->OnReport();
+        // The reads run on the link with the page busy; the file comes after.
+        EXPECT_TRUE(page->Busy());
+        SettleLink();
+        EXPECT_FALSE(page->Busy());
+    };
+    ask();
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_FALSE(drive.sim().Requests().empty());
+
+    std::filesystem::remove(pdf);
+    drive.sim().ExceptionForRegister(101, 4);
+    ask();
+    drive.sim().ClearFaults();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("驱动器参数读取失败，报告未写入。"));
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
 }  // namespace

@@ -65,6 +65,7 @@ public:
     void OnExportCsv();
     // The commissioning report as PDF: identity, date, the rows differing from
     // `baselinePath` (none: no comparison), the remark, this session's journal.
+    // The drive's values are those read last; OnReport reads them all first.
     bool WriteCommissioningReport(const QString& pdfPath, const QString& baselinePath,
                                   const QString& remark);
     void OnReport();

@@ -350,9 +350,6 @@ void ParameterPage::WriteCsv(const QString& file, bool haveDrive) {
 bool ParameterPage::WriteCommissioningReport(const QString& pdfPath, const QString& baselinePath,
                                              const QString& remark) {
     CKelvaraApp& app = theApp();
-    if (app.connected != 0) {
-        RunLinkCommand(this, [&app](LinkPort*&) { return ReadAllParameterGroups(app); });
-    }
     CommissioningReport report;
     const std::tm now = LocalCalendarTime(std::time(nullptr));
     char date[32];
@@ -401,7 +398,22 @@ void ParameterPage::OnReport() {
                                                     QString(), QStringLiteral("(*.dat)"));
     const QString pdf = ThePrompter().SaveFile(QString(), QString(), QStringLiteral("(*.pdf)"),
                                                QStringLiteral("pdf"));
-    if (!pdf.isEmpty()) {
-        WriteCommissioningReport(pdf, baseline, reportRemark_->text());
+    if (pdf.isEmpty()) {
+        return;
     }
+    const QString remark = reportRemark_->text();
+    if (theApp().connected == 0) {
+        WriteCommissioningReport(pdf, baseline, remark);
+        return;
+    }
+    // The report shows the drive as it is now: read it all first, the page busy.
+    ReadAllThen([this, pdf, baseline, remark](bool read) {
+        if (!read) {
+            // Values from an earlier read would pass for the drive's own.
+            ThePrompter().Message(QStringLiteral("驱动器参数读取失败，报告未写入。"),
+                                  QStringLiteral("Error"), PromptIcon::Error);
+            return;
+        }
+        WriteCommissioningReport(pdf, baseline, remark);
+    });
 }

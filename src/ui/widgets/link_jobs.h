@@ -78,10 +78,3 @@ bool PostFieldCommand(PageBase* page, Work work, Done done) {
     }
     return queued;
 }
-
-// A user's command that the window waits for: the work runs on the link
-// thread after the job under way, ahead of every queued poll.
-template <typename Work>
-auto RunLinkCommand(const void* sender, Work work) {
-    return theApp().Link().Call(sender, LinkOwner::Priority::User, std::move(work));
-}
