@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -201,15 +202,25 @@ void Backup(benchmark::State& state, int baud) {
         TempDir out;
         RecordingPrompter prompts;
         prompts.fileReplies.push_back(QString::fromStdString((out.path() / "b.dat").string()));
+        // The window's own event loop runs until the backup is over. QTest's
+        // waits for a condition sleep 10 ms between turns, which the probe
+        // would count as the program's.
+        QEventLoop loop;
         int last = -1;
-        QObject::connect(page, &ParameterPage::progressSet, [&last](int p) { last = p; });
+        QObject::connect(page, &ParameterPage::progressSet, [&](int p) {
+            last = p;
+            if (p == 100 || p == 0) {
+                loop.quit();
+            }
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         QTest::qWait(kWarmUpMs);
         StallProbe probe;
         probe.Start();
         page->OnBackup();
-        const bool done = QTest::qWaitFor([&] { return last == 100 || last == 0; }, 60000);
+        loop.exec();
         probe.Stop();
-        if (!done || last != 100) {
+        if (last != 100) {
             state.SkipWithError("the backup did not finish");
             return;
         }

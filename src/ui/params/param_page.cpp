@@ -245,46 +245,45 @@ void ParameterPage::OnBackup() {
     SetProgress(10);
     const QString file = ThePrompter().SaveFile(QString(), QString(), kFileFilter, kFileSuffix);
     // The groups are read whatever the dialog's outcome, on the link thread;
-    // the page waits for them without holding up the window.
+    // the page waits for them without holding up the window. The file is
+    // written in the same job, so the window does not wait for the disk either.
     CKelvaraApp& app = theApp();
     auto progress = GuiReporter(this, [this](int p) { SetProgress(p); });
     const bool queued = PostPageCommand(
         this,
-        [&app, progress](LinkPort*&) {
-            std::pair<bool, std::u16string> read;
-            read.first = ReadAllParameterGroups(app, progress, &read.second);
-            return read;
+        [&app, progress, path = file.toStdString()](LinkPort*&) {
+            BackupOutcome outcome;
+            outcome.allRead = ReadAllParameterGroups(app, progress, &outcome.readError);
+            // A backup holding words the drive did not just give would be
+            // restored later as if it were the drive's: no file then, and an
+            // existing one stays.
+            if (!path.empty() && outcome.allRead) {
+                const ParameterGroupValues groups = GroupsFromImage(app.paramImage, app.paramCount);
+                outcome.written = WriteParameterFile(path, groups, &outcome.writeError, progress);
+            }
+            return outcome;
         },
-        [this, file](const std::pair<bool, std::u16string>& read) {
-            FinishBackup(file, read.first, read.second);
-        });
+        [this, file](const BackupOutcome& outcome) { FinishBackup(file, outcome); });
     if (!queued) {
         SetProgress(0);
     }
 }
 
-void ParameterPage::FinishBackup(const QString& file, bool allRead,
-                                 const std::u16string& readError) {
+void ParameterPage::FinishBackup(const QString& file, const BackupOutcome& outcome) {
     if (file.isEmpty()) {
         SetProgress(0);
         return;
     }
-    // A backup holding words the drive did not just give would be restored
-    // later as if it were the drive's: no file then, and an existing one stays.
-    if (!allRead) {
+    if (!outcome.allRead) {
         SetProgress(0);
-        ThePrompter().Message(QString::fromStdU16String(readError), QStringLiteral("Error"),
+        ThePrompter().Message(QString::fromStdU16String(outcome.readError), QStringLiteral("Error"),
                               PromptIcon::Error);
         return;
     }
-    CKelvaraApp& app = theApp();
-    const ParameterGroupValues groups = GroupsFromImage(app.paramImage, app.paramCount);
-    std::string writeError;
-    if (!WriteParameterFile(file.toStdString(), groups, &writeError,
-                            [this](int p) { SetProgress(p); })) {
+    if (!outcome.written) {
         SetProgress(0);
         ThePrompter().Message(
-            QStringLiteral("备份文件写入失败: ") + QString::fromStdString(writeError),
+            QStringLiteral("备份文件写入失败: ") + QString::fromStdString(outcome.writeError),
             QStringLiteral("Error"), PromptIcon::Error);
         return;
     }

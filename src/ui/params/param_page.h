@@ -93,7 +93,13 @@ private:
     void SetProgress(int value);
     void FinishImport(const ParameterGroupValues& values, bool written,
                       const std::u16string& errorText);
-    void FinishBackup(const QString& file, bool allRead, const std::u16string& readError);
+    struct BackupOutcome {
+        bool allRead = false;
+        std::u16string readError;
+        bool written = false;
+        std::string writeError;
+    };
+    void FinishBackup(const QString& file, const BackupOutcome& outcome);
     bool RequireLink();
     // Asks with Show Screen text askText first; "取消" leaves everything as it was.
     void RunDriveCommand(int reg, int askText, int failedText, int doneText, bool readGroupAfter);
