@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "cli/cli_link.h"
 #include "cli/link_options.h"
 #include "config/read_cfg_file.h"
 #include "drive/app/drive_identity.h"
@@ -114,10 +115,16 @@ int RunScan(const std::vector<std::string>& rawArgs) {
         plan.identityRegisters.push_back(identity.version.address);
         labels.push_back("version");
     }
-    const ScanResult result = ScanLine(plan, {}, [&labels](const ScanHit& hit) {
-        std::printf("%s\n", HitLine(hit, labels).c_str());
-        std::fflush(stdout);
+    // The whole scan is one job on the link's thread: it opens the line anew
+    // for each baud rate, and its probes follow each other as they always did.
+    CliLink line;
+    const ScanResult result = line.Run([&](LinkPort*) {
+        return ScanLine(plan, {}, [&labels](const ScanHit& hit) {
+            std::printf("%s\n", HitLine(hit, labels).c_str());
+            std::fflush(stdout);
+        });
     });
+    line.Stop();
     if (result.openError != LinkOpenError::None) {
         std::fprintf(stderr, "kelvaractl scan: cannot open %s: %s\n", plan.device.c_str(),
                      LinkOpenErrorText(result.openError));

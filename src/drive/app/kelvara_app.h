@@ -27,8 +27,8 @@ public:
     CKelvaraApp& operator=(const CKelvaraApp&) = delete;
 
     CReadCfgFile cfg;
-    // The open line. Where the window runs, only jobs of Link() touch it, on
-    // the link's own thread; the command line uses it directly.
+    // The open line. Only jobs of Link() touch it, on the link's own thread,
+    // in the window and on the command line alike.
     LinkPort* modbusCtx = nullptr;
     // Read by the sampling and spectrum workers, hence atomic.
     std::atomic<int> connected{0};
