@@ -1,13 +1,16 @@
 #pragma once
-// A line scan on a thread of its own, so the window keeps answering while the
-// line is tried station by station. The callbacks run on the scan's thread;
-// the window hands them on to its own thread.
+// A line scan as a job on the link's thread, so the window keeps answering
+// while the line is tried station by station, and no other thread touches a
+// port meanwhile. The callbacks run on the link's thread; the window hands
+// them on to its own thread.
 
 #include <atomic>
 #include <functional>
-#include <thread>
+#include <memory>
 
 #include "link/line_scan.h"
+
+class LinkOwner;
 
 class ScanJob {
 public:
@@ -18,21 +21,25 @@ public:
         std::function<void(const ScanResult&)> finished;  // always called last
     };
 
-    ScanJob() = default;
+    explicit ScanJob(LinkOwner& link) : link_(link) {}
     ~ScanJob();  // cancels and waits: the port is free once it returns
     ScanJob(const ScanJob&) = delete;
     ScanJob& operator=(const ScanJob&) = delete;
 
-    // False when a scan still runs.
+    // False when a scan still runs or the link takes no more jobs.
     bool Start(ScanPlan plan, Callbacks callbacks);
     // Asks the scan to stop before its next probe; it ends within one probe.
-    void Cancel() { cancel_ = true; }
-    // Waits for the thread after the scan ended (or was cancelled).
+    void Cancel() { state_->cancel = true; }
+    // Waits until the scan's job has ended (or was cancelled).
     void Wait();
-    bool Running() const { return running_; }
+    bool Running() const { return state_->running; }
 
 private:
-    std::thread thread_;
-    std::atomic<bool> cancel_{false};
-    std::atomic<bool> running_{false};
+    struct State {
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> running{false};
+    };
+    LinkOwner& link_;
+    // Shared with the job, which may outlive a wait that gave up.
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -142,7 +142,7 @@ void CommPage::StartScan() {
     scanStatus_->setText(QStringLiteral("正在扫描 COM%1……").arg(comPort));
 
     if (scan_ == nullptr) {
-        scan_ = std::make_unique<ScanJob>();
+        scan_ = std::make_unique<ScanJob>(theApp().Link());
     }
     ScanJob::Callbacks callbacks;
     // Queued to this page: dropped by Qt if the page is gone by then.
