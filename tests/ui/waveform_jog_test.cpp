@@ -121,6 +121,8 @@ TEST_F(WaveformJogTest, FailedWriteStopsTheRestAndDisablesTheGroup) {
     Type(WaveformPage::kJogAccelId, QStringLiteral("200"));
     Type(WaveformPage::kJogDecelId, QStringLiteral("300"));
     drive().ExceptionForRegister(6, 9);
+    // The worker's idle link check would otherwise clear the error flag again.
+    drive().ExceptionForRegister(0, 4);
     drive().ClearRequests();
     Click(WaveformPage::kJogOkId);
     EXPECT_EQ(prompts_.LastText(), QStringLiteral("地址6写入失败，失败代码:9, 代码解析:") +
