@@ -1,7 +1,5 @@
 #include "cli/cli_progress.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -9,10 +7,11 @@
 #include <span>
 
 #include "base/atomic_file.h"
+#include "base/os_process.h"
 #include "drive/app/kelvara_app.h"
 
 ProgressLine::ProgressLine(std::string what)
-    : what_(std::move(what)), enabled_(::isatty(STDERR_FILENO) != 0) {}
+    : what_(std::move(what)), enabled_(StderrIsTerminal()) {}
 
 ProgressLine::~ProgressLine() {
     End();

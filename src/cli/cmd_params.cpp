@@ -1,6 +1,5 @@
 // kelvaractl params: back up, show, compare, import, factory reset and
 // permanent storage of the drive's parameters, as the parameter page does them.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>

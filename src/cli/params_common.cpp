@@ -1,9 +1,8 @@
 #include "cli/params_common.h"
 
-#include <unistd.h>
-
 #include <iostream>
 
+#include "base/os_process.h"
 #include "base/text_util.h"
 #include "cli/cli_progress.h"
 #include "drive/params/param_commands.h"
@@ -81,7 +80,7 @@ bool ConfirmedByUser(const std::string& action, const std::u16string& question, 
     if (yes) {
         return true;
     }
-    if (isatty(STDIN_FILENO) == 0) {
+    if (!StdinIsTerminal()) {
         std::fprintf(stderr,
                      "kelvaractl params %s: stdin is not a terminal, so nobody can confirm; "
                      "pass --yes\n",

@@ -55,42 +55,50 @@ TEST(SourceLayers, EveryIncludeStaysWithinTheFoldersItMayUse) {
     EXPECT_GT(files, 0) << "no sources found under " << kSrc;
 }
 
-// The window and the graphs' painting build on Windows too: POSIX headers and
-// calls appear there only in a file made for POSIX (NAME_posix.cpp), with its
-// Windows half (NAME_win.cpp) beside it.
-TEST(SourceLayers, GuiCodeUsesNoPosixCallsOutsideItsPosixFiles) {
+// Everything but the simulated drive builds on Windows too: POSIX headers and
+// calls appear only in a file made for POSIX (NAME_posix.cpp, with its Windows
+// half NAME_win.cpp beside it) and in the POSIX byte line.
+TEST(SourceLayers, NoPosixCallsOutsideThePlatformFilesAndTheSimulator) {
     const std::regex header(
         R"(^\s*#\s*include\s*<(unistd|fcntl|poll|termios|pthread|signal|pty|dirent|dlfcn|pwd|grp|)"
         R"(syslog|sys/[a-z_]+|arpa/[a-z_]+|netinet/[a-z_]+)\.h>)");
     const std::regex call(
         R"((^|[^\w.>:])(::)?(sigaction|sigemptyset|pipe2?|fork|execv?p?|ioctl|tcsetattr|tcgetattr|)"
-        R"(cfmakeraw|mkstemp|fsync|flock|ppoll|openpty|posix_openpt|isatty)\s*\()");
+        R"(cfmakeraw|mkstemp|fsync|flock|ppoll|openpty|posix_openpt|isatty|readlink)\s*\(|/proc/self)");
+    // The simulated drive needs pseudo-terminals and is built for Linux only.
+    const std::set<std::string> exempt = {"link/posix_line.cpp", "link/win_line.cpp",
+                                          "cli/cmd_simulate.cpp"};
+    const auto endsWith = [](const std::string& stem, const std::string& suffix) {
+        return stem.size() > suffix.size() &&
+               stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
     int files = 0;
-    for (const char* folder : {"ui", "graph"}) {
-        for (const auto& e : std::filesystem::recursive_directory_iterator(kSrc / folder)) {
-            if (!e.is_regular_file() || !IsSource(e.path())) {
-                continue;
-            }
-            const std::string stem = e.path().stem().string();
-            const std::string name = e.path().lexically_relative(kSrc).string();
-            if (stem.size() > 6 && stem.compare(stem.size() - 6, 6, "_posix") == 0) {
-                auto win = e.path();
-                win.replace_filename(stem.substr(0, stem.size() - 6) + "_win.cpp");
-                EXPECT_TRUE(std::filesystem::exists(win)) << name << " has no Windows half";
-                continue;
-            }
-            ++files;
-            std::ifstream in(e.path());
-            std::string line;
-            for (int n = 1; std::getline(in, line); ++n) {
-                EXPECT_FALSE(std::regex_search(line, header))
-                    << name << ":" << n << " includes a POSIX header: " << line;
-                EXPECT_FALSE(std::regex_search(line, call))
-                    << name << ":" << n << " makes a POSIX call: " << line;
-            }
+    for (const auto& e : std::filesystem::recursive_directory_iterator(kSrc)) {
+        if (!e.is_regular_file() || !IsSource(e.path())) {
+            continue;
+        }
+        const std::string stem = e.path().stem().string();
+        const std::string name = e.path().lexically_relative(kSrc).generic_string();
+        if (name.rfind("sim/", 0) == 0 || exempt.count(name) > 0 || endsWith(stem, "_win")) {
+            continue;
+        }
+        if (endsWith(stem, "_posix")) {
+            auto win = e.path();
+            win.replace_filename(stem.substr(0, stem.size() - 6) + "_win.cpp");
+            EXPECT_TRUE(std::filesystem::exists(win)) << name << " has no Windows half";
+            continue;
+        }
+        ++files;
+        std::ifstream in(e.path());
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n) {
+            EXPECT_FALSE(std::regex_search(line, header))
+                << name << ":" << n << " includes a POSIX header: " << line;
+            EXPECT_FALSE(std::regex_search(line, call))
+                << name << ":" << n << " makes a POSIX call: " << line;
         }
     }
-    EXPECT_GT(files, 0) << "no GUI sources found under " << kSrc;
+    EXPECT_GT(files, 0) << "no sources found under " << kSrc;
 }
 
 // kelvaractl talks to the drive through a link owner, as the window does: only

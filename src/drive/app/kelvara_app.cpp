@@ -1,9 +1,8 @@
 #include "drive/app/kelvara_app.h"
 
-#include <unistd.h>
-
 #include <system_error>
 
+#include "base/os_process.h"
 #include "drive/app/settings_file.h"
 #include "link/link_owner.h"
 #include "link/modbus_link.h"
@@ -42,9 +41,9 @@ CKelvaraApp& theApp() {
 }
 
 std::filesystem::path ExecutableDir() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) {
+    const std::filesystem::path exe = ExecutablePath();
+    if (exe.empty()) {
+        std::error_code ec;
         return std::filesystem::current_path(ec);
     }
     return exe.parent_path();

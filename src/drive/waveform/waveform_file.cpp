@@ -1,7 +1,5 @@
 #include "drive/waveform/waveform_file.h"
 
-#include <unistd.h>
-
 #include <bit>
 #include <cstring>
 #include <fstream>

@@ -1,0 +1,31 @@
+#include "base/os_process.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+std::filesystem::path ExecutablePath() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) {
+            return {};
+        }
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return std::filesystem::path(buffer);
+        }
+        buffer.resize(buffer.size() * 2);  // cut short: a long path
+    }
+}
+
+bool StdinIsTerminal() {
+    return _isatty(_fileno(stdin)) != 0;
+}
+
+bool StderrIsTerminal() {
+    return _isatty(_fileno(stderr)) != 0;
+}
