@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QStatusBar>
 #include <QTest>
 
 #include "link/line_stats.h"
@@ -142,10 +141,15 @@ TEST_F(CommScanTest, HealthMarkWarnsAndShowsTheFiguresWithReset) {
         }
     }
     mark->Refresh(std::chrono::steady_clock::now());
-    auto* bar = window->findChild<QStatusBar*>();
-    ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(bar->currentMessage().contains(QStringLiteral("校验错误")))
-        << bar->currentMessage().toStdString();
+    // Beside the mark, the panes still showing the link's state.
+    auto* warning = window->findChild<QLabel*>(QStringLiteral("lineWarning"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_TRUE(warning->text().contains(QStringLiteral("校验错误")))
+        << warning->text().toStdString();
+    auto* linkPane = window->findChild<QLabel*>(QStringLiteral("1002"));
+    ASSERT_NE(linkPane, nullptr);
+    EXPECT_TRUE(linkPane->isVisible());
     EXPECT_EQ(mark->Quality(), LineQuality::Poor);
 
     QTest::mouseClick(mark, Qt::LeftButton);

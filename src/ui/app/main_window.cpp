@@ -215,11 +215,23 @@ void MainWindow::CreateStatusBar() {
     panes_[0]->setPixmap(IconPixmap(statusIcon_));
     panes_[0]->setProperty("iconId", statusIcon_);
     // The line's health: a mark at the right end, and its warning shown once
-    // in place of the panes for a while.
+    // beside it for a while. A temporary message of the bar would hide the
+    // panes, whose link state matters most just when the line is poor.
+    healthWarning_ = new QLabel(statusBar_);
+    healthWarning_->setObjectName(QStringLiteral("lineWarning"));
+    healthWarning_->setFont(font);
+    healthWarning_->hide();
+    statusBar_->addPermanentWidget(healthWarning_);
     healthMark_ = new LineHealthMark(statusBar_);
     statusBar_->addPermanentWidget(healthMark_);
-    connect(healthMark_, &LineHealthMark::Warning, this,
-            [this](const QString& text) { statusBar_->showMessage(text, kHealthWarningMs); });
+    auto* warningTimer = new QTimer(this);
+    warningTimer->setSingleShot(true);
+    connect(warningTimer, &QTimer::timeout, healthWarning_, &QLabel::hide);
+    connect(healthMark_, &LineHealthMark::Warning, this, [this, warningTimer](const QString& text) {
+        healthWarning_->setText(text);
+        healthWarning_->show();
+        warningTimer->start(kHealthWarningMs);
+    });
 }
 
 QAction* MainWindow::Action(int command) const {

@@ -112,6 +112,7 @@ private:
     QStatusBar* statusBar_ = nullptr;
     std::array<QLabel*, 4> panes_{};
     LineHealthMark* healthMark_ = nullptr;
+    QLabel* healthWarning_ = nullptr;
     std::array<PageBase*, kTabCount> pages_{};
     CommPage* commPage_ = nullptr;
     QTimer* timer_ = nullptr;
