@@ -214,48 +214,41 @@ void VibrationPage::WriteFrequency(int mode, const char* action) {
         return;
     }
     const FrequencyWords f = EncodeFrequency(v);
-    const std::array<std::uint16_t, 2> words = {f.high, f.low};
-    CKelvaraApp& app = theApp();
-    PostFieldCommand(
-        this,
-        [&app, mode, words, action](LinkPort*& port) {
-            const JournalActionScope scope(app, action);
-            return WriteTuningWords(app, port, kFrequencyRegister[mode], words.data(), 2);
-        },
-        [this, mode](const TuningWrite& w) {
-            if (!w.written) {
-                SetCommError(true);
-                LinkFailure(ShapingTexts(mode).frequencyWriteFailed);
-            }
-            SetCommError(!w.read);
-            if (!w.read) {
-                LinkFailure(ShapingTexts(mode).frequencyReadFailed);
-                return;
-            }
-            ShowFrequency(mode, w.back[0], w.back[1]);
-        });
+    const ShapingModeTexts& texts = ShapingTexts(mode);
+    PostWrite(kFrequencyRegister[mode], {f.high, f.low}, 2, action, texts.frequencyWriteFailed,
+              texts.frequencyReadFailed,
+              [this, mode](const TuningWrite& w) { ShowFrequency(mode, w.back[0], w.back[1]); });
 }
 
 void VibrationPage::WriteRatio(int mode, float ratio, const char* action) {
-    const std::uint16_t word = EncodeRatio(ratio);
+    const ShapingModeTexts& texts = ShapingTexts(mode);
+    PostWrite(kRatioRegister[mode], {EncodeRatio(ratio), 0}, 1, action, texts.ratioWriteFailed,
+              texts.ratioReadAfterWriteFailed,
+              [this, mode](const TuningWrite& w) { ShowRatio(mode, w.back[0]); });
+}
+
+void VibrationPage::PostWrite(int address, std::array<std::uint16_t, 2> words, int count,
+                              const char* action, const char16_t* writeFailed,
+                              const char16_t* readFailed,
+                              std::function<void(const TuningWrite&)> show) {
     CKelvaraApp& app = theApp();
     PostFieldCommand(
         this,
-        [&app, mode, word, action](LinkPort*& port) {
+        [&app, address, words, count, action](LinkPort*& port) {
             const JournalActionScope scope(app, action);
-            return WriteTuningWords(app, port, kRatioRegister[mode], &word, 1);
+            return WriteTuningWords(app, port, address, words.data(), count);
         },
-        [this, mode](const TuningWrite& w) {
+        [writeFailed, readFailed, show = std::move(show)](const TuningWrite& w) {
             if (!w.written) {
                 SetCommError(true);
-                LinkFailure(ShapingTexts(mode).ratioWriteFailed);
+                LinkFailure(writeFailed);
             }
             SetCommError(!w.read);
             if (!w.read) {
-                LinkFailure(ShapingTexts(mode).ratioReadAfterWriteFailed);
+                LinkFailure(readFailed);
                 return;
             }
-            ShowRatio(mode, w.back[0]);
+            show(w);
         });
 }
 

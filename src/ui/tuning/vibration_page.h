@@ -15,6 +15,7 @@
 #include "ui/widgets/focus_in_texts.h"
 #include "ui/widgets/page_base.h"
 
+struct TuningWrite;
 class NumberEditF;
 class NumberEditI;
 class QComboBox;
@@ -58,6 +59,11 @@ private:
     // `action` names the user's command in the change journal.
     void WriteFrequency(int mode, const char* action);
     void WriteRatio(int mode, float ratio, const char* action);
+    // `count` words from `address` written and read back; the failures named
+    // by the texts, the words the drive kept handed to `show`.
+    void PostWrite(int address, std::array<std::uint16_t, 2> words, int count, const char* action,
+                   const char16_t* writeFailed, const char16_t* readFailed,
+                   std::function<void(const TuningWrite&)> show);
     void LeaveRatio(int mode);
     void LeaveOscillations(int mode, const char* action);
     void WriteShapingSwitch(int index);
