@@ -211,7 +211,8 @@ TEST(LinkOwner, StopEndsALongSequenceOnASilentLineAndClosesThePort) {
     while (!started) {
         std::this_thread::yield();
     }
-    EXPECT_TRUE(owner->Stop(30s));
+    // Half the limit goes to the sequence; the rest is ample for what is left.
+    EXPECT_TRUE(owner->Stop(10s));
     EXPECT_EQ(failures.load(), 10000);
     EXPECT_LT(writes.load(), 10000);  // the rest failed before being sent
     EXPECT_FALSE(owner->Post(&kPage, Priority::User, [](LinkPort*&) {}));
