@@ -81,7 +81,7 @@ void BM_FullBackup(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (!ReadAllParameterGroups(app) ||
-            !WriteParameterFile(file, GroupsFromImage(app.paramImage, app.paramCount))) {
+            !WriteParameterFile(file, GroupsFromImage(app.paramImage.Words(), app.paramCount))) {
             state.SkipWithError("backup failed");
             return;
         }
@@ -121,7 +121,7 @@ void BM_FullImport(benchmark::State& state) {
         return;
     }
     // Importing the drive's own values: every write is accepted.
-    const ParameterGroupValues values = GroupsFromImage(app.paramImage, app.paramCount);
+    const ParameterGroupValues values = GroupsFromImage(app.paramImage.Words(), app.paramCount);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::u16string error;
@@ -154,7 +154,7 @@ void BM_RefreshFullGroupGrid(benchmark::State& state) {
                        u"",
                        u""};
         app.cfg.parameterTables[0].push_back(row);
-        app.paramImage[static_cast<std::size_t>(r)] = static_cast<std::int16_t>(r * 3 - 50);
+        app.paramImage.Put(static_cast<std::size_t>(r), static_cast<std::int16_t>(r * 3 - 50));
     }
     app.paramCount = {100, 0, 0, 0, 0};
     app.connected = 1;  // the refresh only reads the image
@@ -165,7 +165,8 @@ void BM_RefreshFullGroupGrid(benchmark::State& state) {
     int tick = 0;
     for (auto _ : state) {
         // A changed word, as when the timer sees the drive move.
-        app.paramImage[static_cast<std::size_t>(tick++ % 100)] ^= 1;
+        const auto at = static_cast<std::size_t>(tick++ % 100);
+        app.paramImage.Put(at, static_cast<std::int16_t>(app.paramImage[at] ^ 1));
         page.RefreshGroupGrid();
         QApplication::processEvents();  // the repaint belongs to the refresh
     }

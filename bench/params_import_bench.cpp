@@ -107,7 +107,7 @@ void BM_FullImport(benchmark::State& state) {
         return;
     }
     CKelvaraApp& app = theApp();
-    const ParameterGroupValues now = GroupsFromImage(app.paramImage, app.paramCount);
+    const ParameterGroupValues now = GroupsFromImage(app.paramImage.Words(), app.paramCount);
     const ParameterGroupValues files[2] = {FiveRowsChanged(app, now), now};
     int turn = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -131,7 +131,7 @@ void ImportDifferences(benchmark::State& state, bool readFirst) {
         return;
     }
     CKelvaraApp& app = theApp();
-    const ParameterGroupValues start = GroupsFromImage(app.paramImage, app.paramCount);
+    const ParameterGroupValues start = GroupsFromImage(app.paramImage.Words(), app.paramCount);
     const ParameterGroupValues files[2] = {FiveRowsChanged(app, start), start};
     int turn = 0;
     const auto began = std::chrono::steady_clock::now();
@@ -140,7 +140,7 @@ void ImportDifferences(benchmark::State& state, bool readFirst) {
             state.SkipWithError("reading the drive failed");
             return;
         }
-        const ParameterGroupValues now = GroupsFromImage(app.paramImage, app.paramCount);
+        const ParameterGroupValues now = GroupsFromImage(app.paramImage.Words(), app.paramCount);
         WritePlanInput input;
         input.target = &files[turn++ % 2];
         input.drive = &now;

@@ -29,8 +29,7 @@ int RunForStations(const LinkOptions& options, CKelvaraApp& app, const ParamsReq
         }
         LinkOptions at = options;
         at.station = station;
-        app.paramImage.fill(0);
-        app.paramImageRead.reset();
+        app.paramImage.Clear();
         app.station = station;
         ParamsOutcome outcome;
         int status = kParamsExitFailure;

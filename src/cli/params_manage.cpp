@@ -42,7 +42,7 @@ void PrintDifferences(const CKelvaraApp& app, const std::vector<ParameterDiffere
 }
 
 ParameterGroupValues DriveValues(const CKelvaraApp& app) {
-    return GroupsFromImage(app.paramImage, app.paramCount);
+    return GroupsFromImage(app.paramImage.Words(), app.paramCount);
 }
 
 void ReportMismatches(const CKelvaraApp& app, const std::vector<ReadBackMismatch>& list,

@@ -62,7 +62,7 @@ TEST_F(ParamsTransfer, AFailedRequestDoesNotStopTheOthers) {
     ParamsTestTables tables;
     tables[2] = ParamsRows(45);
     Start(tables);
-    app.paramImage[200] = 11;  // the failed request keeps older words
+    app.paramImage.Put(200, 11);  // the failed request keeps older words
     for (int r = 0; r < 45; ++r) {
         drive.sim().SetHolding(200 + r, static_cast<std::uint16_t>(1000 + r));
     }

@@ -28,7 +28,7 @@ std::string ParamsDrive::Start(const ParamsTestTables& tables, int wireBaud, int
     for (std::size_t g = 0; g < 5; ++g) {
         app.paramCount[g] = static_cast<int>(app.cfg.parameterTables[g].size());
     }
-    app.paramImage.fill(0);
+    app.paramImage.Clear();
     app.commError = 0;
     LinkOpenError why = LinkOpenError::None;
     app.SwapLink(OpenLink(drive_->SlavePath(), baud, 1, &why));

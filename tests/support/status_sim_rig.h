@@ -40,7 +40,7 @@ public:
         Disconnect();
         app.cfg = CReadCfgFile{};
         app.stateImage = {};
-        app.paramImage = {};
+        app.paramImage.Clear();
         app.paramCount = {};
         app.commError = 0;
     }

@@ -270,7 +270,7 @@ TEST_F(ParamsPage, OnlyTheVisibleGroupsTimerRuns) {
 
 TEST_F(ParamsPage, P4IsShownFromTheImageAndReadByItsTimer) {
     drive.sim().SetHolding(400, 9);
-    app.paramImage[400] = 3;
+    app.paramImage.Put(400, 3);
     auto* tabs = page->findChild<QTabWidget*>(QStringLiteral("1000"));
     drive.sim().ClearRequests();
     tabs->setCurrentIndex(4);

@@ -121,15 +121,20 @@ TEST(ChangeJournal, EntryTakesIdentityAndOldValueFromWhatWasRead) {
     }
     app.station = 4;
     app.journalAction = "test";
-    app.paramImage[0] = 1204;  // P0-00 驱动器型号
-    app.paramImage[1] = 105;   // P0-01 软件版本
-    app.paramImage[5] = 7;
+    const std::pair<std::size_t, std::int16_t> words[] = {
+        {0, 1204},  // P0-00 驱动器型号
+        {1, 105},   // P0-01 软件版本
+        {5, 7},
+    };
+    for (const auto& [reg, word] : words) {
+        app.paramImage.Put(reg, word);  // not from the drive
+    }
     JournalEntry before = JournalEntryFor(app, 5, 9);
     EXPECT_EQ(before.drive, "");
     EXPECT_FALSE(before.oldValue.has_value());
     EXPECT_EQ(before.paramNumber, "P0-05");
-    for (const std::size_t reg : {0u, 1u, 5u}) {
-        app.paramImageRead.set(reg);
+    for (const auto& [reg, word] : words) {
+        app.paramImage.Set(reg, word);  // as the drive gave them
     }
     const JournalEntry after = JournalEntryFor(app, 5, 0xFFFF);
     EXPECT_EQ(after.drive, "model 1204 version 105");

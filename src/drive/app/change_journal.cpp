@@ -248,7 +248,7 @@ std::string IdentityFromImage(const CKelvaraApp& app) {
     for (const auto& [p, label] :
          {std::pair{&id.model, "model"}, std::pair{&id.version, "version"}}) {
         const auto at = static_cast<std::size_t>(p->address);
-        if (p->address >= 0 && at < app.paramImageRead.size() && app.paramImageRead.test(at)) {
+        if (p->address >= 0 && app.paramImage.FromDrive(at)) {
             text += (text.empty() ? "" : " ") + std::string(label) + " " +
                     std::to_string(app.paramImage[at]);
         }
@@ -272,7 +272,7 @@ JournalEntry JournalEntryFor(const CKelvaraApp& app, int reg, int word) {
         e.paramNumber = U16ToUtf8(app.cfg.GetParameterField(group, row, kParamNumber));
         e.paramName = U16ToUtf8(app.cfg.GetParameterField(group, row, kParamName));
         e.newValue = static_cast<std::int16_t>(word & 0xFFFF);
-        if (app.paramImageRead.test(static_cast<std::size_t>(reg))) {
+        if (app.paramImage.FromDrive(static_cast<std::size_t>(reg))) {
             e.oldValue = app.paramImage[static_cast<std::size_t>(reg)];
         }
     }

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <atomic>
-#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "config/read_cfg_file.h"
+#include "drive/app/param_image.h"
 #include "link/modbus_link.h"
 
 class ChangeJournal;
@@ -35,9 +35,7 @@ public:
     // Written by the GUI thread and the workers; last writer wins.
     std::atomic<std::uint8_t> commError{0};
     std::array<std::int16_t, 2000> stateImage{};  // registers 1000..2999
-    std::array<std::int16_t, 500> paramImage{};   // registers 0..499
-    // Which paramImage words came from the drive: the journal's old values.
-    std::bitset<500> paramImageRead;
+    ParamImage paramImage;                        // registers 0..499
     std::array<int, 5> paramCount{};
     std::int32_t portIndex = 0;
     std::int32_t baudIndex = 0;

@@ -55,9 +55,8 @@ bool CKelvaraApp::ReadParameterGroup(int group, std::u16string& errorText) {
             continue;
         }
         for (int k = 0; k < count; ++k) {
-            paramImage[static_cast<std::size_t>(address + k)] =
-                static_cast<std::int16_t>(words[static_cast<std::size_t>(k)]);
-            paramImageRead.set(static_cast<std::size_t>(address + k));
+            paramImage.Set(static_cast<std::size_t>(address + k),
+                           static_cast<std::int16_t>(words[static_cast<std::size_t>(k)]));
         }
     }
     commError = allRead ? 0 : 1;

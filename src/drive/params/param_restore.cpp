@@ -23,7 +23,7 @@ RestoreOutcome RestoreParameters(CKelvaraApp& app, const ParameterGroupValues& s
     if (!ReadAllParameterGroups(app, nullptr, &out.error)) {
         return out;
     }
-    const ParameterGroupValues drive = GroupsFromImage(app.paramImage, app.paramCount);
+    const ParameterGroupValues drive = GroupsFromImage(app.paramImage.Words(), app.paramCount);
     WritePlanInput input;
     input.target = &saved;
     input.drive = &drive;

@@ -124,7 +124,7 @@ bool SaveSnapshot(const CKelvaraApp& app, const std::filesystem::path& dir,
     }
     path = dir / SnapshotFileName(station);
     std::string why;
-    if (!WriteParameterFile(path, GroupsFromImage(app.paramImage, app.paramCount), &why)) {
+    if (!WriteParameterFile(path, GroupsFromImage(app.paramImage.Words(), app.paramCount), &why)) {
         error = Utf8ToU16(why);
         return false;
     }

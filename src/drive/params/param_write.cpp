@@ -101,8 +101,7 @@ WriteOutcome WritePlannedRows(CKelvaraApp& app, const WritePlan& plan,
             app.commError = 1;
             return out;
         }
-        app.paramImage[static_cast<std::size_t>(address)] = static_cast<std::int16_t>(back);
-        app.paramImageRead.set(static_cast<std::size_t>(address));
+        app.paramImage.Set(static_cast<std::size_t>(address), static_cast<std::int16_t>(back));
         AppendJournal(app, entry, true, back);
         if (back != word) {
             out.mismatches.push_back({w.at, w.value, static_cast<std::int16_t>(back)});

@@ -112,10 +112,10 @@ void ParameterGroupPage::RefreshGroupGrid() {
         grid_->SetCellText(r, kFileColumn, FileValueText(i));
     }
     if (connected) {
+        const auto words = app.paramImage.Words();
         outOfRangeList_ = GroupOutOfRangeList(
             cfg, group_, rows,
-            std::span(app.paramImage)
-                .subspan(static_cast<std::size_t>(kParameterGroupStride * group_)));
+            std::span(words).subspan(static_cast<std::size_t>(kParameterGroupStride * group_)));
     }
     // Every refresh leaves the data rows unselected, as the grid kit does.
     grid_->clearSelection();

@@ -46,7 +46,7 @@ QString Lines(const std::vector<std::u16string>& lines) {
 }
 
 ParameterGroupValues DriveGroups(const CKelvaraApp& app) {
-    return GroupsFromImage(app.paramImage, app.paramCount);
+    return GroupsFromImage(app.paramImage.Words(), app.paramCount);
 }
 
 }  // namespace

@@ -408,7 +408,7 @@ void StatusPage::ShowIoFunctions(bool p4Read) {
     if (p4Read) {
         assignedLink_ = app.linkSerial;
     }
-    const IoAssignment assignment = ::AssignIoFunctions(app.cfg, app.paramImage);
+    const IoAssignment assignment = ::AssignIoFunctions(app.cfg, app.paramImage.Words());
     for (const IoSelection& s : assignment.selections) {
         QComboBox* list = List(s.side, s.row);
         const int address = IoAllocationAddress(app.cfg, s.side, s.row);
