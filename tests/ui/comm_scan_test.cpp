@@ -1,5 +1,6 @@
 // The communication page's scan against two simulated drives on one line, and
 // the status bar's line-health mark with its figures and warning.
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include "sim/sim_drive.h"
 #include "ui/app/line_health_mark.h"
 #include "ui/comm/comm_page.h"
+#include "ui/widgets/elided_label.h"
 
 namespace {
 
@@ -141,15 +143,24 @@ TEST_F(CommScanTest, HealthMarkWarnsAndShowsTheFiguresWithReset) {
         }
     }
     mark->Refresh(std::chrono::steady_clock::now());
-    // Beside the mark, the panes still showing the link's state.
-    auto* warning = window->findChild<QLabel*>(QStringLiteral("lineWarning"));
+    // In the maker's pane, cause first; the link state's pane stays shown.
+    auto* warning = window->findChild<ElidedLabel*>(QStringLiteral("1003"));
     ASSERT_NE(warning, nullptr);
-    EXPECT_TRUE(warning->isVisible());
-    EXPECT_TRUE(warning->text().contains(QStringLiteral("校验错误")))
+    EXPECT_TRUE(warning->text().startsWith(QStringLiteral("多为校验错误")))
         << warning->text().toStdString();
+    EXPECT_EQ(warning->toolTip(), warning->text());
     auto* linkPane = window->findChild<QLabel*>(QStringLiteral("1002"));
     ASSERT_NE(linkPane, nullptr);
     EXPECT_TRUE(linkPane->isVisible());
+    EXPECT_EQ(linkPane->text(), window->StatusLinkText());
+    // At the smallest window the end gives way, never the cause; the next
+    // refresh of the bar keeps the warning.
+    window->resize(1100, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == 1100; }, kTimeoutMs));
+    window->RefreshStatusBar();
+    QApplication::processEvents();
+    EXPECT_TRUE(warning->ShownText().startsWith(QStringLiteral("多为校验错误")))
+        << warning->ShownText().toStdString();
     EXPECT_EQ(mark->Quality(), LineQuality::Poor);
 
     QTest::mouseClick(mark, Qt::LeftButton);

@@ -36,9 +36,9 @@ TEST(LineHealth, CauseFollowsWhatFailed) {
         EXPECT_NE(LineWarningText(c.window).find(c.words), std::u16string::npos)
             << c.window.timeouts;
     }
-    EXPECT_EQ(
-        LineWarningText({100, 5, 0, 0}).rfind(u"最近一分钟通讯失败 5.0%（100 次请求中 5 次）：", 0),
-        0U);
+    EXPECT_EQ(LineWarningText({100, 5, 0, 0}),
+              u"多为无应答，可能是站号或波特率不对，或连线接触不良。"
+              u"（最近一分钟 100 次请求中 5 次失败，5.0%）");
 }
 
 // Over the threshold once: one warning; it comes again only after the line

@@ -64,7 +64,8 @@ TEST(SourceLayers, NoPosixCallsOutsideThePlatformFilesAndTheSimulator) {
         R"(syslog|sys/[a-z_]+|arpa/[a-z_]+|netinet/[a-z_]+)\.h>)");
     const std::regex call(
         R"((^|[^\w.>:])(::)?(sigaction|sigemptyset|pipe2?|fork|execv?p?|ioctl|tcsetattr|tcgetattr|)"
-        R"(cfmakeraw|mkstemp|fsync|flock|ppoll|openpty|posix_openpt|isatty|readlink)\s*\(|/proc/self)");
+        R"(cfmakeraw|mkstemp|fsync|flock|ppoll|openpty|posix_openpt|isatty|readlink|)"
+        R"(localtime_r|gmtime_r|timegm)\s*\(|/proc/self)");
     // The simulated drive needs pseudo-terminals and is built for Linux only.
     const std::set<std::string> exempt = {"link/posix_line.cpp", "link/win_line.cpp",
                                           "cli/cmd_simulate.cpp"};

@@ -76,9 +76,9 @@ void LineHealthWatch::Forget() {
 std::u16string LineWarningText(const LineWindow& w) {
     char percent[32];
     std::snprintf(percent, sizeof percent, "%.1f", 100.0 * w.FailureRate());
-    std::u16string text = u"最近一分钟通讯失败 " + Utf8ToU16(percent) + u"%（" +
-                          Utf8ToU16(std::to_string(w.requests)) + u" 次请求中 " +
-                          Utf8ToU16(std::to_string(w.Failures())) + u" 次）：";
+    // The cause first: a narrow status bar cuts the end, and the figures are
+    // one click away on the mark.
+    std::u16string text;
     switch (LikelyCause(w)) {
         case LineCause::OtherStation:
             text += u"有其他站号应答，可能两台驱动器设了相同的站号。";
@@ -90,7 +90,8 @@ std::u16string LineWarningText(const LineWindow& w) {
             text += u"多为无应答，可能是站号或波特率不对，或连线接触不良。";
             break;
     }
-    return text;
+    return text + u"（最近一分钟 " + Utf8ToU16(std::to_string(w.requests)) + u" 次请求中 " +
+           Utf8ToU16(std::to_string(w.Failures())) + u" 次失败，" + Utf8ToU16(percent) + u"%）";
 }
 
 std::u16string LineFiguresText(const LineStats& s) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "base/os_time.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/app/status_bar_text.h"
@@ -29,6 +30,7 @@
 #include "ui/tuning/spectrum_page.h"
 #include "ui/tuning/vibration_page.h"
 #include "ui/waveform/waveform_page.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/link_jobs.h"
 #include "ui/widgets/prompter.h"
 
@@ -196,7 +198,8 @@ void MainWindow::CreateStatusBar() {
     statusBar_->setFont(font);
     statusBar_->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
     for (int i = 0; i < 4; ++i) {
-        auto* pane = new QLabel(statusBar_);
+        // The maker's pane also carries the line's warning, cut to its width.
+        auto* pane = i == 2 ? new ElidedLabel(statusBar_) : new QLabel(statusBar_);
         pane->setObjectName(QString::number(1001 + i));
         pane->setFont(font);
         if (i > 0) {
@@ -215,22 +218,17 @@ void MainWindow::CreateStatusBar() {
     panes_[0]->setPixmap(IconPixmap(statusIcon_));
     panes_[0]->setProperty("iconId", statusIcon_);
     // The line's health: a mark at the right end, and its warning shown once
-    // beside it for a while. A temporary message of the bar would hide the
-    // panes, whose link state matters most just when the line is poor.
-    healthWarning_ = new QLabel(statusBar_);
-    healthWarning_->setObjectName(QStringLiteral("lineWarning"));
-    healthWarning_->setFont(font);
-    healthWarning_->hide();
-    statusBar_->addPermanentWidget(healthWarning_);
+    // for a while in the maker's pane, cause first, the whole text in its
+    // tooltip. A temporary message of the bar would hide every pane, the link
+    // state among them, just when the line is poor.
     healthMark_ = new LineHealthMark(statusBar_);
     statusBar_->addPermanentWidget(healthMark_);
-    auto* warningTimer = new QTimer(this);
-    warningTimer->setSingleShot(true);
-    connect(warningTimer, &QTimer::timeout, healthWarning_, &QLabel::hide);
-    connect(healthMark_, &LineHealthMark::Warning, this, [this, warningTimer](const QString& text) {
-        healthWarning_->setText(text);
-        healthWarning_->show();
-        warningTimer->start(kHealthWarningMs);
+    warningTimer_ = new QTimer(this);
+    warningTimer_->setSingleShot(true);
+    connect(warningTimer_, &QTimer::timeout, this, [this] { ShowLineWarning(QString()); });
+    connect(healthMark_, &LineHealthMark::Warning, this, [this](const QString& text) {
+        ShowLineWarning(text);
+        warningTimer_->start(kHealthWarningMs);
     });
 }
 
@@ -500,6 +498,14 @@ void MainWindow::FinishTick() {
     timer_->start(kTickMs);
 }
 
+void MainWindow::ShowLineWarning(const QString& text) {
+    auto* pane = static_cast<ElidedLabel*>(panes_[2]);
+    pane->SetFullText(text.isEmpty() ? QStringLiteral("Ostrel") : text);
+    if (text.isEmpty()) {
+        pane->setToolTip(QString());
+    }
+}
+
 void MainWindow::RefreshStatusBar() {
     const CKelvaraApp& app = theApp();
     const int icon = statusbar::LinkIcon(app);
@@ -509,14 +515,9 @@ void MainWindow::RefreshStatusBar() {
     }
     panes_[0]->setProperty("iconId", icon);
     panes_[1]->setText(QString::fromStdU16String(statusbar::LinkText(app)));
-    panes_[2]->setText(QStringLiteral("Ostrel"));
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    QString clock;
-    if (localtime_r(&now, &local) != nullptr) {
-        clock = QString::fromStdU16String(statusbar::DateTimeText(local));
-    } else {
-        clock = QStringLiteral("日期:  ");
+    if (!warningTimer_->isActive()) {
+        panes_[2]->setText(QStringLiteral("Ostrel"));
     }
-    panes_[3]->setText(clock);
+    panes_[3]->setText(
+        QString::fromStdU16String(statusbar::DateTimeText(LocalCalendarTime(std::time(nullptr)))));
 }

@@ -65,6 +65,8 @@ public:
 
     // Refreshes the status bar from the application state (the end of a tick).
     void RefreshStatusBar();
+    // The line's warning in the maker's pane; empty: the maker's name again.
+    void ShowLineWarning(const QString& text);
     int StatusIcon() const { return statusIcon_; }
     LineHealthMark* HealthMark() const { return healthMark_; }
     QString StatusLinkText() const;
@@ -112,7 +114,7 @@ private:
     QStatusBar* statusBar_ = nullptr;
     std::array<QLabel*, 4> panes_{};
     LineHealthMark* healthMark_ = nullptr;
-    QLabel* healthWarning_ = nullptr;
+    QTimer* warningTimer_ = nullptr;
     std::array<PageBase*, kTabCount> pages_{};
     CommPage* commPage_ = nullptr;
     QTimer* timer_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <ctime>
 
+#include "base/os_time.h"
 #include "base/text_util.h"
 #include "drive/waveform/bitmap_export.h"
 #include "drive/waveform/waveform_file.h"
@@ -32,9 +33,7 @@ public:
 };
 
 QString DefaultRecordingName() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = LocalCalendarTime(std::time(nullptr));
     char date[16] = "";
     char time[16] = "";
     std::strftime(date, sizeof date, "%m_%d", &local);
