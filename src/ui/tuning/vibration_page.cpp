@@ -150,25 +150,9 @@ void VibrationPage::OnMenuConnect() {
 }
 
 void VibrationPage::ReadFrequencyInto(int mode) {
-    struct Read {
-        bool ok = false;
-        std::uint16_t words[2] = {};
-    };
-    PostFieldCommand(
-        this,
-        [mode](LinkPort*& port) {
-            Read r;
-            r.ok = ReadRegisters(port, kFrequencyRegister[mode], 2, r.words) == 2;
-            return r;
-        },
-        [this, mode](const Read& r) {
-            SetCommError(!r.ok);
-            if (!r.ok) {
-                LinkFailure(ShapingTexts(mode).frequencyReadFailed);
-                return;
-            }
-            ShowFrequency(mode, r.words[0], r.words[1]);
-        });
+    PostRead(
+        kFrequencyRegister[mode], 2, ShapingTexts(mode).frequencyReadFailed,
+        [this, mode](const std::array<std::uint16_t, 2>& w) { ShowFrequency(mode, w[0], w[1]); });
 }
 
 void VibrationPage::ShowFrequency(int mode, std::uint16_t high, std::uint16_t low) {
@@ -177,24 +161,30 @@ void VibrationPage::ShowFrequency(int mode, std::uint16_t high, std::uint16_t lo
 }
 
 void VibrationPage::ReadRatioInto(int mode) {
+    PostRead(kRatioRegister[mode], 1, ShapingTexts(mode).ratioReadOnlyFailed,
+             [this, mode](const std::array<std::uint16_t, 2>& w) { ShowRatio(mode, w[0]); });
+}
+
+void VibrationPage::PostRead(int address, int count, const char16_t* failed,
+                             std::function<void(const std::array<std::uint16_t, 2>&)> show) {
     struct Read {
         bool ok = false;
-        std::uint16_t word = 0;
+        std::array<std::uint16_t, 2> words{};
     };
     PostFieldCommand(
         this,
-        [mode](LinkPort*& port) {
+        [address, count](LinkPort*& port) {
             Read r;
-            r.ok = ReadRegisters(port, kRatioRegister[mode], 1, &r.word) == 1;
+            r.ok = ReadRegisters(port, address, count, r.words.data()) == count;
             return r;
         },
-        [this, mode](const Read& r) {
+        [failed, show = std::move(show)](const Read& r) {
             SetCommError(!r.ok);
             if (!r.ok) {
-                LinkFailure(ShapingTexts(mode).ratioReadOnlyFailed);
+                LinkFailure(failed);
                 return;
             }
-            ShowRatio(mode, r.word);
+            show(r.words);
         });
 }
 

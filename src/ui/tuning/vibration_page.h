@@ -71,6 +71,9 @@ private:
     // A field left with a value the drive would refuse shows the drive's own.
     void ReadFrequencyInto(int mode);
     void ReadRatioInto(int mode);
+    // `count` words from `address` read; a failure named by `failed`.
+    void PostRead(int address, int count, const char16_t* failed,
+                  std::function<void(const std::array<std::uint16_t, 2>&)> show);
     void ShowFrequency(int mode, std::uint16_t high, std::uint16_t low);
     void ShowRatio(int mode, std::uint16_t word);
 
