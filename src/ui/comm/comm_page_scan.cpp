@@ -1,7 +1,7 @@
 // The communication page's scan: finding the drive when its baud rate or
-// station number is not known. The scan runs on its own thread with its own
-// handle on the port; what it finds comes back as queued calls, so only this
-// thread touches the widgets.
+// station number is not known. The scan runs as a job on the link's thread,
+// opening the port at each rate itself; what it finds comes back as queued
+// calls, so only this thread touches the widgets.
 
 #include <QComboBox>
 #include <QLabel>
