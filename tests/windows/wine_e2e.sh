@@ -71,7 +71,18 @@ grep -qx "101 300" read-back.linux || { echo "FAIL the write did not reach the d
 # The simulated drive walks its inputs on its own: only the addresses and the
 # count of values can agree between two reads.
 FIELDS=1 both read-inputs read-inputs 0 16
+# Its coils walk too, unless set: fixed here, so both builds must read the
+# same values. Each command is answered on the drive's stdout once applied.
+for i in 0 1 2 3 4 5 6 7; do
+    echo "coil $i $((i % 3 == 0))" >&3
+done
+for _ in $(seq 100); do
+    [ "$(grep -cx ok sim.out)" -ge 8 ] && break
+    sleep 0.1
+done
+[ "$(grep -cx ok sim.out)" -ge 8 ] || { echo "FAIL the drive did not take the coils"; fail=1; }
 both read-coils read-coils 0 8
+grep -qx "3 1" read-coils.linux || { echo "FAIL the coils read are not the ones set"; fail=1; }
 
 # Backups: the Windows one first, so a value changed by either side shows.
 "$wine_run" "$win_ctl" --port COM7 params backup win.dat --cfg "$cfg" </dev/null ||
