@@ -40,6 +40,8 @@ constexpr int kTickMs = 500;
 constexpr int kLinkPauseMs = 75;
 constexpr int kLinkAttempts = 3;
 constexpr int kHealthWarningMs = 30000;
+// The maker's status pane, when no line warning stands in it.
+const QString kMakerPaneText = QStringLiteral("Ostrel");
 
 QString ScreenText(int n) {
     return QString::fromStdU16String(theApp().cfg.GetShowScreenText(n));
@@ -212,7 +214,7 @@ void MainWindow::CreateStatusBar() {
     panes_[0]->setFixedWidth(24);
     panes_[0]->setAlignment(Qt::AlignCenter);
     panes_[1]->setText(ScreenText(66));
-    panes_[2]->setText(QStringLiteral("Ostrel"));
+    panes_[2]->setText(kMakerPaneText);
     statusIcon_ =
         theApp().connected == 1 ? statusbar::kIconConnected : statusbar::kIconDisconnected;
     panes_[0]->setPixmap(IconPixmap(statusIcon_));
@@ -500,10 +502,12 @@ void MainWindow::FinishTick() {
 
 void MainWindow::ShowLineWarning(const QString& text) {
     auto* pane = static_cast<ElidedLabel*>(panes_[2]);
-    pane->SetFullText(text.isEmpty() ? QStringLiteral("Ostrel") : text);
     if (text.isEmpty()) {
+        pane->setText(kMakerPaneText);
         pane->setToolTip(QString());
+        return;
     }
+    pane->SetFullText(text);
 }
 
 void MainWindow::RefreshStatusBar() {
@@ -516,7 +520,7 @@ void MainWindow::RefreshStatusBar() {
     panes_[0]->setProperty("iconId", icon);
     panes_[1]->setText(QString::fromStdU16String(statusbar::LinkText(app)));
     if (!warningTimer_->isActive()) {
-        panes_[2]->setText(QStringLiteral("Ostrel"));
+        panes_[2]->setText(kMakerPaneText);
     }
     panes_[3]->setText(
         QString::fromStdU16String(statusbar::DateTimeText(LocalCalendarTime(std::time(nullptr)))));

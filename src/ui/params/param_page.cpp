@@ -258,7 +258,8 @@ void ParameterPage::OnBackup() {
             // restored later as if it were the drive's: no file then, and an
             // existing one stays.
             if (!path.empty() && outcome.allRead) {
-                const ParameterGroupValues groups = GroupsFromImage(app.paramImage.Words(), app.paramCount);
+                const ParameterGroupValues groups =
+                    GroupsFromImage(app.paramImage.Words(), app.paramCount);
                 outcome.written = WriteParameterFile(path, groups, &outcome.writeError, progress);
             }
             return outcome;

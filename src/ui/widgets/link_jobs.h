@@ -41,6 +41,25 @@ bool PostLinkJob(QObject* receiver, LinkOwner::Priority priority, Work work, Don
         std::move(key));
 }
 
+namespace link_jobs_detail {
+
+// A user's job of `page` whose mark (busy, or a field pending) is taken off
+// when its result is handed to `done`, or at once when nothing was queued.
+template <typename Work, typename Done, typename Unmark>
+bool PostMarked(PageBase* page, Unmark unmark, Work work, Done done) {
+    const bool queued = PostLinkJob(page, LinkOwner::Priority::User, std::move(work),
+                                    [unmark, done = std::move(done)](auto result) {
+                                        unmark();
+                                        done(std::move(result));
+                                    });
+    if (!queued) {
+        unmark();
+    }
+    return queued;
+}
+
+}  // namespace link_jobs_detail
+
 // A user's command of `page`: the page is busy (controls disabled) until the
 // result is handed to `done` on the GUI thread; the rest of the window goes
 // on. False, and nothing runs, while the page is busy with another command or
@@ -51,15 +70,8 @@ bool PostPageCommand(PageBase* page, Work work, Done done) {
         return false;
     }
     page->SetBusy(true);
-    const bool queued = PostLinkJob(page, LinkOwner::Priority::User, std::move(work),
-                                    [page, done = std::move(done)](auto result) {
-                                        page->SetBusy(false);
-                                        done(std::move(result));
-                                    });
-    if (!queued) {
-        page->SetBusy(false);
-    }
-    return queued;
+    return link_jobs_detail::PostMarked(
+        page, [page] { page->SetBusy(false); }, std::move(work), std::move(done));
 }
 
 // A field's write (or read) as the user leaves it: queued behind the page's
@@ -68,13 +80,6 @@ bool PostPageCommand(PageBase* page, Work work, Done done) {
 template <typename Work, typename Done>
 bool PostFieldCommand(PageBase* page, Work work, Done done) {
     page->AddFieldWork(1);
-    const bool queued = PostLinkJob(page, LinkOwner::Priority::User, std::move(work),
-                                    [page, done = std::move(done)](auto result) {
-                                        page->AddFieldWork(-1);
-                                        done(std::move(result));
-                                    });
-    if (!queued) {
-        page->AddFieldWork(-1);
-    }
-    return queued;
+    return link_jobs_detail::PostMarked(
+        page, [page] { page->AddFieldWork(-1); }, std::move(work), std::move(done));
 }

@@ -74,7 +74,6 @@ public:
     // A field written as the user leaves it: the page goes on taking input
     // while the drive answers, and only the cursor says that it has not yet.
     void AddFieldWork(int delta);
-    int FieldWork() const { return fieldWork_; }
     // Last client size seen by a re-layout.
     QSize ClientSize() const { return clientSize_; }
 
