@@ -39,34 +39,69 @@ LinkOwner::~LinkOwner() {
     }
 }
 
-bool LinkOwner::Post(Sender sender, Priority priority, Job job, std::string key) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stopping_) {
-        return false;
-    }
-    auto& queue = priority == Priority::User ? user_ : background_;
-    if (!key.empty()) {
-        for (const Entry& e : queue) {
-            if (e.sender == sender && e.key == key) {
-                return true;  // the queued one will do
-            }
+void LinkOwner::AnswerDropped(std::deque<Entry>& dropped) {
+    for (Entry& e : dropped) {
+        e.job = nullptr;  // what it holds goes first, as for a job that ran
+        if (e.dropped) {
+            e.dropped();
         }
     }
-    queue.push_back(Entry{sender, priority, std::move(key), std::move(job)});
-    wake_.notify_one();
+    dropped.clear();
+}
+
+bool LinkOwner::Post(Sender sender, Priority priority, Job job, std::string key, Dropped dropped) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) {
+            return false;
+        }
+        auto& queue = priority == Priority::User ? user_ : background_;
+        bool folded = false;
+        if (!key.empty()) {
+            for (const Entry& e : queue) {
+                folded = folded || (e.sender == sender && e.key == key);
+            }
+        }
+        if (!folded) {
+            queue.push_back(
+                Entry{sender, priority, std::move(key), std::move(job), std::move(dropped)});
+            wake_.notify_one();
+            return true;
+        }
+    }
+    // The queued one will do; this one still answers.
+    job = nullptr;
+    if (dropped) {
+        dropped();
+    }
     return true;
 }
 
 void LinkOwner::CancelBackground(Sender sender) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::erase_if(background_, [sender](const Entry& e) { return e.sender == sender; });
-    done_.notify_all();
+    std::deque<Entry> dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = background_.begin(); it != background_.end();) {
+            if (it->sender == sender) {
+                dropped.push_back(std::move(*it));
+                it = background_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        done_.notify_all();
+    }
+    AnswerDropped(dropped);
 }
 
 void LinkOwner::CancelAllBackground() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    background_.clear();
-    done_.notify_all();
+    std::deque<Entry> dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dropped.swap(background_);
+        done_.notify_all();
+    }
+    AnswerDropped(dropped);
 }
 
 bool LinkOwner::HasWorkOf(Sender sender) const {
@@ -101,12 +136,16 @@ bool LinkOwner::Idle() {
 
 bool LinkOwner::Stop(std::chrono::milliseconds limit) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!stopping_) {
-            stopping_ = true;
-            background_.clear();
-            wake_.notify_one();
+        std::deque<Entry> dropped;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!stopping_) {
+                stopping_ = true;
+                dropped.swap(background_);
+                wake_.notify_one();
+            }
         }
+        AnswerDropped(dropped);
     }
     if (OnLinkThread()) {
         return false;

@@ -26,6 +26,10 @@ public:
     using Sender = const void*;
     // A user's command runs before every queued background job.
     enum class Priority { User, Background };
+    // A job's answer when it will never run: cancelled, folded into the same
+    // poll already queued, or left behind by a stop. Called once, on the
+    // thread that dropped it, never under the owner's lock.
+    using Dropped = std::function<void()>;
 
     LinkOwner();
     // Jobs see and may swap `port`, which this object closes when it stops.
@@ -36,8 +40,11 @@ public:
 
     // Queues a job. A background job with a non-empty `key` is dropped when the
     // same sender already has one with that key queued: polls coalesce, so a
-    // slow line slows the refresh, never its caller. False once stopped.
-    bool Post(Sender sender, Priority priority, Job job, std::string key = {});
+    // slow line slows the refresh, never its caller. Every job queued either
+    // runs or has `dropped` called. False once stopped: nothing was queued and
+    // `dropped` is not called, the caller sees it at once.
+    bool Post(Sender sender, Priority priority, Job job, std::string key = {},
+              Dropped dropped = {});
 
     // Runs `work(port)` on the link thread and waits for its result. For
     // threads that may wait on the line (workers, the command line); on the
@@ -48,7 +55,8 @@ public:
     auto Call(Sender sender, Priority priority, Work work)
         -> decltype(work(std::declval<LinkPort*&>()));
 
-    // Drops the queued background jobs of one sender, or of all.
+    // Drops the queued background jobs of one sender, or of all; each dropped
+    // job gets its answer.
     void CancelBackground(Sender sender);
     void CancelAllBackground();
     // Waits until none of the sender's jobs is queued or running (nullptr: no
@@ -73,7 +81,10 @@ private:
         Priority priority;
         std::string key;
         Job job;
+        Dropped dropped;
     };
+    // Answers the dropped jobs; the lock must not be held.
+    static void AnswerDropped(std::deque<Entry>& dropped);
     void Run();
     void Arm();                           // link thread: the port's requests obey cancelled_
     bool HasWorkOf(Sender sender) const;  // under mutex_

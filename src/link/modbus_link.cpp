@@ -1,6 +1,6 @@
 #include "link/modbus_link.h"
 
-int lastBaudRate = 0;
+std::atomic<int> lastBaudRate{0};
 
 LinkPort* OpenLink(const std::string& device, int baud, int station, LinkOpenError* error) {
     SetOpenError(error, LinkOpenError::None);

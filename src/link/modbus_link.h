@@ -11,8 +11,10 @@
 #include "link/byte_line.h"
 #include "link/reply_receiver.h"
 
-// Baud rate given to the most recently created context; sets the inter-frame gap.
-extern int lastBaudRate;
+// Baud rate given to the most recently created context; sets the inter-frame
+// gap. Set where a line is opened (the link's thread, a scan) and read by every
+// transaction, hence atomic.
+extern std::atomic<int> lastBaudRate;
 
 // The open line to one station and how long to wait for its replies.
 struct LinkPort {

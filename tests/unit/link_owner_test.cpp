@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -185,6 +187,51 @@ TEST(LinkOwner, ACallWhoseQueuedJobIsDroppedReturnsAsIfStopped) {
     }
 }
 
+// Whatever waits for a job's answer (a timer it re-arms, a busy page) must
+// get one: every job queued either runs or is told it was dropped, once.
+TEST(LinkOwner, EveryQueuedJobRunsOrAnswersThatItWasDropped) {
+    struct Case {
+        const char* name;
+        std::function<void(LinkOwner&, Gate&)> drop;
+    };
+    const Case cases[] = {
+        {"cancel sender", [](LinkOwner& o, Gate&) { o.CancelBackground(&kPage); }},
+        {"cancel all", [](LinkOwner& o, Gate&) { o.CancelAllBackground(); }},
+        {"folded into the same poll",
+         [](LinkOwner& o, Gate&) {
+             o.Post(
+                 &kPage, Priority::Background, [](LinkPort*&) {}, "poll");
+         }},
+        {"stop",
+         [](LinkOwner& o, Gate& g) {
+             // The stop waits for the gate's job; the poll is dropped at once.
+             std::thread stopper([&o] { o.Stop(30s); });
+             while (!o.Stopped()) {
+                 std::this_thread::yield();
+             }
+             g.Open();
+             stopper.join();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkOwner owner;
+        Gate gate;
+        gate.Block(owner, &kOther);
+        std::atomic<int> ran{0};
+        std::atomic<int> dropped{0};
+        ASSERT_TRUE(owner.Post(
+            &kPage, Priority::Background, [&](LinkPort*&) { ++ran; }, "poll", [&] { ++dropped; }));
+        c.drop(owner, gate);
+        gate.Open();
+        owner.WaitFor(nullptr, 30s);
+        EXPECT_EQ(ran.load() + dropped.load(), 1);
+        if (std::string(c.name) != "folded into the same poll") {
+            EXPECT_EQ(dropped.load(), 1);
+        }
+    }
+}
+
 TEST(LinkOwner, StopEndsALongSequenceOnASilentLineAndClosesThePort) {
     auto owner = std::make_unique<LinkOwner>();
     std::atomic<int> writes{0};
@@ -250,6 +297,37 @@ TEST(LinkOwner, ExitDuringALongTransferEndsAndWritesTheSettings) {
     EXPECT_EQ(app.connected, 0);
     EXPECT_EQ(app.modbusCtx, nullptr);
     EXPECT_LT(writes.load(), 10000);
+    app.exeDir.clear();
+}
+
+// At exit the link is closed before system.ini is written, so the settings
+// file is the last thing the program does.
+TEST(LinkOwner, ExitClosesTheLinkBeforeWritingTheSettings) {
+    TempDir dir;
+    CKelvaraApp& app = theApp();
+    app.exeDir = dir.path();
+    const auto ini = dir.path() / "system.ini";
+    std::atomic<int> writes{0};
+    std::atomic<int> closedWithSettings{-1};
+    class ClosingLine : public SilentLine {
+    public:
+        ClosingLine(std::atomic<int>& writes, std::filesystem::path ini, std::atomic<int>& seen)
+            : SilentLine(writes), ini_(std::move(ini)), seen_(seen) {}
+        ~ClosingLine() override { seen_ = std::filesystem::exists(ini_) ? 1 : 0; }
+
+    private:
+        std::filesystem::path ini_;
+        std::atomic<int>& seen_;
+    };
+    app.SwapLink(nullptr);
+    app.Link().Post(&kPage, Priority::User, [&](LinkPort*& port) {
+        port = new LinkPort;
+        port->line = std::make_unique<ClosingLine>(writes, ini, closedWithSettings);
+    });
+    app.connected = 1;
+    app.ShutDown();
+    EXPECT_EQ(closedWithSettings.load(), 0);
+    EXPECT_TRUE(std::filesystem::exists(ini));
     app.exeDir.clear();
 }
 

@@ -42,8 +42,9 @@ ConnectOutcome Connect(CKelvaraApp& app, int portIndex, int baudIndex, int stati
         out.error = error == LinkOpenError::None ? LinkOpenError::Other : error;
         return out;
     }
+    // Not yet connected for the pages: that waits for the drive's answer,
+    // which the caller asks for next.
     app.modbusCtx = ctx;
-    app.connected = 1;
     ++app.linkSerial;
     out.connected = true;
     return out;
@@ -95,7 +96,8 @@ bool ProbeDrive(CKelvaraApp& app) {
 }
 
 std::u16string NoReplyText(const CKelvaraApp& app) {
-    return FormatU16("串口已打开，但站号 %d 在 %d bps 下没有应答。", app.station, app.baudRate) +
+    return FormatU16("串口已打开，但站号 %d 在 %d bps 下没有应答。", app.station.load(),
+                     app.baudRate.load()) +
            u"\n请检查：驱动器是否上电；驱动器的站号与波特率是否与这里的选择一致；"
            u"RS-485 接线（A、B 是否接反，地线是否连接）。";
 }

@@ -26,7 +26,8 @@ struct ConnectOutcome {
 
 // Stores the three selections in the application state (also when the
 // attempt fails), sets comPort, baudRate and station, and opens the link.
-// On success modbusCtx is the new context and connected is 1; on failure no
+// On success modbusCtx is the new context; connected stays 0 until the caller
+// has asked the drive (ProbeDrive) and says the link is up. On failure no
 // context remains.
 ConnectOutcome Connect(CKelvaraApp& app, int portIndex, int baudIndex, int stationIndex,
                        const PortResolver& resolve);

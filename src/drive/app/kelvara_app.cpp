@@ -71,13 +71,13 @@ void CKelvaraApp::StartUp() {
 }
 
 void CKelvaraApp::ShutDown() {
-    // The settings first: a drive that never lets go of the line must not
-    // cost the user the port and rate chosen.
-    SaveSettings(SettingsPath(), {portIndex, baudIndex, stationIndex});
-    // Bounded: a request under way ends within its time-outs, the rest of
-    // the queue fails at once.
+    // The link first, then the settings. The stop is bounded (a request under
+    // way ends within its time-outs, the rest of the queue fails at once), so
+    // a drive that never lets go of the line still cannot cost the user the
+    // port and rate chosen.
     if (StopLink(std::chrono::seconds(3)) && modbusCtx != nullptr) {
         CloseLink(modbusCtx);
         connected = 0;
     }
+    SaveSettings(SettingsPath(), {portIndex, baudIndex, stationIndex});
 }

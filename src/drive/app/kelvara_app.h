@@ -37,15 +37,18 @@ public:
     std::array<std::int16_t, 2000> stateImage{};  // registers 1000..2999
     ParamImage paramImage;                        // registers 0..499
     std::array<int, 5> paramCount{};
-    std::int32_t portIndex = 0;
-    std::int32_t baudIndex = 0;
-    std::int32_t stationIndex = 0;
-    int comPort = 0;
-    int baudRate = 0;
-    int station = 0;
+    // The selections and the link they opened: set by a connect, shown by the
+    // window and written into the journal by jobs on the link thread, hence
+    // atomic.
+    std::atomic<std::int32_t> portIndex{0};
+    std::atomic<std::int32_t> baudIndex{0};
+    std::atomic<std::int32_t> stationIndex{0};
+    std::atomic<int> comPort{0};
+    std::atomic<int> baudRate{0};
+    std::atomic<int> station{0};
     // Counts the links opened in this run, so a page can tell values read over
     // an earlier link from values of the present one.
-    unsigned linkSerial = 0;
+    std::atomic<unsigned> linkSerial{0};
     std::filesystem::path exeDir;
     // Where every register write is recorded (not owned; none: not recorded),
     // what caused the writes under way, and the drive's identity once known.

@@ -131,3 +131,28 @@ std::u16string LineQualityText(LineQuality quality) {
     }
     return {};
 }
+
+std::u16string LineMarkToolTip(LineQuality quality, const LineHealthWatch::Settings& settings) {
+    const char16_t* colour = u"灰色";
+    switch (quality) {
+        case LineQuality::Good:
+            colour = u"绿色";
+            break;
+        case LineQuality::Fair:
+            colour = u"黄色";
+            break;
+        case LineQuality::Poor:
+            colour = u"红色";
+            break;
+        case LineQuality::Idle:
+            break;
+    }
+    const long long seconds = settings.window.count();
+    char threshold[32];
+    std::snprintf(threshold, sizeof threshold, "%g", 100.0 * settings.threshold);
+    return std::u16string(colour) + u"：" + LineQualityText(quality) + u"（点击查看通讯统计）\n" +
+           FormatU16("按本次连接最近%lld秒的请求：", seconds) +
+           u"绿色＝失败少于1%；黄色＝偶有失败；" + u"红色＝失败达" + Utf8ToU16(threshold) +
+           FormatU16("%%以上（至少%llu次请求）；灰色＝无通讯（未连接或尚无请求）。",
+                     static_cast<unsigned long long>(settings.minRequests));
+}

@@ -81,3 +81,5 @@ std::u16string LineWarningText(const LineWindow& window);
 std::u16string LineFiguresText(const LineStats& stats);
 // The mark's words, e.g. "通讯良好".
 std::u16string LineQualityText(LineQuality quality);
+// The mark's tooltip: its colour and words now, and what each colour means.
+std::u16string LineMarkToolTip(LineQuality quality, const LineHealthWatch::Settings& settings = {});

@@ -35,6 +35,12 @@ bool CKelvaraApp::ReadParameterGroup(int group, std::u16string& errorText) {
         const int count = std::min(kRegistersPerRead, n - start);
         const int address = base + start;
         std::array<std::uint16_t, kRegistersPerRead> words{};
+        if (connected == 0) {
+            // A disconnect was asked for while the group was read.
+            errorText =
+                FormatU16(",已断开伺服，读取停在P%d-%02d（地址%d）之前", group, start, address);
+            return false;
+        }
         if (requestGate && !requestGate()) {
             errorText.clear();
             return false;
@@ -83,6 +89,12 @@ bool CKelvaraApp::WriteParameterGroup(int group, std::span<const std::int16_t> v
         }
         const int address = base + row;
         const int value = static_cast<std::uint16_t>(values[static_cast<std::size_t>(row)]);
+        if (connected == 0) {
+            // A disconnect was asked for: the rows above this one are written.
+            errorText =
+                FormatU16(",已断开伺服，写入停在P%d-%02d（地址%d）之前", group, row, address);
+            return false;
+        }
         if (requestGate && !requestGate()) {
             errorText.clear();
             return false;

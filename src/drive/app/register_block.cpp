@@ -26,6 +26,12 @@ bool CKelvaraApp::WriteRegisterBlock(int start, std::span<const std::uint16_t> w
     const int count = static_cast<int>(words.size());
     for (int i = 0; i < count; ++i) {
         const int address = start + i;
+        if (connected == 0) {
+            // A disconnect was asked for: the rest waits for a new link.
+            message = FormatU16("已断开伺服，写入停在第%d个字（地址%d）之前，前%d个字已写入。",
+                                i + 1, address, i);
+            return false;
+        }
         if (requestGate && !requestGate()) {
             message.clear();
             return false;
@@ -58,6 +64,10 @@ bool CKelvaraApp::ReadRegisterBlock(std::span<std::uint16_t> words, int start,
     for (int offset = 0; offset < count; offset += kRegistersPerRead) {
         const int n = std::min(kRegistersPerRead, count - offset);
         const int address = start + offset;
+        if (connected == 0) {
+            message = FormatU16("已断开伺服，读取停在地址%d之前。", address);
+            return false;
+        }
         std::array<std::uint16_t, kRegistersPerRead> got{};
         int code = 0;
         const bool done = TryAttempts(kAttempts, code, [&](int& c) {

@@ -19,7 +19,8 @@ std::u16string LinkText(const CKelvaraApp& app) {
         return app.cfg.GetShowScreenText(66);
     }
     std::u16string text = app.cfg.GetShowScreenText(app.commError == 1 ? 65 : 64);
-    text += FormatU16(" 波特率:%d 端口:COM%d 站号:%d", app.baudRate, app.comPort, app.station);
+    text += FormatU16(" 波特率:%d 端口:COM%d 站号:%d", app.baudRate.load(), app.comPort.load(),
+                      app.station.load());
     return text;
 }
 

@@ -66,6 +66,14 @@ WriteOutcome WritePlannedRows(CKelvaraApp& app, const WritePlan& plan,
     for (const PlannedWrite& w : plan.writes) {
         const int address = w.at.Register();
         const int word = static_cast<std::uint16_t>(w.value);
+        if (app.connected == 0) {
+            // A disconnect was asked for: it stops here and says so, as a failure.
+            out.stopped = true;
+            out.failedRegister = address;
+            out.errorText = FormatU16(",已断开伺服，写入停在P%d-%02d（地址%d）之前，已写入%d个参数",
+                                      w.at.group, w.at.row, address, out.written);
+            return out;
+        }
         if (app.requestGate && !app.requestGate()) {
             out.stopped = true;
             return out;

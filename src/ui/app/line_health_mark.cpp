@@ -47,8 +47,7 @@ void LineHealthMark::Refresh(std::chrono::steady_clock::time_point now) {
         setStyleSheet(
             QStringLiteral("QToolButton { color: %1; border: none; }").arg(MarkColour(quality)));
         setProperty("quality", static_cast<int>(quality));
-        setToolTip(QString::fromStdU16String(LineQualityText(quality)) +
-                   QStringLiteral("（点击查看通讯统计）"));
+        setToolTip(QString::fromStdU16String(LineMarkToolTip(quality)));
     }
     UpdateFigures();
     if (warning) {
@@ -80,6 +79,11 @@ void LineHealthMark::ShowFigures() {
     UpdateFigures();
     dialog_->show();
     dialog_->raise();
+}
+
+void LineHealthMark::StartOver() {
+    watch_.Forget();
+    Refresh(std::chrono::steady_clock::now());
 }
 
 void LineHealthMark::ResetCounters() {

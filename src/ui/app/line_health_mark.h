@@ -23,6 +23,9 @@ public:
     // The figures window ("lineHealthDialog"), created on the first click.
     QDialog* FiguresDialog() const { return dialog_; }
     void ShowFigures();
+    // A link opened or closed: the mark judges only what follows (grey until
+    // requests are counted).
+    void StartOver();
 
 signals:
     // The failures just passed the threshold: the text names the likely cause.

@@ -137,9 +137,11 @@ MainWindow::MainWindow(QWidget* parent) : PageBase(parent) {
     CreateMenu();
     SetMarks(false);
     CreateStatusBar();
+    shownConnected_ = theApp().connected == 1;
+    shownLinkSerial_ = theApp().linkSerial;
 
     commPage_->SetBeforeDisconnect([this] { FinishLinkUse(); });
-    connect(commPage_, &CommPage::MarksChanged, this, &MainWindow::SetMarks);
+    connect(commPage_, &CommPage::MarksChanged, this, [this](bool) { FollowLinkState(); });
 
     initialised_ = true;
     setMinimumSize(1100, 700);
@@ -280,6 +282,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    closed_ = true;  // an answer still on its way must not start the tick again
     timer_->stop();
     pauseTimer_->stop();
     event->accept();
@@ -288,6 +291,20 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::SetMarks(bool connected) {
     Action(kCmdConnect)->setChecked(connected);
     Action(kCmdDisconnect)->setChecked(!connected);
+}
+
+void MainWindow::FollowLinkState() {
+    const CKelvaraApp& app = theApp();
+    const bool connected = app.connected == 1;
+    SetMarks(connected);
+    // The line's health is about the link shown: what a scan, a probe or an
+    // earlier link counted says nothing about this one.
+    const unsigned serial = app.linkSerial;
+    if (connected != shownConnected_ || serial != shownLinkSerial_) {
+        shownConnected_ = connected;
+        shownLinkSerial_ = serial;
+        healthMark_->StartOver();
+    }
 }
 
 void MainWindow::EnterPageOf(int tab) {
@@ -464,7 +481,9 @@ void MainWindow::TryLink() {
             std::uint16_t value = 0;
             return ReadRegisters(port, 0, 1, &value) == 1;
         },
-        [this](bool answered) { LinkChecked(answered); }, "link check");
+        [this](bool answered) { LinkChecked(answered); }, "link check",
+        // Dropped by a disconnect or a stop: the tick ends as without a link.
+        [this] { FinishTick(); });
     if (!queued) {
         FinishTick();
     }
@@ -497,7 +516,9 @@ void MainWindow::OnPauseDone() {
 
 void MainWindow::FinishTick() {
     RefreshStatusBar();
-    timer_->start(kTickMs);
+    if (!closed_) {
+        timer_->start(kTickMs);
+    }
 }
 
 void MainWindow::ShowLineWarning(const QString& text) {
@@ -511,6 +532,7 @@ void MainWindow::ShowLineWarning(const QString& text) {
 }
 
 void MainWindow::RefreshStatusBar() {
+    FollowLinkState();
     const CKelvaraApp& app = theApp();
     const int icon = statusbar::LinkIcon(app);
     if (icon != statusIcon_) {

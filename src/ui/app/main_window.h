@@ -92,6 +92,8 @@ private:
     void CreateStatusBar();
     void LayOutBars();
     void SetMarks(bool connected);
+    // The menu's marks and the line-health mark follow the link's real state.
+    void FollowLinkState();
     void EnterPageOf(int tab);
     void LeavePageOf(int tab);
     void OnTabChanged(int tab);
@@ -123,6 +125,9 @@ private:
     int statusIcon_ = 0;
     bool switchingByMenu_ = false;
     bool initialised_ = false;
+    bool closed_ = false;
+    bool shownConnected_ = false;
+    unsigned shownLinkSerial_ = 0;
     std::function<bool(const QUrl&)> openDocument_;
     JournalDialog* journal_ = nullptr;
 };

@@ -95,19 +95,30 @@ void CommPage::CloseLink(std::function<void()> closed) {
     // of the drive's sampling) still goes first, then the port closes; the
     // page waits for that, the window does not.
     theApp().connected = 0;
+    const auto after = [this, closed] {
+        SetListsEnabled(true);  // the scan too, now that the port is free
+        emit MarksChanged(false);
+        if (closed) {
+            closed();
+        }
+        RunAskedDisconnect();
+    };
     const bool queued = PostPageCommand(
         this,
         [](LinkPort*&) {
             commpage::Disconnect(theApp());
             return true;
         },
-        [closed](bool) {
-            if (closed) {
-                closed();
-            }
-        });
-    if (!queued && closed) {
-        closed();  // the link has stopped and closed the port itself
+        [after](bool) { after(); });
+    if (!queued) {
+        after();  // the link has stopped and closed the port itself
+    }
+}
+
+void CommPage::RunAskedDisconnect() {
+    if (disconnectAsked_ && !Busy()) {
+        disconnectAsked_ = false;
+        MenuDisconnect();
     }
 }
 
@@ -136,23 +147,32 @@ void CommPage::TryConnect(std::function<void(Attempt)> done) {
             return o;
         },
         [this, done = std::move(done)](const Outcome& o) {
-            if (!o.connect.connected) {
-                emit MarksChanged(false);
-                ThePrompter().Message(
-                    QString::fromStdU16String(commpage::ConnectFailureText(o.connect)),
-                    QStringLiteral("连接失败"), PromptIcon::Error);
-                done(Attempt::Failed);
-                return;
-            }
-            SetListsEnabled(false);
-            if (!o.answered) {
-                ThePrompter().Message(QString::fromStdU16String(commpage::NoReplyText(theApp())),
-                                      QStringLiteral("通讯异常"), PromptIcon::Warning);
-                done(Attempt::NoReply);
-                return;
-            }
-            done(Attempt::Answered);
+            ShowConnectOutcome(o.connect, o.answered, done);
+            RunAskedDisconnect();
         });
+}
+
+void CommPage::ShowConnectOutcome(const commpage::ConnectOutcome& connect, bool answered,
+                                  const std::function<void(Attempt)>& done) {
+    if (!connect.connected) {
+        emit MarksChanged(false);
+        ThePrompter().Message(QString::fromStdU16String(commpage::ConnectFailureText(connect)),
+                              QStringLiteral("连接失败"), PromptIcon::Error);
+        done(Attempt::Failed);
+        return;
+    }
+    // Only now, the drive asked, do the pages and the window's check see a
+    // link; a silent drive's port stays open so that it may be fixed.
+    theApp().connected = 1;
+    SetListsEnabled(false);
+    emit MarksChanged(true);
+    if (!answered) {
+        ThePrompter().Message(QString::fromStdU16String(commpage::NoReplyText(theApp())),
+                              QStringLiteral("通讯异常"), PromptIcon::Warning);
+        done(Attempt::NoReply);
+        return;
+    }
+    done(Attempt::Answered);
 }
 
 void CommPage::ToggleConnection() {
@@ -161,29 +181,23 @@ void CommPage::ToggleConnection() {
     }
     SetListsEnabled(true);
     if (theApp().connected == 1) {
-        emit MarksChanged(false);
         CloseLink([this] { button_->setText(ButtonLabel(false)); });
         return;
     }
-    TryConnect([this](Attempt attempt) {
-        const bool open = attempt != Attempt::Failed;
-        if (open) {
-            emit MarksChanged(true);
-        }
-        button_->setText(ButtonLabel(open));
-    });
+    TryConnect(
+        [this](Attempt attempt) { button_->setText(ButtonLabel(attempt != Attempt::Failed)); });
 }
 
 void CommPage::MenuConnect(std::function<void()> after) {
-    emit MarksChanged(true);
+    if (Busy()) {
+        return;  // the attempt or disconnect on the line decides; its outcome sets the marks
+    }
     if (theApp().connected == 1) {
+        emit MarksChanged(true);
         ThePrompter().Message(QStringLiteral("伺服连接成功!"));
         if (after) {
             after();
         }
-        return;
-    }
-    if (Busy()) {
         return;
     }
     TryConnect([this, after = std::move(after)](Attempt attempt) {
@@ -199,17 +213,19 @@ void CommPage::MenuConnect(std::function<void()> after) {
 
 void CommPage::MenuDisconnect() {
     if (Busy()) {
-        return;  // a connect or disconnect is on the line; its outcome sets the marks
+        // A connect or disconnect is on the line: the user's command follows
+        // once it has answered.
+        disconnectAsked_ = true;
+        return;
     }
-    emit MarksChanged(false);
     const auto say = [] { ThePrompter().Message(QStringLiteral("伺服已断开!")); };
     if (theApp().connected == 1) {
-        SetListsEnabled(true);
         CloseLink([this, say] {
             button_->setText(ButtonLabel(false));
             say();
         });
         return;
     }
+    emit MarksChanged(false);
     say();
 }

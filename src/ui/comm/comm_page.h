@@ -93,8 +93,12 @@ private:
     void OnScanFound(const ScanHit& hit);
     void OnScanFinished(const ScanResult& result);
     void UpdateScanControls();
+    void ShowConnectOutcome(const commpage::ConnectOutcome& connect, bool answered,
+                            const std::function<void(Attempt)>& done);
     // `closed` runs once the port is closed.
     void CloseLink(std::function<void()> closed);
+    // A 断开伺服 asked while the page was busy, carried out now that it is not.
+    void RunAskedDisconnect();
     QString ButtonLabel(bool connected) const;
 
     QComboBox* baudList_ = nullptr;
@@ -117,4 +121,5 @@ private:
     std::function<std::vector<SerialPortFacts>()> listPorts_;
     commpage::PortResolver resolve_;
     std::function<void()> beforeDisconnect_;
+    bool disconnectAsked_ = false;
 };

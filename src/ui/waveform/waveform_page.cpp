@@ -316,6 +316,10 @@ void WaveformPage::OnStart() {
         [this, words = BuildSampleSetup(samplePeriod_, channels_),
          channels = channels_](LinkPort*& port) {
             StartOutcome o;
+            if (theApp().connected == 0) {
+                o.dropped = true;  // disconnected while it waited: nothing is started
+                return o;
+            }
             o.written = WriteSampleSetup(port, words.data(), o.code);
             if (o.written == 8) {
                 // On the link thread: any fetch from now on belongs to the new run.
@@ -338,6 +342,12 @@ void WaveformPage::OnStart() {
 
 void WaveformPage::FinishStart(const StartOutcome& o) {
     CKelvaraApp& app = theApp();
+    if (o.dropped) {
+        ThePrompter().Message(
+            ToQString(app.cfg.GetShowScreenText(68) + u"已断开伺服，采样设置未写入。"),
+            QStringLiteral("通讯异常"), PromptIcon::Error);
+        return;
+    }
     if (o.written != 8) {
         std::u16string text =
             app.cfg.GetShowScreenText(68) +

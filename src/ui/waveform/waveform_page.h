@@ -111,6 +111,7 @@ private:
         int code = 0;
         bool stopped = true;
         int stopCode = 0;
+        bool dropped = false;  // not written: a disconnect was asked for first
     };
     void FinishStart(const StartOutcome& o);
     // Drops the outcome of a start still on its way; true when there was one.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -31,27 +32,46 @@ auto GuiReporter(QObject* receiver, Show show) {
     };
 }
 
+// A callable for any thread that runs `act` on the GUI thread while
+// `receiver` exists.
+template <typename Act>
+auto GuiCall(QObject* receiver, Act act) {
+    auto call = GuiReporter(receiver, [act](bool) { act(); });
+    return [call] { call(true); };
+}
+
+// Runs `work` on the link; its result goes to `done` on the GUI thread, or,
+// when the job is dropped unrun (cancelled, a poll already queued, the link
+// stopped), `dropped` runs there instead, so whoever waits for the answer
+// always gets one. False when nothing was queued (the link has stopped).
 template <typename Work, typename Done>
 bool PostLinkJob(QObject* receiver, LinkOwner::Priority priority, Work work, Done done,
-                 std::string key = {}) {
+                 std::string key = {}, std::function<void()> dropped = {}) {
     auto deliver = GuiReporter(receiver, std::move(done));
+    LinkOwner::Dropped onDropped;
+    if (dropped) {
+        onDropped = GuiCall(receiver, std::move(dropped));
+    }
     return theApp().Link().Post(
         receiver, priority,
         [work = std::move(work), deliver](LinkPort*& port) mutable { deliver(work(port)); },
-        std::move(key));
+        std::move(key), std::move(onDropped));
 }
 
 namespace link_jobs_detail {
 
 // A user's job of `page` whose mark (busy, or a field pending) is taken off
-// when its result is handed to `done`, or at once when nothing was queued.
+// when its result is handed to `done`, when the job is dropped, or at once
+// when nothing was queued.
 template <typename Work, typename Done, typename Unmark>
 bool PostMarked(PageBase* page, Unmark unmark, Work work, Done done) {
-    const bool queued = PostLinkJob(page, LinkOwner::Priority::User, std::move(work),
-                                    [unmark, done = std::move(done)](auto result) {
-                                        unmark();
-                                        done(std::move(result));
-                                    });
+    const bool queued = PostLinkJob(
+        page, LinkOwner::Priority::User, std::move(work),
+        [unmark, done = std::move(done)](auto result) {
+            unmark();
+            done(std::move(result));
+        },
+        {}, unmark);
     if (!queued) {
         unmark();
     }
