@@ -152,9 +152,12 @@ TxStatus TransactOnce(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& r
     }
     // Another frame right behind the reply: one of the two answers an earlier
     // request, and which one cannot be told. On a line that has been well this
-    // is a single look; after a failure it listens a little longer.
+    // is a single look; for a while after a failure it listens a few frame
+    // gaps, which is how soon a drive sends the replies it had queued.
     const auto trailing =
-        Clock::now() < ctx->late.suspectUntil ? DrainGuard(timeouts) : std::chrono::microseconds(0);
+        Clock::now() < ctx->late.suspectUntil
+            ? std::chrono::duration_cast<std::chrono::microseconds>(4 * InterFrameGap(lastBaudRate))
+            : std::chrono::microseconds(0);
     std::uint8_t behind[64];
     if (line.Read(behind, sizeof behind, trailing) > 0) {
         CountLateReply();
