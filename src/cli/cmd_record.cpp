@@ -95,9 +95,8 @@ void ShowProgress(ProgressLine& progress, const RecordingStream& stream, bool tr
 // Fetches until `end`, an interrupt, a lost device or a drive that stopped
 // answering. A failed fetch opens a gap in the stream; the first fetch after
 // it that empties the drive's buffer says how many instants went with it.
-Outcome Collect(LinkPort* ctx, const Recording& recording, RecordingStream& stream,
+Outcome Collect(LinkPort* ctx, const Recording& recording, RecordingStream& stream, GapClock& clock,
                 const GapClock::Clock::time_point setupSent,
-                const GapClock::Clock::time_point setupAnswered,
                 std::chrono::steady_clock::time_point end, bool triggerMode, double windowMs,
                 ProgressLine& progress) {
     using Clock = std::chrono::steady_clock;
@@ -105,7 +104,6 @@ Outcome Collect(LinkPort* ctx, const Recording& recording, RecordingStream& stre
     // instant; at a 1 ms period a request alone spans more than that.
     constexpr int kResolveAttempts = 20;
     const ChannelSetup setup = recording.Setup();
-    GapClock clock(setupSent, setupAnswered, recording.period);
     std::array<std::uint16_t, kSampleBufferWords> buffer{};
     std::vector<DecodedSample> batch;
     Outcome outcome;
@@ -171,25 +169,37 @@ Outcome Collect(LinkPort* ctx, const Recording& recording, RecordingStream& stre
     return outcome;
 }
 
+// When the drive took the stop: sent and answered around its handling.
+struct StopWindow {
+    GapClock::Clock::time_point sent;
+    GapClock::Clock::time_point answered;
+};
+
 // Frames collected before the stop are still fetched; an empty reply ends
-// it. True when samples were lost there.
-bool FetchTail(LinkPort* ctx, const Recording& recording, RecordingStream& stream) {
+// it. A gap still open then closes with what the drive must have taken until
+// the stop (an estimate when the clock cannot pin it to one instant, counted
+// in `estimatedGaps`). True when the samples of a failed tail fetch were lost.
+bool FetchTail(LinkPort* ctx, const Recording& recording, RecordingStream& stream,
+               const GapClock& clock, const StopWindow& stop, int& estimatedGaps) {
     const ChannelSetup setup = recording.Setup();
     std::array<std::uint16_t, kSampleBufferWords> buffer{};
     std::vector<DecodedSample> batch;
-    const bool gapOpen = stream.GapOpen();
     for (;;) {
         const int n = ReadSampleBlock(ctx, buffer.data(), kSampleBufferWords);
         if (n < 0) {
             return true;
         }
         if (n == 0) {
-            // The instants lost in a gap still open cannot be counted any more:
-            // the drive's clock stopped with the stop.
-            if (gapOpen) {
-                stream.ResumeAfterGap(0);
+            if (stream.GapOpen()) {
+                auto instants = clock.InstantsAt(stop.sent, stop.answered);
+                if (!instants) {
+                    instants = clock.LikelyInstantsAt(stop.sent, stop.answered);
+                    ++estimatedGaps;
+                }
+                const std::uint64_t counted = stream.NextInstant() + stream.HeldRows();
+                stream.ResumeAfterGap(*instants > counted ? *instants - counted : 0);
             }
-            return gapOpen;
+            return false;
         }
         batch.clear();
         DecodeSampleWords(buffer.data(), n, setup, batch);
@@ -440,8 +450,10 @@ int RunRecord(const std::vector<std::string>& argsIn) {
         }
         const auto end = triggerMode ? std::chrono::steady_clock::time_point::max()
                                      : setupSent + std::chrono::seconds(seconds);
-        outcome = Collect(ctx, recording, stream, setupSent, setupAnswered, end, triggerMode,
-                          windowMs, progress);
+        GapClock clock(setupSent, setupAnswered, recording.period);
+        outcome =
+            Collect(ctx, recording, stream, clock, setupSent, end, triggerMode, windowMs, progress);
+        StopWindow stop{std::chrono::steady_clock::now(), {}};
         if (!outcome.deviceLost) {
             // One more round after a pause: a drive busy for a moment may take it.
             stopped = StopDriveSampling(ctx, mutex, code);
@@ -450,7 +462,8 @@ int RunRecord(const std::vector<std::string>& argsIn) {
                 stopped = StopDriveSampling(ctx, mutex, code);
             }
         }
-        tailLost = stopped && FetchTail(ctx, recording, stream);
+        stop.answered = std::chrono::steady_clock::now();
+        tailLost = stopped && FetchTail(ctx, recording, stream, clock, stop, outcome.estimatedGaps);
     });
     line.Stop();
     if (setupFailure) {
@@ -487,6 +500,12 @@ int RunRecord(const std::vector<std::string>& argsIn) {
                      static_cast<unsigned long long>(stream.InstantsLost()),
                      tailLost || gapLeft ? ", and the samples of the last failed fetch"
                                          : " (the time column skips them)");
+        if (outcome.estimatedGaps > 0) {
+            std::fprintf(stderr,
+                         "kelvaractl record: %d of the gaps could not be sized to one instant "
+                         "(estimated): the rows after them may lie an instant or two off\n",
+                         outcome.estimatedGaps);
+        }
         if (stream.InstantsLost() > 0 || tailLost || gapLeft) {
             status = 1;
         }
