@@ -260,6 +260,12 @@ int RunStatus(const std::vector<std::string>& arguments) {
             // logged must not lose its log to one disturbed frame.
             if (!PollOnce(line, cfg, image, inputs, outputs, log)) {
                 status = 1;
+                // A device that went away (an adapter unplugged, a simulated
+                // drive started again) is opened anew for the next poll, so
+                // the watch follows the drive once it is back.
+                if (line.Run([](LinkPort* port) { return LinkLost(port); })) {
+                    line.Open(link);
+                }
             }
             next += period;
             const auto now = std::chrono::steady_clock::now();

@@ -2,15 +2,20 @@
 // "-" is stdout everywhere, outputs checked before a recording starts, a row
 // written whole or not at all, and refusals with their reason.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link_cli_run.h"
+#include "sim/sim_drive.h"
 #include "support/file_size_limit.h"
 #include "support/status_sim_rig.h"
 #include "support/temp_dir.h"
@@ -123,6 +128,44 @@ TEST_F(StatusOutputs, AFailedRowWriteLeavesTheCsvWhole) {
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'),
               std::count(before.begin(), before.end(), '\n') + 1)
         << after;
+}
+
+// The drive goes away and comes back on the same path (a simulated drive
+// started again): the watch reports the failures and then logs rows again.
+TEST(StatusWatch, RecoversWhenTheDriveIsBack) {
+    TempDir dir;
+    sim::SimOptions options;
+    options.cfgPath = status_test::WriteCfg(dir.path(), status_test::DefaultSections());
+    options.linkPath = dir.path() / "line";
+    auto drive = std::make_unique<sim::SimDrive>(options);
+    std::string error;
+    ASSERT_TRUE(drive->Start(&error)) << error;
+    const auto csv = dir.path() / "log.csv";
+    const CliChild child =
+        StartKelvaractl({"status", "--device", options.linkPath.string(), "--cfg",
+                         options.cfgPath.string(), "--watch", "50", "--csv", csv.string()},
+                        dir.path());
+    auto rows = [&] {
+        const std::string text = Slurp(csv);
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    };
+    auto waitRows = [&](int n) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (rows() < n && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return rows() >= n;
+    };
+    ASSERT_TRUE(waitRows(3));
+    drive.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    drive = std::make_unique<sim::SimDrive>(options);
+    ASSERT_TRUE(drive->Start(&error)) << error;
+    const int before = rows();
+    EXPECT_TRUE(waitRows(before + 3)) << "the watch logs again once the drive is back";
+    ::kill(child.pid, SIGINT);
+    const CliRun r = FinishKelvaractl(child);
+    EXPECT_NE(r.err.find("失败"), std::string::npos) << "the failures were reported: " << r.err;
 }
 
 }  // namespace
