@@ -37,9 +37,15 @@ void WriteMarker(const LateGuard& guard) {
     if (f == nullptr) {
         return;  // without the file only the next process loses the state
     }
-    std::fprintf(f, "%d %lld %lld %lld\n", guard.owed ? 1 : 0,
+    std::fprintf(f, "%d %lld %lld %lld", guard.owed ? 1 : 0,
                  static_cast<long long>(SystemMs(now - sinceOwed)),
                  static_cast<long long>(guard.learned.count()), SystemMs(now));
+    for (std::size_t station = 0; station < guard.owedStations.size(); ++station) {
+        if (guard.owedStations[station]) {
+            std::fprintf(f, " %zu", station);
+        }
+    }
+    std::fputc('\n', f);
     std::fclose(f);
 }
 
@@ -65,33 +71,42 @@ void NoteSent(LateGuard& guard, LateClock::time_point sent) {
     guard.sentAny = true;
 }
 
-void OweReply(LateGuard& guard, LateClock::time_point sent) {
-    if (guard.owed) {
-        return;  // the oldest request given up bounds the window
-    }
+void OweReply(LateGuard& guard, LateClock::time_point sent, int station) {
+    const bool known = guard.owed && guard.owedStations[static_cast<std::size_t>(station & 0xFF)];
     guard.owed = true;
-    guard.owedSince = sent;
+    guard.owedStations.set(static_cast<std::size_t>(station & 0xFF));
+    // The latest request given up bounds the window: the earlier ones' end
+    // before it.
+    guard.owedSince = std::max(guard.owedSince, sent);
     guard.suspectUntil = std::max(guard.suspectUntil, sent + 2 * kLongestLateWait);
-    WriteMarker(guard);
+    if (!known) {
+        WriteMarker(guard);
+    }
 }
 
-Settle SettleLine(ByteLine& line, LateGuard& guard, std::chrono::microseconds response,
+Settle SettleLine(ByteLine& line, LateGuard& guard, int station, std::chrono::microseconds response,
                   std::chrono::microseconds silence, std::chrono::nanoseconds frameGap) {
     Settle settle;
     std::uint8_t scratch[256];
     long got = 0;
     bool heard = false;  // bytes read while settling
     LateClock::time_point lastByte{};
-    if (!guard.owed) {
+    // A broadcast is answered by none, but every station may still owe one.
+    const bool owedHere =
+        guard.owed &&
+        (station == 0 || guard.owedStations[static_cast<std::size_t>(station & 0xFF)]);
+    if (!owedHere) {
         got = line.Read(scratch, sizeof scratch, std::chrono::microseconds(0));
         if (got <= 0) {
             return settle;  // a silent line; a failed one shows in the request
         }
         // Bytes outside any request: a reply to one given up, or noise.
         const auto now = LateClock::now();
+        if (!guard.owed) {
+            guard.owedSince =
+                guard.sentAny && now - guard.lastSent < kNoReplyAfter ? guard.lastSent : now;
+        }
         guard.owed = true;
-        guard.owedSince =
-            guard.sentAny && now - guard.lastSent < kNoReplyAfter ? guard.lastSent : now;
         guard.suspectUntil = std::max(guard.suspectUntil, now + 2 * kLongestLateWait);
     }
     const auto start = LateClock::now();
@@ -126,6 +141,7 @@ Settle SettleLine(ByteLine& line, LateGuard& guard, std::chrono::microseconds re
                             std::chrono::microseconds(1));
     }
     guard.owed = false;
+    guard.owedStations.reset();
     WriteMarker(guard);
     if (settle.outcome == SettleOutcome::Clear && settle.lateMs >= kLongestLateWait.count()) {
         settle.outcome = SettleOutcome::TooLate;
@@ -153,6 +169,12 @@ void TakeOverLateState(LateGuard& guard, const std::string& device) {
     int owed = 0;
     long long sentMs = 0, learnedMs = 0, writtenMs = 0;
     const int fields = std::fscanf(f, "%d %lld %lld %lld", &owed, &sentMs, &learnedMs, &writtenMs);
+    std::bitset<256> stations;
+    for (int station = 0; std::fscanf(f, "%d", &station) == 1;) {
+        if (station >= 0 && station < 256) {
+            stations.set(static_cast<std::size_t>(station));
+        }
+    }
     std::fclose(f);
     if (fields != 4) {
         return;
@@ -165,6 +187,8 @@ void TakeOverLateState(LateGuard& guard, const std::string& device) {
     const long long elapsed = nowMs - sentMs;
     if (owed != 0 && elapsed >= 0 && elapsed < kLongestLateWait.count()) {
         guard.owed = true;
+        // A file without its stations owes for all of them.
+        guard.owedStations = stations.any() ? stations : stations.set();
         guard.owedSince = LateClock::now() - milliseconds(elapsed);
         guard.suspectUntil = guard.owedSince + 2 * kLongestLateWait;
     }

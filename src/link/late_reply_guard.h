@@ -8,6 +8,7 @@
 // next one that opens the device (a small file per device), so a reply owed to
 // a command that has ended cannot answer the next command either.
 
+#include <bitset>
 #include <chrono>
 #include <string>
 
@@ -23,7 +24,11 @@ inline constexpr std::chrono::milliseconds kLongestLateWait{5000};
 
 struct LateGuard {
     bool owed = false;
-    LateClock::time_point owedSince{};  // sending of the oldest request given up
+    // The stations that may still answer: a late reply carries its station,
+    // so a request to another one cannot take it for its own (a scan of a
+    // silent line waits for nothing).
+    std::bitset<256> owedStations;
+    LateClock::time_point owedSince{};  // sending of the latest request given up
     LateClock::time_point lastSent{};
     bool sentAny = false;
     std::chrono::milliseconds learned{0};  // latest reply seen after its request's sending
@@ -37,9 +42,9 @@ struct LateGuard {
 std::chrono::milliseconds LateWindow(const LateGuard& guard, std::chrono::microseconds response);
 
 void NoteSent(LateGuard& guard, LateClock::time_point sent);
-// The request sent at `sent` was given up, or its reply was not used: the
-// drive may still answer it.
-void OweReply(LateGuard& guard, LateClock::time_point sent);
+// The request to `station` sent at `sent` was given up, or its reply was not
+// used: the drive may still answer it.
+void OweReply(LateGuard& guard, LateClock::time_point sent, int station);
 
 enum class SettleOutcome {
     Clear,    // nothing owed any more; the request may go
@@ -51,10 +56,11 @@ struct Settle {
     long long lateMs = 0;  // the latest reply seen while settling, after its request
     int discarded = 0;     // late replies read and thrown away
 };
-// Before a request: on a line that owes nothing and holds no bytes this is one
-// look at the input. Otherwise reads and discards until the window of the
-// request given up has passed with the line silent for `silence`.
-Settle SettleLine(ByteLine& line, LateGuard& guard, std::chrono::microseconds response,
+// Before a request to `station`: on a line that owes that station nothing and
+// holds no bytes this is one look at the input. Otherwise reads and discards
+// until the window of the requests given up has passed with the line silent
+// for `silence`.
+Settle SettleLine(ByteLine& line, LateGuard& guard, int station, std::chrono::microseconds response,
                   std::chrono::microseconds silence, std::chrono::nanoseconds frameGap);
 
 // The hand-over file of `device` (in the temporary folder), read into `guard`.

@@ -81,7 +81,7 @@ void DiscardUnfit(LinkPort* ctx) {
         return;
     }
     CountLateReply();
-    OweReply(ctx->late, ctx->late.lastSent);
+    OweReply(ctx->late, ctx->late.lastSent, lastTx.station);
     lastTx.status = TxStatus::Unfit;
 }
 
@@ -110,8 +110,8 @@ TxStatus TransactOnce(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& r
     const ReplyTimeouts timeouts = TimeoutsOf(ctx);
     // A reply that came, or may still come, after its time-out must not
     // answer this request.
-    const Settle settle = SettleLine(line, ctx->late, timeouts.response, DrainGuard(timeouts),
-                                     InterFrameGap(lastBaudRate));
+    const Settle settle = SettleLine(line, ctx->late, request[0], timeouts.response,
+                                     DrainGuard(timeouts), InterFrameGap(lastBaudRate));
     if (settle.outcome != SettleOutcome::Clear) {
         record.lateMs = settle.lateMs;
         return settle.outcome == SettleOutcome::TooLate ? TxStatus::TooLate : TxStatus::Noisy;
@@ -139,7 +139,7 @@ TxStatus TransactOnce(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& r
             0, {});
         // The reply (or its rest) may still be on its way: the next request
         // must not take it for its own answer.
-        OweReply(ctx->late, sent);
+        OweReply(ctx->late, sent, station);
         return TxStatus::NoReply;
     }
     // The gap follows every complete reply, also one whose CRC then fails.
@@ -147,7 +147,7 @@ TxStatus TransactOnce(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& r
     const bool crcOk = CrcMatches(std::span<const std::uint8_t>(reply.bytes.data(), reply.length));
     if (!crcOk || reply.bytes[0] != station) {
         CountOutcome(crcOk ? LineOutcome::OtherStation : LineOutcome::CrcFailure, 0, {});
-        OweReply(ctx->late, sent);
+        OweReply(ctx->late, sent, station);
         return TxStatus::Rejected;
     }
     // Another frame right behind the reply: one of the two answers an earlier
@@ -161,7 +161,7 @@ TxStatus TransactOnce(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& r
     std::uint8_t behind[64];
     if (line.Read(behind, sizeof behind, trailing) > 0) {
         CountLateReply();
-        OweReply(ctx->late, sent);
+        OweReply(ctx->late, sent, station);
         return TxStatus::Unfit;
     }
     const auto roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(got.end - sent);
