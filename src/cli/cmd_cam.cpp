@@ -45,7 +45,12 @@ bool TakeNumber(std::vector<std::string>& args, const std::string& name, double&
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& why) {
     if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        // Read no further than one byte past the limit: stdin may never end.
+        text.clear();
+        char chunk[4096];
+        while (text.size() <= kMaxCamCsvBytes && std::cin.read(chunk, sizeof chunk).gcount() > 0) {
+            text.append(chunk, static_cast<std::size_t>(std::cin.gcount()));
+        }
         if (text.size() > kMaxCamCsvBytes) {
             why = "too long for a cam table";
             return false;
@@ -73,25 +78,31 @@ struct CamArgs {
     double slavePulses = kDefaultPulses;
 };
 
-int Write(CKelvaraApp& app, CliLink& link, const CamArgs& a) {
+// The table is read and its curve built before the line is opened: a bad
+// input never costs the drive a request.
+bool LoadCurve(const CamArgs& a, CCubicSplineInterpolation& spline) {
     std::string text;
     std::string why;
     if (!ReadTextFile(a.points, text, why)) {
         std::fprintf(stderr, "kelvaractl cam: cannot read %s: %s\n", a.points.c_str(), why.c_str());
-        return kExitFailure;
+        return false;
     }
     CamPoints points;
     std::string error;
     if (!ParseCamCsv(text, points, error)) {
         std::fprintf(stderr, "kelvaractl cam: %s: %s\n", a.points.c_str(), error.c_str());
-        return kExitFailure;
+        return false;
     }
-    CCubicSplineInterpolation spline;
     if (!spline.Build(points)) {
         std::fprintf(stderr, "kelvaractl cam: %s: no cam curve passes through these points\n",
                      a.points.c_str());
-        return kExitFailure;
+        return false;
     }
+    return true;
+}
+
+int Write(CKelvaraApp& app, CliLink& link, const CamArgs& a,
+          const CCubicSplineInterpolation& spline) {
     CamWriteInput input;
     input.curveDrawn = true;
     input.start = CamStartAddress(app.cfg);
@@ -190,12 +201,16 @@ int RunCam(const std::vector<std::string>& args) {
     if (!LoadAppConfig(options, "cam", app, kNeedsCam)) {
         return kExitUsage;
     }
+    CCubicSplineInterpolation spline;
+    if (a.action == "write" && !LoadCurve(a, spline)) {
+        return kExitFailure;
+    }
     CliLink link(app);
     if (!link.Open(options)) {
         return kExitFailure;
     }
     StartCliJournal(options, app, "cam " + a.action);
-    const int status = a.action == "write" ? Write(app, link, a) : Read(app, link, a);
+    const int status = a.action == "write" ? Write(app, link, a, spline) : Read(app, link, a);
     link.Stop();
     return status;
 }

@@ -2,9 +2,11 @@
 // the journal set-up the writing commands share.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -21,6 +23,9 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// The journal rotates at kJournalMaxBytes; a file far beyond that is no
+// journal, and reading it whole would only exhaust the memory.
+constexpr std::uintmax_t kMaxJournalReadBytes = 4 * kJournalMaxBytes;
 
 std::filesystem::path JournalPath(const LinkOptions& options) {
     return options.journal.empty() ? DefaultJournalPath(ExecutableDir())
@@ -100,6 +105,20 @@ int RunJournal(const std::vector<std::string>& args) {
         }
     }
     const std::filesystem::path path = JournalPath(options);
+    // A journal named on the command line must be one; the default one may
+    // simply not be there yet.
+    std::error_code ec;
+    if (options.journal.empty() && !std::filesystem::exists(path, ec)) {
+        std::fprintf(stderr, "kelvaractl journal: no changes journaled yet (%s)\n",
+                     path.string().c_str());
+        return kExitOk;
+    }
+    const std::string problem = InputFileProblem(path, kMaxJournalReadBytes);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "kelvaractl journal: %s: %s\n", path.string().c_str(),
+                     problem.c_str());
+        return kExitFailure;
+    }
     const JournalRead read = ReadJournal(path);
     if (read.malformedLines > 0) {
         std::fprintf(stderr,
@@ -112,6 +131,11 @@ int RunJournal(const std::vector<std::string>& args) {
     }
     filter.from = sinceTime;
     const std::vector<JournalEntry> entries = MatchingEntries(read.entries, filter);
+    if (csv == "-") {
+        const std::string text = JournalCsv(entries);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+    }
     if (!csv.empty()) {
         if (!WriteFileAtomically(csv, JournalCsv(entries), &error)) {
             std::fprintf(stderr, "kelvaractl journal: %s\n", error.c_str());

@@ -32,8 +32,15 @@ int Usage(const char* command, const std::string& error) {
     return kExitUsage;
 }
 
+// A reply that failed its check carries no code of the drive's: 0 is shown
+// and the cause says what happened instead.
+int ShownCode(int code) {
+    return rtu::LastTx().status == rtu::TxStatus::Ok ? code : 0;
+}
+
 void PrintFailure(const std::u16string& message, int code) {
-    std::fprintf(stderr, "%s\n", U16ToUtf8(message + ExceptionCodeText(code)).c_str());
+    std::fprintf(stderr, "%s\n",
+                 U16ToUtf8(message + rtu::FailureCauseText(code, rtu::LastTx())).c_str());
 }
 
 // The common start of every command: link options, then exactly `positional`
@@ -123,9 +130,10 @@ int RunRead(const std::vector<std::string>& rawArgs) {
                 return ReadRegistersEx(port, static_cast<int>(addr), static_cast<int>(count),
                                        values.data(), code);
             }) < 0) {
-            PrintFailure(FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:",
-                                   static_cast<int>(addr), static_cast<int>(count), code),
-                         code);
+            PrintFailure(
+                FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:",
+                          static_cast<int>(addr), static_cast<int>(count), ShownCode(code)),
+                code);
             return kExitFailure;
         }
         for (long long i = 0; i < count; ++i) {
@@ -160,9 +168,9 @@ int RunWrite(const std::vector<std::string>& rawArgs) {
         return ok;
     });
     if (!accepted) {
-        PrintFailure(
-            FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", static_cast<int>(addr), code),
-            code);
+        PrintFailure(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", static_cast<int>(addr),
+                               ShownCode(code)),
+                     code);
         return kExitFailure;
     }
     return 0;
@@ -190,7 +198,7 @@ int RunReadBits(const char* cmd, const std::vector<std::string>& rawArgs,
             return read(port, static_cast<int>(addr), static_cast<int>(count), bits.data(), code);
         }) < 0) {
         PrintFailure(FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:",
-                               static_cast<int>(addr), static_cast<int>(count), code),
+                               static_cast<int>(addr), static_cast<int>(count), ShownCode(code)),
                      code);
         return kExitFailure;
     }
@@ -283,7 +291,7 @@ int RunSampleSetup(const std::vector<std::string>& rawArgs) {
     int code = 0;
     if (link.Run([&](LinkPort* port) { return WriteSampleSetup(port, words, code); }) < 0) {
         PrintFailure(FormatU16("起始地址%d写入8个数据失败，失败代码:%d, 代码解析:",
-                               regmap::kSampleSetup, code),
+                               regmap::kSampleSetup, ShownCode(code)),
                      code);
         return kExitFailure;
     }

@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/text_util.h"
 #include "cli/cli_command.h"
 #include "cli/cli_link.h"
@@ -25,6 +28,7 @@
 #include "drive/waveform/scope_recording.h"
 #include "drive/waveform/waveform_file.h"
 #include "link/modbus_link.h"
+#include "link/rtu_transaction.h"
 
 namespace {
 
@@ -61,6 +65,7 @@ struct Outcome {
     bool deviceLost = false;
     bool driveSilent = false;
     int failedFetches = 0;
+    int estimatedGaps = 0;  // gaps whose size the host's clock could not pin down
     double endedAfterMs = 0;
 };
 
@@ -90,9 +95,8 @@ void ShowProgress(ProgressLine& progress, const RecordingStream& stream, bool tr
 // Fetches until `end`, an interrupt, a lost device or a drive that stopped
 // answering. A failed fetch opens a gap in the stream; the first fetch after
 // it that empties the drive's buffer says how many instants went with it.
-Outcome Collect(LinkPort* ctx, const Recording& recording, RecordingStream& stream,
+Outcome Collect(LinkPort* ctx, const Recording& recording, RecordingStream& stream, GapClock& clock,
                 const GapClock::Clock::time_point setupSent,
-                const GapClock::Clock::time_point setupAnswered,
                 std::chrono::steady_clock::time_point end, bool triggerMode, double windowMs,
                 ProgressLine& progress) {
     using Clock = std::chrono::steady_clock;
@@ -100,7 +104,6 @@ Outcome Collect(LinkPort* ctx, const Recording& recording, RecordingStream& stre
     // instant; at a 1 ms period a request alone spans more than that.
     constexpr int kResolveAttempts = 20;
     const ChannelSetup setup = recording.Setup();
-    GapClock clock(setupSent, setupAnswered, recording.period);
     std::array<std::uint16_t, kSampleBufferWords> buffer{};
     std::vector<DecodedSample> batch;
     Outcome outcome;
@@ -143,6 +146,7 @@ Outcome Collect(LinkPort* ctx, const Recording& recording, RecordingStream& stre
         if (!instants && ++unresolved < kResolveAttempts) {
             continue;
         }
+        const bool estimated = !instants;
         if (!instants) {
             instants = clock.LikelyInstantsAt(sent, answered);
         }
@@ -151,8 +155,12 @@ Outcome Collect(LinkPort* ctx, const Recording& recording, RecordingStream& stre
         const std::uint64_t lost = *instants > counted ? *instants - counted : 0;
         const auto at = static_cast<double>((stream.NextInstant() + 1) * recording.period);
         progress.End();
-        std::fprintf(stderr, "kelvaractl record: gap after %.3f s: %llu sample instants lost\n",
-                     at / 1000.0, static_cast<unsigned long long>(lost));
+        std::fprintf(stderr, "kelvaractl record: gap after %.3f s: %llu sample instants lost%s\n",
+                     at / 1000.0, static_cast<unsigned long long>(lost),
+                     estimated ? " (an estimate: the rows from there on may lie an instant or "
+                                 "two off)"
+                               : "");
+        outcome.estimatedGaps += estimated ? 1 : 0;
         stream.ResumeAfterGap(lost);
         clock.Calibrate(sent, answered, stream.NextInstant());
     }
@@ -161,30 +169,55 @@ Outcome Collect(LinkPort* ctx, const Recording& recording, RecordingStream& stre
     return outcome;
 }
 
+// When the drive took the stop: sent and answered around its handling.
+struct StopWindow {
+    GapClock::Clock::time_point sent;
+    GapClock::Clock::time_point answered;
+};
+
 // Frames collected before the stop are still fetched; an empty reply ends
-// it. True when samples were lost there.
-bool FetchTail(LinkPort* ctx, const Recording& recording, RecordingStream& stream) {
+// it. A gap still open then closes with what the drive must have taken until
+// the stop (an estimate when the clock cannot pin it to one instant, counted
+// in `estimatedGaps`). True when the samples of a failed tail fetch were lost.
+bool FetchTail(LinkPort* ctx, const Recording& recording, RecordingStream& stream,
+               const GapClock& clock, const StopWindow& stop, int& estimatedGaps) {
     const ChannelSetup setup = recording.Setup();
     std::array<std::uint16_t, kSampleBufferWords> buffer{};
     std::vector<DecodedSample> batch;
-    const bool gapOpen = stream.GapOpen();
     for (;;) {
         const int n = ReadSampleBlock(ctx, buffer.data(), kSampleBufferWords);
         if (n < 0) {
             return true;
         }
         if (n == 0) {
-            // The instants lost in a gap still open cannot be counted any more:
-            // the drive's clock stopped with the stop.
-            if (gapOpen) {
-                stream.ResumeAfterGap(0);
+            if (stream.GapOpen()) {
+                auto instants = clock.InstantsAt(stop.sent, stop.answered);
+                if (!instants) {
+                    instants = clock.LikelyInstantsAt(stop.sent, stop.answered);
+                    ++estimatedGaps;
+                }
+                const std::uint64_t counted = stream.NextInstant() + stream.HeldRows();
+                stream.ResumeAfterGap(*instants > counted ? *instants - counted : 0);
             }
-            return gapOpen;
+            return false;
         }
         batch.clear();
         DecodeSampleWords(buffer.data(), n, setup, batch);
         stream.Add(batch);
     }
+}
+
+// Why `path` cannot take an output, or nothing (also for none and stdout).
+std::string OutputProblem(const std::string& path) {
+    if (path.empty() || IsStdStream(path)) {
+        return {};
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        return "it is a folder; name a file";
+    }
+    AtomicFileWriter probe(path);  // removed again unless committed
+    return probe.Ok() ? std::string() : probe.Error();
 }
 
 // Takes "--name VALUE" or "--name=VALUE" out of `args`; false when the value is missing.
@@ -273,7 +306,7 @@ int RunRecord(const std::vector<std::string>& argsIn) {
     std::string channelList, csvPath, kvwPath, triggerText;
     long long period = 0;
     long long seconds = -1;
-    long long pre = 10;  // the page's default share
+    long long pre = -1;  // the page's default share when not given
     if (!TakeTextOption(args, "--channels", channelList) ||
         !TakeTextOption(args, "--csv", csvPath) || !TakeTextOption(args, "--kvw", kvwPath) ||
         !TakeTextOption(args, "--trigger", triggerText)) {
@@ -292,6 +325,15 @@ int RunRecord(const std::vector<std::string>& argsIn) {
     }
     if (channelList.empty() || period == 0 || seconds < 0) {
         return Usage("--channels, --period and --seconds are required");
+    }
+    if (seconds == 0) {
+        return Usage("--seconds must be at least 1: a recording of no time records nothing");
+    }
+    if (pre >= 0 && triggerText.empty()) {
+        return Usage("--pre is the share before a trigger and needs --trigger");
+    }
+    if (pre < 0) {
+        pre = 10;
     }
     if (IsStdStream(csvPath) && IsStdStream(kvwPath)) {
         return Usage("only one of --csv and --kvw can go to stdout");
@@ -355,6 +397,13 @@ int RunRecord(const std::vector<std::string>& argsIn) {
         settings.windowPoints = windowPoints;
         stream.SetTrigger(settings, trigger->channel, scale);
     }
+    // Every output is tried before the drive samples anything: a recording
+    // must not run for its whole time only to find it cannot be kept.
+    for (const std::string* path : {&csvPath, &kvwPath}) {
+        if (const std::string problem = OutputProblem(*path); !problem.empty()) {
+            return Fail("cannot write " + *path + ": " + problem);
+        }
+    }
     if (IsStdStream(csvPath)) {
         stream.StreamCsv(stdout);
     } else if (!csvPath.empty() && !stream.OpenCsv(csvPath, error)) {
@@ -382,11 +431,15 @@ int RunRecord(const std::vector<std::string>& argsIn) {
         const int written = WriteSampleSetup(ctx, words.data(), code);
         const auto setupAnswered = std::chrono::steady_clock::now();
         if (written != 8) {
+            // "Connect the drive first" only where the drive refused; a fault
+            // of the line is named as such.
+            const rtu::TxRecord setupTx = rtu::LastTx();
+            const bool lineFault = setupTx.status != rtu::TxStatus::Ok;
             std::string message = U16ToUtf8(
-                cfg.GetShowScreenText(68) +
+                (lineFault ? std::u16string() : cfg.GetShowScreenText(68)) +
                 FormatU16("起始地址%d写入8个数据失败，失败代码:%d, 代码解析:", kSampleSetupRegister,
-                          code) +
-                ExceptionCodeText(code));
+                          lineFault ? 0 : code) +
+                rtu::FailureCauseText(code, setupTx));
             // The drive may have taken the setup and only its reply was lost.
             int stopCode = 0;
             if (!StopDriveSampling(ctx, mutex, stopCode)) {
@@ -397,8 +450,10 @@ int RunRecord(const std::vector<std::string>& argsIn) {
         }
         const auto end = triggerMode ? std::chrono::steady_clock::time_point::max()
                                      : setupSent + std::chrono::seconds(seconds);
-        outcome = Collect(ctx, recording, stream, setupSent, setupAnswered, end, triggerMode,
-                          windowMs, progress);
+        GapClock clock(setupSent, setupAnswered, recording.period);
+        outcome =
+            Collect(ctx, recording, stream, clock, setupSent, end, triggerMode, windowMs, progress);
+        StopWindow stop{std::chrono::steady_clock::now(), {}};
         if (!outcome.deviceLost) {
             // One more round after a pause: a drive busy for a moment may take it.
             stopped = StopDriveSampling(ctx, mutex, code);
@@ -407,7 +462,8 @@ int RunRecord(const std::vector<std::string>& argsIn) {
                 stopped = StopDriveSampling(ctx, mutex, code);
             }
         }
-        tailLost = stopped && FetchTail(ctx, recording, stream);
+        stop.answered = std::chrono::steady_clock::now();
+        tailLost = stopped && FetchTail(ctx, recording, stream, clock, stop, outcome.estimatedGaps);
     });
     line.Stop();
     if (setupFailure) {
@@ -416,17 +472,18 @@ int RunRecord(const std::vector<std::string>& argsIn) {
     progress.End();
 
     int status = 0;
+    // Before the trigger came there is nothing to keep; the line below says so.
+    const bool anyKept = !triggerMode || stream.Triggered();
+    const char* kept = anyKept ? "; what was recorded is kept (partial)" : "";
     if (outcome.deviceLost) {
-        std::fprintf(stderr,
-                     "kelvaractl record: the device is gone after %.3f s; the recording ends "
-                     "there and what was recorded is kept (partial)\n",
-                     outcome.endedAfterMs / 1000.0);
+        std::fprintf(
+            stderr,
+            "kelvaractl record: the device is gone after %.3f s; the recording ends there%s\n",
+            outcome.endedAfterMs / 1000.0, kept);
         status = 1;
     } else if (outcome.driveSilent) {
-        std::fprintf(stderr,
-                     "kelvaractl record: the drive stopped answering after %.3f s; what was "
-                     "recorded is kept (partial)\n",
-                     outcome.endedAfterMs / 1000.0);
+        std::fprintf(stderr, "kelvaractl record: the drive stopped answering after %.3f s%s\n",
+                     outcome.endedAfterMs / 1000.0, kept);
         status = 1;
     }
     if (!outcome.deviceLost && !stopped) {
@@ -443,6 +500,12 @@ int RunRecord(const std::vector<std::string>& argsIn) {
                      static_cast<unsigned long long>(stream.InstantsLost()),
                      tailLost || gapLeft ? ", and the samples of the last failed fetch"
                                          : " (the time column skips them)");
+        if (outcome.estimatedGaps > 0) {
+            std::fprintf(stderr,
+                         "kelvaractl record: %d of the gaps could not be sized to one instant "
+                         "(estimated): the rows after them may lie an instant or two off\n",
+                         outcome.estimatedGaps);
+        }
         if (stream.InstantsLost() > 0 || tailLost || gapLeft) {
             status = 1;
         }
@@ -452,19 +515,32 @@ int RunRecord(const std::vector<std::string>& argsIn) {
         // No event, no window: no file is written rather than an empty one.
         std::fprintf(stderr,
                      "kelvaractl record: %s before the trigger came, after %.3f s of sampling; "
-                     "nothing recorded, no file written; sampling stopped on the drive\n",
+                     "nothing recorded, no file written%s\n",
                      InterruptScope::Requested() ? "interrupted" : "ended",
-                     static_cast<double>(stream.NextInstant()) * recording.period / 1000.0);
+                     static_cast<double>(stream.NextInstant()) * recording.period / 1000.0,
+                     stopped ? "; sampling stopped on the drive" : "");
         return InterruptScope::Requested() ? kExitInterrupted : (status != 0 ? status : 1);
     }
+    // One output that fails does not cost the other one the recording.
+    bool outputFailed = false;
     if (!csvPath.empty() && !stream.Finish(error)) {
-        return Fail(error);
+        std::fprintf(stderr, "kelvaractl record: the CSV %s failed: %s\n", csvPath.c_str(),
+                     error.c_str());
+        outputFailed = true;
     }
     if (!kvwPath.empty()) {
         const auto bytes = EncodeWaveformFile(stream.ToWaveformFile());
         if (!WriteOutputBytes(kvwPath, bytes, error)) {
-            return Fail("cannot write " + kvwPath + ": " + error);
+            std::fprintf(stderr, "kelvaractl record: the recording %s failed: %s\n",
+                         kvwPath.c_str(), error.c_str());
+            outputFailed = true;
+        } else if (outputFailed) {
+            std::fprintf(stderr, "kelvaractl record: the recording %s was written\n",
+                         kvwPath.c_str());
         }
+    }
+    if (outputFailed) {
+        status = 1;
     }
     if (triggerMode) {
         const double beforeMs = static_cast<double>(stream.TriggerRows()) * recording.period;
@@ -482,10 +558,10 @@ int RunRecord(const std::vector<std::string>& argsIn) {
         std::fprintf(
             stderr,
             "kelvaractl record: interrupted after %s of %lld s; what was recorded is "
-            "kept; sampling stopped on the drive\n",
+            "kept%s\n",
             FormatPlain(static_cast<double>(stream.RowsWritten()) * recording.period / 1000.0)
                 .c_str(),
-            seconds);
+            seconds, stopped ? "; sampling stopped on the drive" : "");
         return kExitInterrupted;
     }
     return status;

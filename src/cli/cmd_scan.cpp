@@ -99,7 +99,9 @@ int RunScan(const std::vector<std::string>& rawArgs) {
     // still finds the drives. One that was named must be usable, though.
     CReadCfgFile cfg;
     const std::filesystem::path cfgPath = ConfigPath(link);
-    if (!link.cfg.empty() && !LoadConfig(cfgPath, kNeedsNothing, "scan", cfg)) {
+    // The drive's identity is read from parameter rows: a configuration
+    // named without them is refused, not used without the identity.
+    if (!link.cfg.empty() && !LoadConfig(cfgPath, kNeedsParameters, "scan", cfg)) {
         return kExitUsage;
     }
     if (link.cfg.empty() && !cfgPath.empty()) {

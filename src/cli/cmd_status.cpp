@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -78,7 +79,8 @@ std::string LocalTimestamp() {
 }
 
 // Rows are appended with one write each: a log that grows for hours is never
-// rewritten, and an interrupted run leaves every earlier row intact.
+// rewritten, and an interrupted run leaves every earlier row intact. "-" is
+// stdout, which then carries the rows alone.
 class CsvLog {
 public:
     ~CsvLog() {
@@ -88,12 +90,15 @@ public:
     }
     bool Open(const std::string& path, const CReadCfgFile& cfg) {
         path_ = path;
-        fd_ = osfile::OpenForAppend(path);
-        if (fd_ < 0) {
-            return false;
-        }
-        if (osfile::Size(fd_) > 0) {
-            return true;
+        toStdout_ = path == "-";
+        if (!toStdout_) {
+            fd_ = osfile::OpenForAppend(path);
+            if (fd_ < 0) {
+                return false;
+            }
+            if (osfile::Size(fd_) > 0) {
+                return true;
+            }
         }
         std::string header = "time";
         for (std::size_t r = 0; r < cfg.servoStates.size(); ++r) {
@@ -104,13 +109,29 @@ public:
     }
     bool Append(const std::string& row) {
         const std::string line = row + "\r\n";
-        return osfile::WriteAll(fd_, line.data(), line.size());
+        if (toStdout_) {
+            return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
+                   std::fflush(stdout) == 0;
+        }
+        const long long before = osfile::Size(fd_);
+        if (osfile::WriteAll(fd_, line.data(), line.size())) {
+            return true;
+        }
+        // A row cut short would have the next one glued onto its rest: the
+        // file goes back to its last whole row.
+        if (before >= 0) {
+            std::error_code ec;
+            std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(before), ec);
+        }
+        return false;
     }
     const std::string& path() const { return path_; }
+    bool ToStdout() const { return toStdout_; }
 
 private:
     int fd_ = -1;
     std::string path_;
+    bool toStdout_ = false;
 };
 
 std::string CheckDigits(const CReadCfgFile& cfg, IoSide side,
@@ -169,10 +190,15 @@ bool PollOnce(CliLink& link, const CReadCfgFile& cfg, StateImage& image,
     out += alarm;
     out += "IN " + CheckDigits(cfg, IoSide::Input, inputs) + "\n";
     out += "OUT " + CheckDigits(cfg, IoSide::Output, outputs) + "\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    if (csv == nullptr || !csv->ToStdout()) {
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fflush(stdout);
+    }
     if (csv != nullptr && !csv->Append(row)) {
-        std::fprintf(stderr, "kelvaractl status: %s: cannot be written\n", csv->path().c_str());
+        std::fprintf(stderr,
+                     "kelvaractl status: %s: this row could not be written (disk full?); the "
+                     "file keeps its whole rows\n",
+                     csv->path().c_str());
         return false;
     }
     return true;
@@ -226,7 +252,7 @@ int RunStatus(const std::vector<std::string>& arguments) {
         auto next = std::chrono::steady_clock::now();
         bool first = true;
         while (interrupted == 0) {
-            if (!first) {
+            if (!first && !(log != nullptr && log->ToStdout())) {
                 std::fputs("\n", stdout);
             }
             first = false;
@@ -234,6 +260,12 @@ int RunStatus(const std::vector<std::string>& arguments) {
             // logged must not lose its log to one disturbed frame.
             if (!PollOnce(line, cfg, image, inputs, outputs, log)) {
                 status = 1;
+                // A device that went away (an adapter unplugged, a simulated
+                // drive started again) is opened anew for the next poll, so
+                // the watch follows the drive once it is back.
+                if (line.Run([](LinkPort* port) { return LinkLost(port); })) {
+                    line.Open(link);
+                }
             }
             next += period;
             const auto now = std::chrono::steady_clock::now();

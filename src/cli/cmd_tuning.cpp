@@ -62,10 +62,10 @@ std::array<NotchLimits, 2> LoadNotchLimits(const LinkOptions& options, bool& ok,
     if (options.cfg.empty()) {
         return limits;
     }
+    // The notches' limits are parameter rows: a configuration without them
+    // is refused here as by every other command, never applied with defaults.
     CReadCfgFile cfg;
-    if (!cfg.ReadConfigFile(options.cfg, nullptr)) {
-        std::fprintf(stderr, "kelvaractl %s: cannot read the configuration %s\n", command,
-                     options.cfg.c_str());
+    if (!LoadConfig(options.cfg, kNeedsParameters, command, cfg)) {
         ok = false;
         return limits;
     }
@@ -101,6 +101,10 @@ int RunSpectrum(const std::vector<std::string>& args) {
         for (std::size_t k = 0; k < values->size(); ++k) {
             text += FormatPlain(kDriveSpectrumAxis.Hz(static_cast<double>(k))) + "," +
                     FormatPlain((*values)[k]) + "\n";
+        }
+        if (csv == "-") {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
         }
         if (!WriteFileAtomically(csv, text, &error)) {
             std::fprintf(stderr, "kelvaractl %s: %s\n", cmd, error.c_str());

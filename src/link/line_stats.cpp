@@ -31,6 +31,11 @@ void CountRetry() {
     ++stats.retries;
 }
 
+void CountLateReply() {
+    std::lock_guard lock(statsMutex);
+    ++stats.lateReplies;
+}
+
 void CountOutcome(LineOutcome outcome, int exceptionCode, std::chrono::microseconds roundTrip) {
     std::lock_guard lock(statsMutex);
     switch (outcome) {
@@ -78,5 +83,6 @@ std::string FormatLineStats(const LineStats& s) {
     out += "retries " + std::to_string(s.retries) + "\n";
     out += "round trip ms last " + ms(s.lastRoundTrip) + " mean " + ms(s.MeanRoundTrip()) +
            " worst " + ms(s.worstRoundTrip) + "\n";
+    out += "late replies " + std::to_string(s.lateReplies) + "\n";
     return out;
 }

@@ -16,6 +16,7 @@ struct LineStats {
     std::uint64_t otherStation = 0;           // good CRC, but another station's address
     std::map<int, std::uint64_t> exceptions;  // exception replies by code
     std::uint64_t retries = 0;                // requests sent again after a failed one
+    std::uint64_t lateReplies = 0;            // replies that answered no request sent then
     // Round trip: from the request's sending to the reply's last byte, of
     // good replies (exception replies included).
     std::chrono::microseconds lastRoundTrip{0};
@@ -39,6 +40,8 @@ void CountRequest();
 // For the callers that try a request again after it failed, just before the
 // new attempt: a line that needs many of these is worse than its failures say.
 void CountRetry();
+// A reply discarded because it answered no request sent then.
+void CountLateReply();
 void CountOutcome(LineOutcome outcome, int exceptionCode, std::chrono::microseconds roundTrip);
 
 // The figures as lines of text, e.g. for kelvaractl --stats.

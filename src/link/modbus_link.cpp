@@ -18,6 +18,7 @@ LinkPort* OpenLink(const std::string& device, int baud, int station, LinkOpenErr
     ctx->station = station;
     ctx->timeouts.response = std::chrono::milliseconds(100);
     ctx->timeouts.byte = std::chrono::milliseconds(500);
+    rtu::TakeOverLateState(ctx->late, device);
     return ctx;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "link/byte_line.h"
+#include "link/late_reply_guard.h"
 #include "link/reply_receiver.h"
 
 // Baud rate given to the most recently created context; sets the inter-frame
@@ -26,6 +27,8 @@ struct LinkPort {
     // Set by the link's owner when it shuts down: from then on every request
     // fails before it is sent, so a long sequence ends quickly.
     const std::atomic<bool>* cancel = nullptr;
+    // Replies the drive may still owe on this line.
+    rtu::LateGuard late;
 };
 
 // Opens the line (8N1) for a device path and the station; on success the

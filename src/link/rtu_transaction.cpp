@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "link/late_reply_guard.h"
 #include "link/line_stats.h"
 #include "link/modbus_link.h"
 
@@ -12,6 +13,11 @@ namespace rtu {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::u16string Utf16Number(int value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
 
 }  // namespace
 
@@ -64,10 +70,19 @@ bool DrainLine(ByteLine& line, std::chrono::microseconds guard) {
     return false;
 }
 
-void Abandon(LinkPort* ctx) {
-    if (ctx != nullptr && ctx->line != nullptr) {
-        DrainLine(*ctx->line, DrainGuard(TimeoutsOf(ctx)));
+namespace {
+
+thread_local TxRecord lastTx;
+
+}  // namespace
+
+void DiscardUnfit(LinkPort* ctx) {
+    if (ctx == nullptr) {
+        return;
     }
+    CountLateReply();
+    OweReply(ctx->late, ctx->late.lastSent, lastTx.station);
+    lastTx.status = TxStatus::Unfit;
 }
 
 ReplyTimeouts TimeoutsOf(const LinkPort* ctx) {
@@ -84,16 +99,23 @@ ReplyTimeouts TimeoutsOf(const LinkPort* ctx) {
 
 namespace {
 
-thread_local TxRecord lastTx;
-
-TxStatus TransactOnce(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& reply) {
+TxStatus TransactOnce(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& reply,
+                      TxRecord& record) {
     reply.length = 0;
     if (ctx == nullptr || ctx->line == nullptr || request.empty() ||
         (ctx->cancel != nullptr && ctx->cancel->load())) {
         return TxStatus::SendFailed;
     }
     ByteLine& line = *ctx->line;
-    // A reply that came after its time-out must not answer this request.
+    const ReplyTimeouts timeouts = TimeoutsOf(ctx);
+    // A reply that came, or may still come, after its time-out must not
+    // answer this request.
+    const Settle settle = SettleLine(line, ctx->late, request[0], timeouts.response,
+                                     DrainGuard(timeouts), InterFrameGap(lastBaudRate));
+    if (settle.outcome != SettleOutcome::Clear) {
+        record.lateMs = settle.lateMs;
+        return settle.outcome == SettleOutcome::TooLate ? TxStatus::TooLate : TxStatus::Noisy;
+    }
     line.FlushInput();
     const std::uint8_t station = request[0];
     AppendCrc(request);
@@ -102,8 +124,8 @@ TxStatus TransactOnce(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& r
         line.FlushInput();
         return TxStatus::SendFailed;
     }
+    NoteSent(ctx->late, sent);
     CountRequest();
-    const ReplyTimeouts timeouts = TimeoutsOf(ctx);
     ReceiveResult got = ReceiveReply(line, timeouts, reply.bytes.data());
     reply.length = got.length;
     if (got.status == ReceiveStatus::LineError) {
@@ -117,7 +139,7 @@ TxStatus TransactOnce(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& r
             0, {});
         // The reply (or its rest) may still be on its way: the next request
         // must not take it for its own answer.
-        DrainLine(line, DrainGuard(timeouts));
+        OweReply(ctx->late, sent, station);
         return TxStatus::NoReply;
     }
     // The gap follows every complete reply, also one whose CRC then fails.
@@ -125,8 +147,22 @@ TxStatus TransactOnce(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& r
     const bool crcOk = CrcMatches(std::span<const std::uint8_t>(reply.bytes.data(), reply.length));
     if (!crcOk || reply.bytes[0] != station) {
         CountOutcome(crcOk ? LineOutcome::OtherStation : LineOutcome::CrcFailure, 0, {});
-        DrainLine(line, DrainGuard(timeouts));
+        OweReply(ctx->late, sent, station);
         return TxStatus::Rejected;
+    }
+    // Another frame right behind the reply: one of the two answers an earlier
+    // request, and which one cannot be told. On a line that has been well this
+    // is a single look; for a while after a failure it listens a few frame
+    // gaps, which is how soon a drive sends the replies it had queued.
+    const auto trailing =
+        Clock::now() < ctx->late.suspectUntil
+            ? std::chrono::duration_cast<std::chrono::microseconds>(4 * InterFrameGap(lastBaudRate))
+            : std::chrono::microseconds(0);
+    std::uint8_t behind[64];
+    if (line.Read(behind, sizeof behind, trailing) > 0) {
+        CountLateReply();
+        OweReply(ctx->late, sent, station);
+        return TxStatus::Unfit;
     }
     const auto roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(got.end - sent);
     if (IsExceptionReply(reply, request[1])) {
@@ -144,7 +180,7 @@ TxStatus Transact(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& reply
     record.station = request.empty() ? 0 : request[0];
     record.responseMs =
         ctx != nullptr ? static_cast<long long>(TimeoutsOf(ctx).response.count() / 1000) : 0;
-    record.status = TransactOnce(ctx, std::move(request), reply);
+    record.status = TransactOnce(ctx, std::move(request), reply, record);
     if (record.status == TxStatus::Rejected) {
         record.crcFailed =
             !CrcMatches(std::span<const std::uint8_t>(reply.bytes.data(), reply.length));
@@ -152,6 +188,31 @@ TxStatus Transact(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& reply
     }
     lastTx = record;
     return record.status;
+}
+
+std::u16string FailureCauseText(int code, const TxRecord& tx) {
+    switch (tx.status) {
+        case TxStatus::Ok:
+            return ExceptionCodeText(code);
+        case TxStatus::SendFailed:
+            return u"请求未能发出（串口设备是否仍在？）";
+        case TxStatus::NoReply:
+            return u"超时无应答";
+        case TxStatus::Rejected:
+            if (tx.crcFailed) {
+                return u"应答CRC校验失败（线路干扰或波特率不符）";
+            }
+            return u"应答来自站号" + Utf16Number(tx.repliedStation) + u"，而非站号" +
+                   Utf16Number(tx.station);
+        case TxStatus::Unfit:
+            return u"应答与请求不符（迟到的应答或回显不符），已丢弃";
+        case TxStatus::TooLate:
+            return u"驱动器应答迟到" + Utf16Number(static_cast<int>(tx.lateMs)) +
+                   u" ms，超过等待时限";
+        case TxStatus::Noisy:
+            return u"请求前线路未静默（干扰或其他设备在发送）";
+    }
+    return {};
 }
 
 const TxRecord& LastTx() {
@@ -172,6 +233,17 @@ std::string TxFailureWords(const TxRecord& tx) {
             return "no reply from station " + std::to_string(tx.station) + " within " +
                    std::to_string(tx.responseMs) +
                    " ms (check station, baud rate, wiring, or raise --timeout)";
+        case TxStatus::Unfit:
+            return "the reply did not fit the request (a late reply to an earlier request, or "
+                   "an echo that differs from what was sent); it was discarded";
+        case TxStatus::TooLate:
+            return "the drive answers " + std::to_string(tx.lateMs) +
+                   " ms after a request, later than the link waits for a reply (" +
+                   std::to_string(kLongestLateWait.count()) +
+                   " ms); its replies cannot be told apart";
+        case TxStatus::Noisy:
+            return "the line did not fall silent before the request (noise, or another device "
+                   "sending)";
         case TxStatus::Rejected:
             if (tx.crcFailed) {
                 return "a reply came but failed its CRC check (noise on the line, or another "

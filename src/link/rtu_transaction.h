@@ -27,6 +27,9 @@ enum class TxStatus {
     SendFailed,  // nothing (or not all) went out; no reply was waited for
     NoReply,     // time-out, line error or an over-long block
     Rejected,    // complete but bad CRC or not from the addressed station
+    Unfit,       // a good frame that answers no request sent now: a late reply
+    TooLate,     // the drive answers later than the link waits for a reply
+    Noisy,       // the line never fell silent before the request
 };
 
 // What the last request of this thread came to, so that a failure can be
@@ -37,6 +40,7 @@ struct TxRecord {
     int repliedStation = -1;  // the station byte of a rejected reply
     bool crcFailed = false;   // a rejected reply whose CRC did not match
     long long responseMs = 0;
+    long long lateMs = 0;  // how late the latest late reply came (TooLate)
 };
 const TxRecord& LastTx();
 // Makes `tx` this thread's last request: what a job did on the link's thread
@@ -44,6 +48,10 @@ const TxRecord& LastTx();
 void AdoptTx(const TxRecord& tx);
 // Empty for a request that got its reply (a drive's exception included).
 std::string TxFailureWords(const TxRecord& tx);
+// The cause after "代码解析:": the drive's exception text when the drive
+// answered, else what happened on the line (the code of a reply that failed
+// its check is no code of the drive's).
+std::u16string FailureCauseText(int code, const TxRecord& tx);
 
 // 42 bit times at `baud`, never less than 1.75 ms.
 std::chrono::nanoseconds InterFrameGap(int baud);
@@ -56,17 +64,19 @@ std::chrono::microseconds DrainGuard(const ReplyTimeouts& timeouts);
 // Reads and discards until the line has been silent for `guard`; false when the
 // line failed or never fell silent (what came is discarded either way).
 bool DrainLine(ByteLine& line, std::chrono::microseconds guard);
-// Drains the context's line after a request whose reply was not used, so a
-// late or unfinished reply never answers the next request.
-void Abandon(LinkPort* ctx);
+// A complete reply that the request's caller found not to fit (another
+// function, count or echo): it is counted as a late reply, never used, and
+// the reply owed to the request may still come, so the next request waits
+// for it as after a time-out.
+void DiscardUnfit(LinkPort* ctx);
 
 // The context's current time-outs, so a caller's raised values apply.
 ReplyTimeouts TimeoutsOf(const LinkPort* ctx);
 
-// Flushes, sends `request` (CRC appended here), receives, keeps the gap after a
-// complete reply, then checks the CRC and the station. On failure it listens
-// until the line is silent and discards what came, so a late reply is gone
-// before the next request starts.
+// Settles the line (see late_reply_guard.h), sends `request` (CRC appended
+// here), receives, keeps the gap after a complete reply, then checks the CRC
+// and the station. After a failure the reply may still come: the next request
+// first waits it out, so a late reply never answers another request.
 TxStatus Transact(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& reply);
 
 // The exception-code rule: the third byte of the reply as received, 0 when
@@ -96,7 +106,7 @@ int Exchange(LinkPort* ctx, std::vector<std::uint8_t> request, int* code, Accept
         // The drive's refusal ends the exchange; any other reply that does
         // not fit may be one of several on the line.
         if (status == TxStatus::Ok && !IsExceptionReply(reply, function)) {
-            Abandon(ctx);
+            DiscardUnfit(ctx);
         }
         if (code != nullptr) {
             *code = ThirdByteCode(reply);

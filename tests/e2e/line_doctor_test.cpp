@@ -93,8 +93,9 @@ TEST(LineScan, FindsExactlyTheDrivesThatAreThere) {
     EXPECT_EQ(r.out, expected) << "bauds " << bauds;
 }
 
-// Without a configuration naming them the identity is left out; a drive that
-// refuses the identity registers is still listed, with '?'.
+// A configuration named that cannot name the identity is refused as by every
+// other command, not used to scan without it; a drive that refuses the
+// identity registers is still listed, with '?'.
 TEST(LineScan, IdentityNeedsTheConfigurationAndTheDrivesAnswer) {
     SimFixture fixture(FixedRate(9600, 7));
     ASSERT_TRUE(fixture.started());
@@ -107,8 +108,9 @@ TEST(LineScan, IdentityNeedsTheConfigurationAndTheDrivesAnswer) {
     }
     const CliRun plain = RunKelvaractl({"scan", "--device", fixture.path(), "--bauds", "9600",
                                         "--stations", "6-8", "--cfg", noNames.string()});
-    EXPECT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(plain.out, "station 7 baud 9600\n");
+    EXPECT_EQ(plain.status, 2) << plain.err;
+    EXPECT_NE(plain.err.find("no parameter table"), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.out, "");
 
     fixture.sim().ExceptionForRegister(1, 2);
     const CliRun refused =

@@ -344,4 +344,71 @@ TEST_F(RecordCommand, FailedFetchesKeepTheTimeColumnTrueToTheDrivesClock) {
     }
 }
 
+// Arguments that cannot make a recording are refused with the reason before
+// anything is written to the drive.
+TEST_F(RecordCommand, ArgumentsThatCannotRecordAreRefusedBeforeTheDriveIsTouched) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    auto with = [&](std::vector<std::string> extra, const std::string& channels = "@4200:UINT16S",
+                    int seconds = 1) {
+        auto args = Args(channels, 10, seconds);
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    const Case cases[] = {
+        {"a 32-bit channel at the last register", with({}, "@65535:INT32S"), "65536"},
+        {"--pre without --trigger", with({"--pre", "20"}), "--pre"},
+        {"no time to record", with({}, "@4200:UINT16S", 0), "--seconds"},
+        {"--kvw names a folder", with({"--kvw", fixture_->dir().string()}), "folder"},
+        {"--csv in a missing folder",
+         with({"--csv", (fixture_->dir() / "nosuch" / "r.csv").string()}), "r.csv"},
+    };
+    for (const Case& c : cases) {
+        fixture_->sim().ClearRequests();
+        const CliRun r = Execute(c.args);
+        EXPECT_NE(r.status, 0) << c.what;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.what << ": " << r.err;
+        for (const auto& q : fixture_->sim().Requests()) {
+            EXPECT_NE(q.bytes.at(1), 0x10) << c.what << ": nothing written";
+        }
+    }
+}
+
+// Fetch replies that come 400 ms late: a late batch is never taken as the
+// answer to a later fetch, every row keeps the drive's own instant, and the
+// summary's figure is what the counter says is missing.
+TEST_F(RecordCommand, LateFetchRepliesKeepTheTimeColumnAndTheLossTrue) {
+    constexpr int kPeriod = 20;
+    const int lateCounts[] = {2, 6};
+    for (const int late : lateCounts) {
+        const auto csv = fixture_->dir() / "late.csv";
+        auto args = Args("@4200:UINT16S", kPeriod, 6);
+        args.insert(args.end(), {"--csv", csv.string()});
+        const pid_t pid = Spawn(args);
+        ASSERT_TRUE(WaitForSampling(20)) << late;
+        fixture_->sim().DelayReplies(late, 400);
+        const CliRun r = WaitAtMost(pid, 60s);
+        fixture_->sim().ClearFaults();
+        const auto rows = CounterRows(ReadText(csv));
+        ASSERT_GE(rows.size(), 20u) << late << ": " << r.err;
+        long missing = 0;
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            const long byTime = (rows[i].first - rows[0].first) / kPeriod;
+            const long byCounter = (rows[i].second - rows[0].second + 65536) % 65536;
+            // The host's estimate of a gap may be one instant off.
+            ASSERT_LE(std::abs(byTime - byCounter), 1) << late << ", row " << i << ": " << r.err;
+            missing += (rows[i].second - rows[i - 1].second + 65536) % 65536 - 1;
+        }
+        const std::string summary = "fetches failed; ";
+        const auto at = r.err.find(summary);
+        ASSERT_NE(at, std::string::npos) << late << ": " << r.err;
+        const long said = std::stol(r.err.substr(at + summary.size()));
+        EXPECT_LE(std::abs(said - missing), late) << late << ": " << r.err;
+        EXPECT_EQ(r.status, missing > 0 ? 1 : 0) << r.err;
+    }
+}
+
 }  // namespace

@@ -115,7 +115,7 @@ std::u16string LineFiguresText(const LineStats& s) {
            u"\nCRC 错误：" + n(s.crcFailures) + u"\n其他站应答：" + n(s.otherStation) +
            u"\n异常应答：" + n(exceptions) + byCode + u"\n重试：" + n(s.retries) +
            u"\n往返时间（毫秒）：最近 " + ms(s.lastRoundTrip) + u"，平均 " + ms(s.MeanRoundTrip()) +
-           u"，最长 " + ms(s.worstRoundTrip);
+           u"，最长 " + ms(s.worstRoundTrip) + u"\n迟到应答（已丢弃）：" + n(s.lateReplies);
 }
 
 std::u16string LineQualityText(LineQuality quality) {

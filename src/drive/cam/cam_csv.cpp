@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "base/atomic_file.h"
@@ -30,7 +31,9 @@ std::string LineError(int line, const std::string& what) {
 
 bool ParseCamCsv(const std::string& text, CamPoints& points, std::string& error) {
     CamPoints out;
-    std::istringstream in(text);
+    // Spreadsheets put a byte-order mark before UTF-8 text.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    std::istringstream in(text.starts_with(kBom) ? text.substr(kBom.size()) : text);
     std::string raw;
     int lineNo = 0;
     while (std::getline(in, raw)) {
@@ -75,9 +78,11 @@ namespace {
 
 // The shortest text that reads back as the same double: a table written out
 // and read in again is the same table, even for angles closer than 15 digits.
+// Plain digits, never an exponent: a spreadsheet or a person reads 100000.
 std::string ExactNumber(double v) {
-    std::array<char, 32> buffer{};
-    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
+    std::array<char, 400> buffer{};
+    const auto [end, ec] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), v, std::chars_format::fixed);
     return ec == std::errc() ? std::string(buffer.data(), end) : std::string("0");
 }
 

@@ -36,6 +36,12 @@ std::optional<RecordChannel> ParseRecordChannel(const std::string& text, const C
             error = "channel '" + text + "': TYPE must be INT16S, UINT16S, INT32S or UINT32S";
             return std::nullopt;
         }
+        if (value + WordsPerSample(*type) - 1 > 65535) {
+            // The second word of a 32-bit value would lie past the last register.
+            error = "channel '" + text + "': a 32-bit value at " + addr +
+                    " would reach register 65536; ADDR of INT32S and UINT32S is at most 65534";
+            return std::nullopt;
+        }
         ch.address = static_cast<int>(value);
         ch.type = *type;
         return ch;
