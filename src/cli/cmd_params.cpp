@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "cli/cli_progress.h"
 #include "cli/link_options.h"
 #include "cli/params_common.h"
+#include "cli/params_unstored.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/param_commands.h"
@@ -358,8 +360,14 @@ int RunParams(const std::vector<std::string>& args) {
         return trouble;
     }
     StartCliJournal(options, app, "params " + action);
+    const long long runStart = static_cast<long long>(std::time(nullptr));
+    const bool mayLeaveUnstored = action == "set" || action == "import";
     if (!req.stations.empty()) {
-        return RunForStations(options, app, req, manager);
+        const int worst = RunForStations(options, app, req, manager);
+        if (mayLeaveUnstored) {
+            RemindUnstored(app, req.stations, runStart);
+        }
+        return worst;
     }
     CliLink link(app);
     if (!link.Open(options)) {
@@ -384,6 +392,9 @@ int RunParams(const std::vector<std::string>& args) {
         return DriveCommand(app, kStorePermanentlyRegister, kStoreFailedText, kStoreDoneText);
     });
     link.Stop();
+    if (mayLeaveUnstored) {
+        RemindUnstored(app, {options.station}, runStart);
+    }
     return status;
 }
 

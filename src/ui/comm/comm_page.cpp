@@ -159,12 +159,15 @@ void CommPage::ToggleConnection() {
     if (Busy()) {
         return;  // an attempt is on the line
     }
-    SetListsEnabled(true);
     if (theApp().connected == 1) {
-        emit MarksChanged(false);
-        CloseLink([this] { button_->setText(ButtonLabel(false)); });
+        PassDisconnectGate([this] {
+            SetListsEnabled(true);
+            emit MarksChanged(false);
+            CloseLink([this] { button_->setText(ButtonLabel(false)); });
+        });
         return;
     }
+    SetListsEnabled(true);
     TryConnect([this](Attempt attempt) {
         const bool open = attempt != Attempt::Failed;
         if (open) {
@@ -201,15 +204,32 @@ void CommPage::MenuDisconnect() {
     if (Busy()) {
         return;  // a connect or disconnect is on the line; its outcome sets the marks
     }
-    emit MarksChanged(false);
     const auto say = [] { ThePrompter().Message(QStringLiteral("伺服已断开!")); };
     if (theApp().connected == 1) {
-        SetListsEnabled(true);
-        CloseLink([this, say] {
-            button_->setText(ButtonLabel(false));
-            say();
+        PassDisconnectGate([this, say] {
+            emit MarksChanged(false);
+            SetListsEnabled(true);
+            CloseLink([this, say] {
+                button_->setText(ButtonLabel(false));
+                say();
+            });
         });
         return;
     }
+    emit MarksChanged(false);
     say();
+}
+
+void CommPage::PassDisconnectGate(std::function<void()> go) {
+    if (!disconnectGate_) {
+        go();
+        return;
+    }
+    // The gate may go on later (after storing): by then the link may be
+    // closed already, or another attempt be on the line.
+    disconnectGate_([this, go = std::move(go)] {
+        if (!Busy() && theApp().connected == 1) {
+            go();
+        }
+    });
 }
