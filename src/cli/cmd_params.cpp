@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -360,12 +359,12 @@ int RunParams(const std::vector<std::string>& args) {
         return trouble;
     }
     StartCliJournal(options, app, "params " + action);
-    const long long runStart = static_cast<long long>(std::time(nullptr));
+    const std::uintmax_t journalStart = JournalEnd(app);
     const bool mayLeaveUnstored = action == "set" || action == "import";
     if (!req.stations.empty()) {
         const int worst = RunForStations(options, app, req, manager);
         if (mayLeaveUnstored) {
-            RemindUnstored(app, req.stations, runStart);
+            RemindUnstored(app, req.stations, journalStart);
         }
         return worst;
     }
@@ -393,7 +392,7 @@ int RunParams(const std::vector<std::string>& args) {
     });
     link.Stop();
     if (mayLeaveUnstored) {
-        RemindUnstored(app, {options.station}, runStart);
+        RemindUnstored(app, {options.station}, journalStart);
     }
     return status;
 }

@@ -151,7 +151,7 @@ TEST(AlarmsCli, ParameterWritesNotStoredEndWithAReminder) {
         } else {
             const auto lines = Lines(r.err);
             ASSERT_FALSE(lines.empty());
-            EXPECT_EQ(lines.back().rfind(s.reminderSays, 0), 0u) << r.err;
+            EXPECT_EQ(lines.back().rfind(s.reminderSays, 0), 0u) << lines.back();
             EXPECT_NE(lines.back().find(reminder), std::string::npos) << r.err;
         }
     }
