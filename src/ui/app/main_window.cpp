@@ -281,21 +281,31 @@ void MainWindow::LayOutBars() {
     const int clientWidth = width();
     if (initialised_) {
         const auto w = statusbar::Widths(clientWidth);
-        panes_[1]->setFixedWidth(w.link);
-        panes_[2]->setFixedWidth(w.maker);
-        // The four widths add up to more than the window; the last pane
-        // takes what is left rather than pushing past the edge.
+        // The alarm and the unstored count, while shown, take their room from
+        // the link's pane and then the maker's, which have room to spare, each
+        // down to its own text.
         int extra = 0;
-        int extraCount = 0;
         for (const QWidget* pane :
              {static_cast<QWidget*>(alarmPane_), static_cast<QWidget*>(unstored_)}) {
             if (pane->isVisible()) {
-                extra += pane->width();
-                ++extraCount;
+                extra += pane->width() + statusBar_->layout()->spacing();
             }
         }
-        const int used = 24 + w.link + w.maker + healthMark_->width() + extra +
-                         (5 + extraCount) * statusBar_->layout()->spacing() + 8;
+        const auto narrowed = [&extra](QLabel* pane, int wide) {
+            const int text = pane->fontMetrics().horizontalAdvance(pane->text()) + 12;
+            const int width = std::max(std::min(wide, text), wide - extra);
+            extra -= wide - width;
+            return width;
+        };
+        const int shown = extra;
+        const int link = narrowed(panes_[1], w.link);
+        const int maker = narrowed(panes_[2], w.maker);
+        panes_[1]->setFixedWidth(link);
+        panes_[2]->setFixedWidth(maker);
+        // The four widths add up to more than the window; the last pane
+        // takes what is left rather than pushing past the edge.
+        const int used = 24 + link + maker + healthMark_->width() + shown +
+                         5 * statusBar_->layout()->spacing() + 8;
         panes_[3]->setFixedWidth(std::max(0, std::min(w.clock, clientWidth - used)));
     }
     // The tab control's table leaves 7/212 of the client height below it,

@@ -82,7 +82,7 @@ void Choose(QWidget* page, int id, int row) {
     }
 }
 
-// Types `value` into a cell of a parameter group's grid, as the user would.
+// Types `value` into the drive value of a parameter group's row, as the user would.
 void TypeIntoGrid(QWidget* params, int group, int row, int value) {
     ParameterGroupPage* page = static_cast<ParameterPage*>(params)->GroupPage(group);
     ParameterGrid* grid = page->Grid();
@@ -90,7 +90,7 @@ void TypeIntoGrid(QWidget* params, int group, int row, int value) {
     if (item == nullptr) {
         return;
     }
-    grid->setCurrentItem(item);
+    grid->SetFocusCell(row + 1, 2);  // below the header row
     grid->editItem(item);
     if (auto* editor = qobject_cast<QLineEdit*>(grid->OpenEditor())) {
         editor->setText(QString::number(value));
@@ -130,12 +130,17 @@ void RunScreenTour(MainWindow* window, sim::SimDrive* drive, const QString& dir)
          [params, prompts, parameterFile] {
              prompts->fileReplies.push_back(parameterFile);
              Click(params, 1202);
+         }},
+        // Loaded once the backup is written and the page takes commands again.
+        {300,
+         [params, prompts, parameterFile] {
              prompts->fileReplies.push_back(parameterFile);
              Click(params, 1203);
-         }},
+         },
+         [params] { return !static_cast<PageBase*>(params)->Busy(); }},
         // Typed into the grid, so the row is marked as written and not yet
         // stored, and its file value as differing.
-        {1500, [params] { TypeIntoGrid(params, 0, 8, 14); }},
+        {300, [params] { TypeIntoGrid(params, 0, 7, 14); }},
         {1500, [save] { save("page-parameters.png"); }},
         // Speed, speed command, torque and following error over five seconds.
         {0, [show] { show(MainWindow::kWaveTab); }},
