@@ -34,6 +34,10 @@ std::filesystem::path JournalPath(const LinkOptions& options) {
 
 }  // namespace
 
+std::filesystem::path CliJournalPath(const LinkOptions& options) {
+    return JournalPath(options);
+}
+
 void StartCliJournal(const LinkOptions& options, CKelvaraApp& app, const std::string& action) {
     static std::unique_ptr<ChangeJournal> journal;
     journal = std::make_unique<ChangeJournal>(JournalPath(options));

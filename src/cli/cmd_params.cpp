@@ -15,6 +15,7 @@
 #include "cli/cli_progress.h"
 #include "cli/link_options.h"
 #include "cli/params_common.h"
+#include "cli/params_unstored.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/param_commands.h"
@@ -358,8 +359,14 @@ int RunParams(const std::vector<std::string>& args) {
         return trouble;
     }
     StartCliJournal(options, app, "params " + action);
+    const std::uintmax_t journalStart = JournalEnd(app);
+    const bool mayLeaveUnstored = action == "set" || action == "import";
     if (!req.stations.empty()) {
-        return RunForStations(options, app, req, manager);
+        const int worst = RunForStations(options, app, req, manager);
+        if (mayLeaveUnstored) {
+            RemindUnstored(app, req.stations, journalStart);
+        }
+        return worst;
     }
     CliLink link(app);
     if (!link.Open(options)) {
@@ -384,6 +391,9 @@ int RunParams(const std::vector<std::string>& args) {
         return DriveCommand(app, kStorePermanentlyRegister, kStoreFailedText, kStoreDoneText);
     });
     link.Stop();
+    if (mayLeaveUnstored) {
+        RemindUnstored(app, {options.station}, journalStart);
+    }
     return status;
 }
 

@@ -19,6 +19,7 @@
 #include "cli/link_options.h"
 #include "config/read_cfg_file.h"
 #include "drive/app/kelvara_app.h"
+#include "drive/status/alarm_history.h"
 #include "drive/status/status_alarm.h"
 #include "drive/status/status_io.h"
 #include "drive/status/status_poll.h"
@@ -143,10 +144,18 @@ std::string CheckDigits(const CReadCfgFile& cfg, IoSide side,
     return digits;
 }
 
+// A watch keeps the alarm history as the window does: each change of the code
+// it reads becomes a line beside the change journal.
+struct AlarmWatch {
+    AlarmHistory* history = nullptr;
+    int station = 0;
+};
+
 // One poll: prints what the page would show and logs the values. False when a
 // read failed (the message is on stderr).
 bool PollOnce(CliLink& link, const CReadCfgFile& cfg, StateImage& image,
-              std::vector<std::uint8_t>& inputs, std::vector<std::uint8_t>& outputs, CsvLog* csv) {
+              std::vector<std::uint8_t>& inputs, std::vector<std::uint8_t>& outputs, CsvLog* csv,
+              const AlarmWatch& watch = {}) {
     // The poll's requests in one job, as the page sends them one after another.
     struct Reads {
         StateReadResult state;
@@ -164,6 +173,15 @@ bool PollOnce(CliLink& link, const CReadCfgFile& cfg, StateImage& image,
         std::fprintf(stderr, "%s\n",
                      U16ToUtf8(BlockReadMessage(state.start, state.count, state.code)).c_str());
         return false;
+    }
+    if (watch.history != nullptr) {
+        const std::uint16_t code = AlarmCode(image);
+        bool written = true;
+        watch.history->Note(watch.station, {}, code, U16ToUtf8(AlarmName(cfg, code)), &written);
+        if (!written) {
+            std::fprintf(stderr, "kelvaractl status: %s: the alarm change cannot be recorded\n",
+                         watch.history->Path().string().c_str());
+        }
     }
     const IoReadResult& io = reads.io;
     if (!io.ok()) {
@@ -248,6 +266,8 @@ int RunStatus(const std::vector<std::string>& arguments) {
     } else {
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
+        AlarmHistory history(AlarmHistoryPath(CliJournalPath(link)));
+        const AlarmWatch watch{&history, link.station};
         const auto period = std::chrono::milliseconds(watchMs);
         auto next = std::chrono::steady_clock::now();
         bool first = true;
@@ -258,7 +278,7 @@ int RunStatus(const std::vector<std::string>& arguments) {
             first = false;
             // A failed poll is reported and the watch goes on: a machine being
             // logged must not lose its log to one disturbed frame.
-            if (!PollOnce(line, cfg, image, inputs, outputs, log)) {
+            if (!PollOnce(line, cfg, image, inputs, outputs, log, watch)) {
                 status = 1;
                 // A device that went away (an adapter unplugged, a simulated
                 // drive started again) is opened anew for the next poll, so
@@ -287,8 +307,9 @@ const CliCommandRegistration kRegistration({
     "  status [LINK OPTIONS] [--cfg FILE] [--watch MS] [--csv FILE]\n"
     "                       read the state values, the alarm and the digital IO once and\n"
     "                       print them as the status page shows them; --watch repeats\n"
-    "                       every MS milliseconds until interrupted, --csv appends one\n"
-    "                       row of values per poll to FILE",
+    "                       every MS milliseconds until interrupted and records each change\n"
+    "                       of the alarm code in the alarm history (see alarms); --csv\n"
+    "                       appends one row of values per poll to FILE",
     RunStatus,
 });
 

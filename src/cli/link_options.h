@@ -81,3 +81,6 @@ bool LoadAppConfig(const LinkOptions& options, const char* command, CKelvaraApp&
 // did not load one, --cfg (or the one beside the program) is read if it can be,
 // silently.
 void StartCliJournal(const LinkOptions& options, CKelvaraApp& app, const std::string& action);
+// The journal of --journal, or the one beside the program: where the writing
+// commands record and where the alarm history lies beside.
+std::filesystem::path CliJournalPath(const LinkOptions& options);

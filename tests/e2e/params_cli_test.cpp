@@ -157,7 +157,9 @@ TEST_F(ParamsCli, ImportWritesReadsBackAndStopsAtTheFirstFailure) {
         "kelvaractl params import: snapshot of the drive before the import: " + File("snaps") +
         "/snapshot-";
     EXPECT_EQ(r.err.rfind(snapshot, 0), 0u) << r.err;
-    EXPECT_TRUE(r.err.ends_with(".dat\nT99\n")) << r.err;
+    // Then the reminder that the written values are not stored yet.
+    EXPECT_NE(r.err.find(".dat\nT99\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with("(kelvaractl params store keeps them)\n")) << r.err;
     EXPECT_EQ(drive.sim().Holding(24), 10);
     EXPECT_EQ(drive.sim().Holding(401), 14);
     const auto writes = drive.WriteAddresses();

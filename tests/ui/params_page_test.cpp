@@ -104,7 +104,7 @@ TEST_F(ParamsPage, GridShowsTheGroupWithColoursAndStates) {
     EXPECT_EQ(grid->CellText(1, 0), QStringLiteral("P0-00"));
     EXPECT_EQ(grid->CellText(1, 1), QStringLiteral("Name 0.0"));
     EXPECT_EQ(grid->CellText(25, 2), QStringLiteral("24"));
-    EXPECT_EQ(grid->CellText(25, 3), QStringLiteral("0"));
+    EXPECT_EQ(grid->CellText(25, 3), QString()) << "no file loaded: no file values";
 
     struct Expect {
         int row;
@@ -201,12 +201,12 @@ TEST_F(ParamsPage, FileColumnEditOutOfRangeRevertsToTheFileValue) {
     EXPECT_EQ(WriteCount(), 0);
 }
 
-TEST_F(ParamsPage, FileColumnWithoutAFileBecomesZero) {
+TEST_F(ParamsPage, FileColumnWithoutAFileStaysEmpty) {
     page->EnterPage();
     SettleLink();
     drive.sim().ClearRequests();
     TypeInto(0, 2, 3, QStringLiteral("77"));
-    EXPECT_EQ(Grid(0)->CellText(2, 3), QStringLiteral("0"));
+    EXPECT_EQ(Grid(0)->CellText(2, 3), QString());
     EXPECT_FALSE(Group(0)->FileLoaded());
     EXPECT_EQ(WriteCount(), 0);
 }

@@ -1,6 +1,7 @@
 // The main window without a drive: pages, menu, refusals, failed connects,
 // the settings file, a missing configuration, manuals and the about box.
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -236,12 +237,16 @@ TEST_F(ShellTest, ManualsOpenWithTheViewerOrSayTheyCannot) {
     // Missing file: the viewer is not even asked.
     w.RunCommand(Dlg::kCmdManualTool);
     EXPECT_TRUE(opened.empty());
+    const auto docs = temp.path() / u8"帮助文档";
+    const auto expected = [&docs](const char8_t* name) {
+        return QStringLiteral("打开文档失败!\n") +
+               QDir::toNativeSeparators(QString::fromStdU16String((docs / name).u16string()));
+    };
     ASSERT_EQ(prompts.messages.size(), 1U);
-    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("打开文档失败!"));
+    EXPECT_EQ(prompts.messages[0].text, expected(u8"Ostrel伺服上位机使用说明书.pdf"));
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("信息提示"));
     EXPECT_EQ(prompts.messages[0].icon, PromptIcon::Information);
 
-    const auto docs = temp.path() / u8"帮助文档";
     std::filesystem::create_directories(docs);
     for (const char8_t* name : {u8"Ostrel伺服上位机使用说明书.pdf", u8"Quorin系列伺服说明书.pdf"}) {
         std::ofstream(docs / name) << "%PDF-1.4\n";
@@ -259,7 +264,7 @@ TEST_F(ShellTest, ManualsOpenWithTheViewerOrSayTheyCannot) {
     viewerWorks = false;
     w.RunCommand(Dlg::kCmdManualDrive);
     ASSERT_EQ(prompts.messages.size(), 1U);
-    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("打开文档失败!"));
+    EXPECT_EQ(prompts.messages[0].text, expected(u8"Quorin系列伺服说明书.pdf"));
 }
 
 TEST_F(ShellTest, AboutBoxShowsVersionAndText15) {

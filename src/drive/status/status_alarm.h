@@ -13,6 +13,14 @@
 // itself with row 0's second text in both places.
 std::u16string AlarmText(const CReadCfgFile& cfg, std::uint16_t code);
 
+// The name the configuration gives `code` (the first text of its row); empty
+// when no row has that code.
+std::u16string AlarmName(const CReadCfgFile& cfg, std::uint16_t code);
+
+// What the status bar shows while the drive reports `code`: "报警 6 位置偏差过大",
+// the code alone when the configuration does not name it.
+std::u16string AlarmBarText(const CReadCfgFile& cfg, std::uint16_t code);
+
 // The alarm word of the polled image.
 std::uint16_t AlarmCode(const StateImage& image);
 

@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
                     break;
                 }
             }
+            dlg.SetAskBeforeQuit(false);
             dlg.RunCommand(MainWindow::kCmdExit);
             QApplication::quit();
         });

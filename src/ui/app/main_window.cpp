@@ -18,13 +18,18 @@
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/app/status_bar_text.h"
+#include "drive/status/alarm_history.h"
 #include "link/line_stats.h"
 #include "ui/app/about_dialog.h"
+#include "ui/app/alarm_dialog.h"
+#include "ui/app/alarm_pane.h"
 #include "ui/app/journal_dialog.h"
 #include "ui/app/line_health_mark.h"
+#include "ui/app/unstored_notice.h"
 #include "ui/cam/cam_page.h"
 #include "ui/comm/comm_page.h"
 #include "ui/params/param_page.h"
+#include "ui/params/unstored_now.h"
 #include "ui/status/status_page.h"
 #include "ui/tuning/residual_source.h"
 #include "ui/tuning/spectrum_page.h"
@@ -141,6 +146,8 @@ MainWindow::MainWindow(QWidget* parent) : PageBase(parent) {
     shownLinkSerial_ = theApp().linkSerial;
 
     commPage_->SetBeforeDisconnect([this] { FinishLinkUse(); });
+    commPage_->SetDisconnectGate(
+        [this](std::function<void()> go) { AskBeforeClosingLink(this, false, std::move(go)); });
     connect(commPage_, &CommPage::MarksChanged, this, [this](bool) { FollowLinkState(); });
 
     initialised_ = true;
@@ -186,6 +193,7 @@ void MainWindow::CreateMenu() {
     add(pages, kCmdSpectrum, QStringLiteral("FFT频谱"));
     pages->addSeparator();
     add(pages, kCmdJournal, QStringLiteral("修改记录"));
+    add(pages, kCmdAlarms, QStringLiteral("报警记录"));
     QMenu* help = menuBar_->addMenu(QStringLiteral("帮助"));
     add(help, kCmdManualTool, QStringLiteral("Ostrel伺服上位机使用说明书"));
     add(help, kCmdManualDrive, QStringLiteral("Quorin系列伺服说明书"));
@@ -221,6 +229,20 @@ void MainWindow::CreateStatusBar() {
         theApp().connected == 1 ? statusbar::kIconConnected : statusbar::kIconDisconnected;
     panes_[0]->setPixmap(IconPixmap(statusIcon_));
     panes_[0]->setProperty("iconId", statusIcon_);
+    // Writes not stored permanently, after the link's pane while there are any.
+    unstored_ = new UnstoredNotice(statusBar_);
+    unstored_->setFont(font);
+    statusBar_->insertWidget(2, unstored_);
+    connect(unstored_, &UnstoredNotice::VisibilityChanged, this, &MainWindow::LayOutBars);
+    // The drive's alarm, first in the bar while there is one, fed by every
+    // read of the alarm code.
+    alarmPane_ = new AlarmPane(statusBar_);
+    alarmPane_->setFont(font);
+    statusBar_->insertWidget(0, alarmPane_);
+    connect(alarmPane_, &AlarmPane::Clicked, this, [this] { ShowPageFromMenu(kStatusTab); });
+    connect(alarmPane_, &AlarmPane::VisibilityChanged, this, &MainWindow::LayOutBars);
+    connect(static_cast<StatusPage*>(pages_[kStatusTab]), &StatusPage::AlarmRead, alarmPane_,
+            &AlarmPane::Seen);
     // The line's health: a mark at the right end, and its warning shown once
     // for a while in the maker's pane, cause first, the whole text in its
     // tooltip. A temporary message of the bar would hide every pane, the link
@@ -261,12 +283,31 @@ void MainWindow::LayOutBars() {
     const int clientWidth = width();
     if (initialised_) {
         const auto w = statusbar::Widths(clientWidth);
-        panes_[1]->setFixedWidth(w.link);
-        panes_[2]->setFixedWidth(w.maker);
+        // The alarm and the unstored count, while shown, take their room from
+        // the link's pane and then the maker's, which have room to spare, each
+        // down to its own text.
+        int extra = 0;
+        for (const QWidget* pane :
+             {static_cast<QWidget*>(alarmPane_), static_cast<QWidget*>(unstored_)}) {
+            if (pane->isVisible()) {
+                extra += pane->width() + statusBar_->layout()->spacing();
+            }
+        }
+        const auto narrowed = [&extra](QLabel* pane, int wide) {
+            const int text = pane->fontMetrics().horizontalAdvance(pane->text()) + 12;
+            const int width = std::max(std::min(wide, text), wide - extra);
+            extra -= wide - width;
+            return width;
+        };
+        const int shown = extra;
+        const int link = narrowed(panes_[1], w.link);
+        const int maker = narrowed(panes_[2], w.maker);
+        panes_[1]->setFixedWidth(link);
+        panes_[2]->setFixedWidth(maker);
         // The four widths add up to more than the window; the last pane
         // takes what is left rather than pushing past the edge.
-        const int used =
-            24 + w.link + w.maker + healthMark_->width() + 5 * statusBar_->layout()->spacing() + 8;
+        const int used = 24 + link + maker + healthMark_->width() + shown +
+                         5 * statusBar_->layout()->spacing() + 8;
         panes_[3]->setFixedWidth(std::max(0, std::min(w.clock, clientWidth - used)));
     }
     // The tab control's table leaves 7/212 of the client height below it,
@@ -282,6 +323,15 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (askBeforeQuit_ && !UnstoredParametersNow().empty()) {
+        // Asked once; the close comes again, queued, when the user goes on.
+        event->ignore();
+        AskBeforeClosingLink(this, true, [this] {
+            askBeforeQuit_ = false;
+            QTimer::singleShot(0, this, [this] { close(); });
+        });
+        return;
+    }
     closed_ = true;  // an answer still on its way must not start the tick again
     timer_->stop();
     pauseTimer_->stop();
@@ -374,6 +424,9 @@ void MainWindow::RunCommand(int command) {
         case kCmdJournal:
             ShowJournal();
             break;
+        case kCmdAlarms:
+            ShowAlarms();
+            break;
         default:
             break;
     }
@@ -428,6 +481,22 @@ void MainWindow::ShowJournal() {
     journal_->activateWindow();
 }
 
+void MainWindow::ShowAlarms() {
+    // As the journal's window: kept once opened, read again when raised.
+    if (alarms_ == nullptr) {
+        const CKelvaraApp& app = theApp();
+        alarms_ = new AlarmDialog(
+            AlarmHistoryPath(app.journal != nullptr ? app.journal->Path()
+                                                    : DefaultJournalPath(app.exeDir)),
+            this);
+    } else {
+        alarms_->Reload();
+    }
+    alarms_->show();
+    alarms_->raise();
+    alarms_->activateWindow();
+}
+
 void MainWindow::OpenManual(int command) {
     const QString name = command == kCmdManualTool
                              ? QStringLiteral("Ostrel伺服上位机使用说明书.pdf")
@@ -438,8 +507,9 @@ void MainWindow::OpenManual(int command) {
     const bool ok =
         QFileInfo(path).isFile() && openDocument_ && openDocument_(QUrl::fromLocalFile(path));
     if (!ok) {
-        ThePrompter().Message(QStringLiteral("打开文档失败!"), QStringLiteral("信息提示"),
-                              PromptIcon::Information);
+        // The file it looked for, so the user knows what to put where.
+        ThePrompter().Message(QStringLiteral("打开文档失败!\n") + QDir::toNativeSeparators(path),
+                              QStringLiteral("信息提示"), PromptIcon::Information);
     }
 }
 
@@ -534,6 +604,10 @@ void MainWindow::ShowLineWarning(const QString& text) {
 void MainWindow::RefreshStatusBar() {
     FollowLinkState();
     const CKelvaraApp& app = theApp();
+    if (app.connected == 0) {
+        alarmPane_->LinkClosed();
+    }
+    unstored_->Refresh();
     const int icon = statusbar::LinkIcon(app);
     if (icon != statusIcon_) {
         statusIcon_ = icon;

@@ -10,7 +10,10 @@
 
 #include "ui/widgets/page_base.h"
 
+class AlarmDialog;
+class AlarmPane;
 class JournalDialog;
+class UnstoredNotice;
 class LineHealthMark;
 class QAction;
 class QLabel;
@@ -48,6 +51,7 @@ public:
         kCmdManualDrive = 32799,
         kCmdAbout = 32800,
         kCmdJournal = 32831,  // "修改记录", after the pages in "功能"
+        kCmdAlarms = 32832,   // "报警记录", beside it
     };
 
     explicit MainWindow(QWidget* parent = nullptr);
@@ -69,6 +73,10 @@ public:
     void ShowLineWarning(const QString& text);
     int StatusIcon() const { return statusIcon_; }
     LineHealthMark* HealthMark() const { return healthMark_; }
+    AlarmPane* Alarm() const { return alarmPane_; }
+    UnstoredNotice* Unstored() const { return unstored_; }
+    // A quit asked by a signal (Ctrl-C, logout) does not wait for questions.
+    void SetAskBeforeQuit(bool ask) { askBeforeQuit_ = ask; }
     QString StatusLinkText() const;
 
     // Opens a manual; the default asks the desktop's viewer (never a shell).
@@ -102,6 +110,7 @@ private:
     void MenuDisconnect();
     void ShowAbout();
     void ShowJournal();
+    void ShowAlarms();
     void OpenManual(int command);
     // The link check: one attempt, then a pause and the next, then the bar.
     void OnTimer();
@@ -130,4 +139,8 @@ private:
     unsigned shownLinkSerial_ = 0;
     std::function<bool(const QUrl&)> openDocument_;
     JournalDialog* journal_ = nullptr;
+    AlarmPane* alarmPane_ = nullptr;
+    AlarmDialog* alarms_ = nullptr;
+    UnstoredNotice* unstored_ = nullptr;
+    bool askBeforeQuit_ = true;
 };

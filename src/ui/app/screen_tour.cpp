@@ -17,9 +17,13 @@
 #include <vector>
 
 #include "sim/sim_drive.h"
+#include "ui/app/alarm_pane.h"
+#include "ui/app/demo_menu.h"
 #include "ui/app/main_window.h"
 #include "ui/cam/cam_page.h"
 #include "ui/comm/comm_page.h"
+#include "ui/params/param_group_page.h"
+#include "ui/params/param_page.h"
 #include "ui/params/parameter_grid.h"
 #include "ui/tuning/spectrum_page.h"
 #include "ui/waveform/waveform_page.h"
@@ -78,6 +82,22 @@ void Choose(QWidget* page, int id, int row) {
     }
 }
 
+// Types `value` into the drive value of a parameter group's row, as the user would.
+void TypeIntoGrid(QWidget* params, int group, int row, int value) {
+    ParameterGroupPage* page = static_cast<ParameterPage*>(params)->GroupPage(group);
+    ParameterGrid* grid = page->Grid();
+    QTableWidgetItem* item = grid->item(row, 2);
+    if (item == nullptr) {
+        return;
+    }
+    grid->SetFocusCell(row + 1, 2);  // below the header row
+    grid->editItem(item);
+    if (auto* editor = qobject_cast<QLineEdit*>(grid->OpenEditor())) {
+        editor->setText(QString::number(value));
+    }
+    grid->EndEditing();
+}
+
 }  // namespace
 
 void RunScreenTour(MainWindow* window, sim::SimDrive* drive, const QString& dir) {
@@ -107,14 +127,21 @@ void RunScreenTour(MainWindow* window, sim::SimDrive* drive, const QString& dir)
         // loaded file shows the old value beside the drive's new one.
         {0, [show] { show(MainWindow::kParamTab); }},
         {800,
-         [params, prompts, parameterFile, drive] {
+         [params, prompts, parameterFile] {
              prompts->fileReplies.push_back(parameterFile);
              Click(params, 1202);
-             drive->SetHolding(7, 14);
+         }},
+        // Loaded once the backup is written and the page takes commands again.
+        {300,
+         [params, prompts, parameterFile] {
              prompts->fileReplies.push_back(parameterFile);
              Click(params, 1203);
-         }},
-        {2500, [save] { save("page-parameters.png"); }},
+         },
+         [params] { return !static_cast<PageBase*>(params)->Busy(); }},
+        // Typed into the grid, so the row is marked as written and not yet
+        // stored, and its file value as differing.
+        {300, [params] { TypeIntoGrid(params, 0, 7, 14); }},
+        {1500, [save] { save("page-parameters.png"); }},
         // Speed, speed command, torque and following error over five seconds.
         {0, [show] { show(MainWindow::kWaveTab); }},
         {300,
@@ -181,10 +208,20 @@ void RunScreenTour(MainWindow* window, sim::SimDrive* drive, const QString& dir)
              static_cast<SpectrumPage*>(window->Page(MainWindow::kSpectrumTab))->RequestSpectrum();
          }},
         {2000, [save] { save("page-spectrum.png"); }},
+        // An alarm, seen by the status page's poll, stays in the status bar
+        // on every page.
+        {0, [drive] { drive->SetAlarmCode(kDemoAlarmCode); }},
+        {0, [show] { show(MainWindow::kStatusTab); }},
+        {100, [] {}, [window] { return window->Alarm()->Shown().has_value(); }},
+        {0, [show] { show(MainWindow::kParamTab); }},
+        {1200, [save] { save("page-alarm.png"); }},
+        {0, [drive] { drive->SetAlarmCode(0); }},
         // Holds the prompter to the end of the tour.
         {0,
          [window, prompts, parameterFile] {
              QFile::remove(parameterFile);
+             // The tour's write stays unstored; no question at its end.
+             window->SetAskBeforeQuit(false);
              window->RunCommand(MainWindow::kCmdExit);
              QApplication::quit();
          }},

@@ -179,11 +179,14 @@ void CommPage::ToggleConnection() {
     if (Busy()) {
         return;  // an attempt is on the line
     }
-    SetListsEnabled(true);
     if (theApp().connected == 1) {
-        CloseLink([this] { button_->setText(ButtonLabel(false)); });
+        PassDisconnectGate([this] {
+            SetListsEnabled(true);
+            CloseLink([this] { button_->setText(ButtonLabel(false)); });
+        });
         return;
     }
+    SetListsEnabled(true);
     TryConnect(
         [this](Attempt attempt) { button_->setText(ButtonLabel(attempt != Attempt::Failed)); });
 }
@@ -220,12 +223,29 @@ void CommPage::MenuDisconnect() {
     }
     const auto say = [] { ThePrompter().Message(QStringLiteral("伺服已断开!")); };
     if (theApp().connected == 1) {
-        CloseLink([this, say] {
-            button_->setText(ButtonLabel(false));
-            say();
+        PassDisconnectGate([this, say] {
+            SetListsEnabled(true);
+            CloseLink([this, say] {
+                button_->setText(ButtonLabel(false));
+                say();
+            });
         });
         return;
     }
     emit MarksChanged(false);
     say();
+}
+
+void CommPage::PassDisconnectGate(std::function<void()> go) {
+    if (!disconnectGate_) {
+        go();
+        return;
+    }
+    // The gate may go on later (after storing): by then the link may be
+    // closed already, or another attempt be on the line.
+    disconnectGate_([this, go = std::move(go)] {
+        if (!Busy() && theApp().connected == 1) {
+            go();
+        }
+    });
 }

@@ -74,6 +74,11 @@ public:
     void SetPortResolver(commpage::PortResolver resolve) { resolve_ = std::move(resolve); }
     // Runs before the link is closed, so no page is still using it.
     void SetBeforeDisconnect(std::function<void()> f) { beforeDisconnect_ = std::move(f); }
+    // Asked before the user's disconnect (button or menu) with the way to go
+    // on; it may call that later, or never (the user kept the link).
+    void SetDisconnectGate(std::function<void(std::function<void()>)> gate) {
+        disconnectGate_ = std::move(gate);
+    }
 
 signals:
     // The menu check marks: true = "连接伺服" checked, false = "断开伺服" checked.
@@ -100,6 +105,7 @@ private:
     // A 断开伺服 asked while the page was busy, carried out now that it is not.
     void RunAskedDisconnect();
     QString ButtonLabel(bool connected) const;
+    void PassDisconnectGate(std::function<void()> go);
 
     QComboBox* baudList_ = nullptr;
     QComboBox* portList_ = nullptr;
@@ -112,6 +118,7 @@ private:
     QLabel* scanStatus_ = nullptr;
     QListWidget* scanResults_ = nullptr;
     std::unique_ptr<ScanJob> scan_;
+    std::function<void(std::function<void()>)> disconnectGate_;
     std::vector<int> scanStations_;
     std::string scanDevice_;  // the port the running (or last) scan uses
     QListWidget* portOverview_ = nullptr;

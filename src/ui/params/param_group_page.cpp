@@ -2,15 +2,20 @@
 
 #include <QResizeEvent>
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <span>
 
 #include "base/text_util.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
+#include "drive/params/param_feedback.h"
 #include "drive/params/param_rules.h"
 #include "drive/params/param_write.h"
 #include "link/modbus_link.h"
+#include "ui/params/param_marks.h"
 #include "ui/params/parameter_grid.h"
+#include "ui/params/unstored_now.h"
 #include "ui/widgets/link_jobs.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
@@ -58,9 +63,11 @@ QString ParameterGroupPage::DriveValueText(int row) const {
 }
 
 QString ParameterGroupPage::FileValueText(int row) const {
+    // Without a file there is no value to show: a column of zeros would read
+    // as a file that sets everything to 0.
     return fileLoaded_ && static_cast<std::size_t>(row) < fileValues_.size()
                ? QString::number(fileValues_[static_cast<std::size_t>(row)])
-               : QStringLiteral("0");
+               : QString();
 }
 
 void ParameterGroupPage::LayoutGroupGrid() {
@@ -83,6 +90,9 @@ void ParameterGroupPage::RefreshGroupGrid() {
     const bool connected = app.connected != 0;
     const int rows = RowCount();
     outOfRangeList_.clear();
+    const std::set<int> unstored = UnstoredParametersNow();
+    differingRows_ = 0;
+    unstoredRows_ = 0;
     grid_->setUpdatesEnabled(false);
     for (int c = 0; c < kColumns; ++c) {
         grid_->SetCellText(0, c, ToQString(cfg.GetShowScreenText(kHeaderText + c)));
@@ -110,6 +120,20 @@ void ParameterGroupPage::RefreshGroupGrid() {
                                ToQString(cfg.GetShowScreenText(kNotConnectedText)));
         }
         grid_->SetCellText(r, kFileColumn, FileValueText(i));
+        if (connected) {
+            const auto at = static_cast<std::size_t>(kParameterGroupStride * group_ + i);
+            if (unstored.count(static_cast<int>(at)) != 0) {
+                grid_->SetCellBackground(r, kDriveColumn, kUnstoredColor);
+                ++unstoredRows_;
+            }
+            // Only against a value the drive gave: an unread row differs from nothing.
+            if (fileLoaded_ && static_cast<std::size_t>(i) < fileValues_.size() &&
+                app.paramImage.FromDrive(at) &&
+                fileValues_[static_cast<std::size_t>(i)] != app.paramImage[at]) {
+                grid_->SetCellBackground(r, kFileColumn, kDiffersColor);
+                ++differingRows_;
+            }
+        }
     }
     if (connected) {
         const auto words = app.paramImage.Words();
@@ -121,6 +145,7 @@ void ParameterGroupPage::RefreshGroupGrid() {
     grid_->clearSelection();
     grid_->setUpdatesEnabled(true);
     grid_->viewport()->update();
+    emit marksChanged();
 }
 
 void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
@@ -182,7 +207,7 @@ void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
             fileValues_[static_cast<std::size_t>(i)] = v;
             text = QString::number(v);
         } else {
-            text = QStringLiteral("0");
+            text = QString();
         }
     }
 }
@@ -201,6 +226,8 @@ void ParameterGroupPage::FinishCellWrite(const CellWrite& w, int address, int ro
     RefreshGroupGrid();
     app.commError = 0;
     const std::int16_t held = app.paramImage[static_cast<std::size_t>(address)];
+    emit cellWriteReported(QString::fromStdU16String(CellWriteReport(
+        app.cfg, group_, row, typed, w.readBack ? std::optional(held) : std::nullopt)));
     if (w.readBack && held != typed) {
         // Acknowledged but not taken as sent: the drive clamped or ignored it.
         ThePrompter().Message(QStringLiteral("以下参数读回的值与写入的不同:\n") +

@@ -36,6 +36,10 @@ public:
     const std::vector<std::int16_t>& FileValues() const { return fileValues_; }
     bool FileLoaded() const { return fileLoaded_; }
     const std::vector<std::u16string>& OutOfRangeList() const { return outOfRangeList_; }
+    // Rows marked at the last refresh: the file's value differs from the
+    // drive's, and written but not stored permanently.
+    int DifferingRows() const { return differingRows_; }
+    int UnstoredRows() const { return unstoredRows_; }
 
     // The end of a cell edit (grid coordinates); may change the text to store.
     void OnEditEnded(int row, int column, QString& text);
@@ -45,6 +49,9 @@ public:
 
 signals:
     void focusCellChanged();
+    // The marks of the last refresh, and what a cell write came to.
+    void marksChanged();
+    void cellWriteReported(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -69,4 +76,6 @@ private:
     std::vector<std::int16_t> fileValues_;
     std::vector<std::int16_t> shownValues_;
     std::vector<std::u16string> outOfRangeList_;
+    int differingRows_ = 0;
+    int unstoredRows_ = 0;
 };

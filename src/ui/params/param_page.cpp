@@ -19,6 +19,7 @@
 #include "drive/params/parameter_file.h"
 #include "ui/params/out_of_range_dialog.h"
 #include "ui/params/param_group_page.h"
+#include "ui/params/param_marks.h"
 #include "ui/params/param_search_box.h"
 #include "ui/params/parameter_grid.h"
 #include "ui/widgets/link_jobs.h"
@@ -70,7 +71,12 @@ ParameterPage::ParameterPage(QWidget* parent) : PageBase(parent) {
     // The search field sits above the group tabs; its result list takes the
     // tabs' place while it holds text.
     auto* searchField = new QLineEdit(this);
-    AddControl(searchField, 1210, 3, 52, 300, 12);
+    AddControl(searchField, 1210, 3, 52, 140, 12);
+    // Beside it, what the last write or file command came to.
+    statusLine_ = new QLabel(this);
+    statusLine_->setObjectName(QStringLiteral("paramStatusLine"));
+    statusLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    AddControl(statusLine_, 1217, 147, 52, 156, 12);
     auto* results = new QListWidget(this);
     AddControl(results, 1211, 3, 66, 300, 214);
     search_ = new ParameterSearchBox(searchField, results, this);
@@ -113,6 +119,15 @@ ParameterPage::ParameterPage(QWidget* parent) : PageBase(parent) {
                 &ParameterPage::UpdateRemarkBox);
     }
     tabs_->setCurrentIndex(0);
+    legend_ = new QLabel(tabs_);
+    legend_->setObjectName(QStringLiteral("paramLegend"));
+    legend_->setTextFormat(Qt::RichText);
+    tabs_->setCornerWidget(legend_, Qt::TopRightCorner);
+    for (ParameterGroupPage* group : pages_) {
+        connect(group, &ParameterGroupPage::marksChanged, this, &ParameterPage::UpdateLegend);
+        connect(group, &ParameterGroupPage::cellWriteReported, this, &ParameterPage::SayStatus);
+    }
+    UpdateLegend();
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         DeactivateGroups();
         ActivateGroup(index);
@@ -225,6 +240,29 @@ void ParameterPage::RefreshCurrentGroup() {
     GroupPage(CurrentGroup())->RefreshGroupGrid();
 }
 
+void ParameterPage::SayStatus(const QString& text) {
+    statusLine_->setText(text);
+    statusLine_->setToolTip(text);
+}
+
+QString ParameterPage::StatusLine() const {
+    return statusLine_->text();
+}
+
+void ParameterPage::UpdateLegend() {
+    int unstored = 0;
+    int differing = 0;
+    for (const ParameterGroupPage* group : pages_) {
+        unstored += group->UnstoredRows();
+        differing += group->DifferingRows();
+    }
+    legend_->setText(ParameterLegendHtml(unstored, differing, parameterFileLoaded_));
+}
+
+QString ParameterPage::LegendText() const {
+    return legend_->text();
+}
+
 void ParameterPage::SetProgress(int value) {
     progress_->setValue(value);
     emit progressSet(value);
@@ -289,6 +327,7 @@ void ParameterPage::FinishBackup(const QString& file, const BackupOutcome& outco
         return;
     }
     SetProgress(100);
+    SayStatus(QStringLiteral("参数已备份到 ") + file);
 }
 
 bool ParameterPage::StaysEnabledWhenBusy(const QWidget* control) const {
@@ -325,8 +364,11 @@ void ParameterPage::OnLoadFile() {
         pages_[static_cast<std::size_t>(g)]->SetFileValues(
             load.values[static_cast<std::size_t>(g)]);
     }
-    RefreshCurrentGroup();
     parameterFileLoaded_ = true;
+    // Every group, so the count of differing rows covers them all.
+    for (ParameterGroupPage* group : pages_) {
+        group->RefreshGroupGrid();
+    }
     SetProgress(100);
 }
 
@@ -464,6 +506,8 @@ void ParameterPage::SendCommandToDrive(int reg, int failedText, int doneText, bo
                 RefreshCurrentGroup();
             }
             SetProgress(100);
+            // A store takes the marks of unstored writes away.
+            RefreshCurrentGroup();
             ThePrompter().Message(ScreenText(doneText), QStringLiteral("Success"),
                                   PromptIcon::None);
         });

@@ -25,6 +25,7 @@ class ParameterGroupPage;
 class ParameterSearchBox;
 class ParameterCompareDialog;
 class SnapshotDialog;
+class QLabel;
 class QLineEdit;
 
 class ParameterPage : public PageBase {
@@ -79,6 +80,13 @@ public:
 
     ParameterGroupPage* GroupPage(int group) const;
     bool ParameterFileLoaded() const { return parameterFileLoaded_; }
+    // The page's line of what the last command came to (a write, a file
+    // written), and the legend of the row marks with their counts.
+    QString StatusLine() const;
+    QString LegendText() const;
+    // Redraws the marks of the current group: writes not stored, file values
+    // that differ.
+    void RefreshMarks() { RefreshCurrentGroup(); }
 signals:
     // Every position the progress bar is set to, repeats included.
     void progressSet(int value);
@@ -91,6 +99,8 @@ protected:
 
 private:
     void SetProgress(int value);
+    void SayStatus(const QString& text);
+    void UpdateLegend();
     void FinishImport(const ParameterGroupValues& values, bool written,
                       const std::u16string& errorText);
     struct BackupOutcome {
@@ -131,6 +141,8 @@ private:
     QTabWidget* tabs_ = nullptr;
     std::array<ParameterGroupPage*, 5> pages_{};
     QPlainTextEdit* remarkBox_ = nullptr;
+    QLabel* statusLine_ = nullptr;
+    QLabel* legend_ = nullptr;
     QProgressBar* progress_ = nullptr;
     OutOfRangeDialog* outOfRangeDialog_ = nullptr;
     ParameterSearchBox* search_ = nullptr;

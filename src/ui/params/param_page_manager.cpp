@@ -35,8 +35,6 @@
 
 namespace {
 
-constexpr int kNoFileLoadedText = 95;
-
 QString Lines(const std::vector<std::u16string>& lines) {
     QStringList out;
     for (const auto& l : lines) {
@@ -147,8 +145,9 @@ bool ParameterPage::ReportReadBack(const std::vector<ReadBackMismatch>& mismatch
 
 void ParameterPage::OnCompare() {
     if (!parameterFileLoaded_) {
-        ThePrompter().Message(ToQString(theApp().cfg.GetShowScreenText(kNoFileLoadedText)),
-                              QStringLiteral("Warning"), PromptIcon::Information);
+        // The import's text asks to open a file "再导入参数"; here nothing is imported.
+        ThePrompter().Message(QStringLiteral("请先打开参数文件"), QStringLiteral("Warning"),
+                              PromptIcon::Information);
         return;
     }
     if (!RequireLink()) {
@@ -344,7 +343,9 @@ void ParameterPage::WriteCsv(const QString& file, bool haveDrive) {
     if (!WriteFileAtomically(file.toStdString(), csv, &error)) {
         ThePrompter().Message(QStringLiteral("CSV 文件写入失败: ") + QString::fromStdString(error),
                               QStringLiteral("Error"), PromptIcon::Error);
+        return;
     }
+    SayStatus(QStringLiteral("参数已导出到 ") + file);
 }
 
 bool ParameterPage::WriteCommissioningReport(const QString& pdfPath, const QString& baselinePath,
@@ -390,6 +391,7 @@ bool ParameterPage::WriteCommissioningReport(const QString& pdfPath, const QStri
                               PromptIcon::Error);
         return false;
     }
+    SayStatus(QStringLiteral("调试报告已写入 ") + pdfPath);
     return true;
 }
 

@@ -328,6 +328,7 @@ void StatusPage::ShowPoll(const PollReply& reply) {
             RefreshAlarmText();
         }
         app.commError = 0;
+        emit AlarmRead(AlarmCode(app.stateImage));
     } else {
         app.commError = 1;  // polling never shows a message
         if (!Live()) {

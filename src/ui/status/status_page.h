@@ -37,6 +37,10 @@ public:
     // Polls whose answers were shown: the refresh rate the line allows.
     unsigned long long PollsShown() const { return pollsShown_; }
 
+signals:
+    // The alarm code of every poll that read it over the link open now.
+    void AlarmRead(std::uint16_t code);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
