@@ -374,6 +374,9 @@ int RunRecord(const std::vector<std::string>& argsIn) {
     if (const auto refusal = DataRateRefusal(link.baud, recording.period, setup)) {
         return Fail(U16ToUtf8(*refusal));
     }
+    if (const auto warning = FetchShortfallWarning(link.baud, recording.period, setup)) {
+        std::fprintf(stderr, "kelvaractl record: %s\n", U16ToUtf8(*warning).c_str());
+    }
 
     RecordingStream stream(recording);
     std::optional<TriggerRequest> trigger;

@@ -25,6 +25,7 @@ constexpr const char* kUsage =
     "  simulate --cfg FILE [--station N | --stations LIST] [--baud N] [--motion still|demo]\n"
     "           [--seed N] [--wire-baud line|off|N] [--turnaround-us N]\n"
     "           [--link PATH] [--store FILE] [--silent-on-bad-crc]\n"
+    "           [--adapter-latency MS [--adapter-jitter MS]]\n"
     "      serve a simulated drive on a pseudo-terminal until SIGINT or SIGTERM;\n"
     "      prints the line's path; control commands on stdin (drop N, crc N,\n"
     "      alarm CODE, alarm 0, ...). --motion demo runs a repeating move;\n"
@@ -34,7 +35,10 @@ constexpr const char* kUsage =
     "      gets garbage or silence; --stations 1-12 or 1,3,5 puts several\n"
     "      drives on the line, each with its own registers (and --store FILE.N);\n"
     "      only the addressed one answers; 'select N' points the control\n"
-    "      commands at one of them (the first until then)";
+    "      commands at one of them (the first until then); --adapter-latency MS\n"
+    "      hands replies over as a USB adapter does: held until 62 bytes are\n"
+    "      gathered or its MS timer runs out, plus up to --adapter-jitter MS\n"
+    "      ('adapter MS [JITTER]' on stdin changes it, 'adapter 0' ends it)";
 
 std::optional<int> ParseInt(const std::string& text, int low, int high) {
     if (text.empty()) {
@@ -112,7 +116,8 @@ int RunSimulate(const std::vector<std::string>& args) {
             return Usage(a == "--cfg" || a == "--station" || a == "--wire-baud" ||
                                  a == "--turnaround-us" || a == "--link" || a == "--store" ||
                                  a == "--motion" || a == "--seed" || a == "--baud" ||
-                                 a == "--stations"
+                                 a == "--stations" || a == "--adapter-latency" ||
+                                 a == "--adapter-jitter"
                              ? "option " + a + " needs a value"
                              : "unexpected argument " + a);
         } else if (a == "--cfg") {
@@ -163,6 +168,11 @@ int RunSimulate(const std::vector<std::string>& args) {
             if (!n)
                 return Usage("--seed must be a number from 0 to 2147483647");
             options.seed = static_cast<std::uint32_t>(*n);
+        } else if (a == "--adapter-latency" || a == "--adapter-jitter") {
+            const auto n = ParseInt(value(), 0, 1000);
+            if (!n)
+                return Usage(a + " must be a number of milliseconds from 0 to 1000");
+            (a == "--adapter-latency" ? options.adapterLatencyMs : options.adapterJitterMs) = *n;
         } else if (a == "--turnaround-us") {
             const auto n = ParseInt(value(), 0, 10000000);
             if (!n)
@@ -175,6 +185,9 @@ int RunSimulate(const std::vector<std::string>& args) {
     }
     if (options.cfgPath.empty()) {
         return Usage("--cfg FILE is required");
+    }
+    if (options.adapterJitterMs > 0 && options.adapterLatencyMs == 0) {
+        return Usage("--adapter-jitter needs --adapter-latency");
     }
     if (stationGiven && !options.stations.empty()) {
         return Usage("give either --station or --stations");

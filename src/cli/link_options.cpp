@@ -8,7 +8,9 @@
 #include "base/input_file.h"
 #include "drive/app/kelvara_app.h"
 #include "link/line_stats.h"
+#include "link/modbus_link.h"
 #include "link/port_names.h"
+#include "link/turnaround.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ bool IsSupportedBaud(long long baud) {
 // figures also tell why a command failed.
 void PrintLineStatsAtExit() {
     std::fputs(FormatLineStats(CurrentLineStats()).c_str(), stderr);
+    std::fputs(TurnaroundText(MeasureTurnaround(traffic::Since(0), lastBaudRate)).c_str(), stderr);
 }
 
 // Takes every "--stats" flag; the figures then follow the command on stderr.

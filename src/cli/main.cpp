@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "cli/trace_option.h"
 #include "link/rtu_transaction.h"
 
 std::vector<CliCommand>& CliCommands() {
@@ -56,7 +57,9 @@ constexpr const char* kLinkOptionsHelp =
     "  --station N           the drive's station, 1..247 (default 1)\n"
     "  --timeout MS          how long to wait for a reply, 1..60000 (default 100)\n"
     "  --cfg FILE            the configuration (default: Language/Define.cfg next to\n"
-    "                        kelvaractl, else data/Language/Define.cfg of the source tree)\n";
+    "                        kelvaractl, else data/Language/Define.cfg of the source tree)\n"
+    "  --trace FILE          every frame sent and received as a CSV row, written as it\n"
+    "                        happens (- for stderr)\n";
 
 constexpr const char* kRecordHelp =
     "\nchannels: names of the recordable variables (`kelvaractl channels` lists them)\n"
@@ -105,6 +108,11 @@ int main(int argc, char** argv) {
         std::printf("kelvaractl %s\n", KELVARA_VERSION);
         return 0;
     }
+    std::string traceError;
+    if (!TakeTraceOption(args, traceError)) {
+        std::fprintf(stderr, "kelvaractl: %s\n", traceError.c_str());
+        return 2;
+    }
     // Options may stand before the command word: the first word that is not an
     // option (or an option's value) names the command.
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -116,7 +124,9 @@ int main(int argc, char** argv) {
                 if (WantsHelp(rest)) {
                     return PrintCommandHelp(c);
                 }
-                return RunGuarded(c, rest);
+                const int status = RunGuarded(c, rest);
+                EndTrace();
+                return status;
             }
         }
     }

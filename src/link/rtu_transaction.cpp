@@ -7,6 +7,7 @@
 #include "link/late_reply_guard.h"
 #include "link/line_stats.h"
 #include "link/modbus_link.h"
+#include "link/traffic_log.h"
 
 namespace rtu {
 
@@ -57,17 +58,21 @@ bool DrainLine(ByteLine& line, std::chrono::microseconds guard) {
     constexpr auto kLongest = std::chrono::seconds(3);
     const auto giveUp = Clock::now() + kLongest;
     std::uint8_t scratch[256];
+    std::vector<std::uint8_t> seen;  // for the traffic log
+    bool silent = false;
     while (Clock::now() < giveUp) {
         const long got = line.Read(scratch, sizeof scratch, guard);
-        if (got == 0) {
-            return true;
+        if (got <= 0) {
+            silent = got == 0;
+            break;
         }
-        if (got < 0) {
-            return false;
-        }
+        seen.insert(seen.end(), scratch, scratch + got);
     }
-    line.FlushInput();
-    return false;
+    traffic::NoteDrained(seen.data(), seen.size());
+    if (!silent && Clock::now() >= giveUp) {
+        line.FlushInput();
+    }
+    return silent;
 }
 
 namespace {
@@ -128,6 +133,7 @@ TxStatus TransactOnce(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& r
     CountRequest();
     ReceiveResult got = ReceiveReply(line, timeouts, reply.bytes.data());
     reply.length = got.length;
+    reply.end = got.end;
     if (got.status == ReceiveStatus::LineError) {
         CountOutcome(LineOutcome::Timeout, 0, {});
         return TxStatus::NoReply;  // the device is gone; nothing more will come
@@ -180,11 +186,15 @@ TxStatus Transact(LinkPort* ctx, std::vector<std::uint8_t> request, Reply& reply
     record.station = request.empty() ? 0 : request[0];
     record.responseMs =
         ctx != nullptr ? static_cast<long long>(TimeoutsOf(ctx).response.count() / 1000) : 0;
+    traffic::Exchange trace(request);
     record.status = TransactOnce(ctx, std::move(request), reply, record);
     if (record.status == TxStatus::Rejected) {
         record.crcFailed =
             !CrcMatches(std::span<const std::uint8_t>(reply.bytes.data(), reply.length));
         record.repliedStation = reply.bytes[0];
+    }
+    if (ctx != nullptr && ctx->line != nullptr) {
+        trace.Finish(record, reply);  // nothing went out without a line
     }
     lastTx = record;
     return record.status;

@@ -19,7 +19,8 @@ namespace rtu {
 
 struct Reply {
     std::array<std::uint8_t, kReplyBufferSize> bytes{};
-    std::size_t length = 0;  // as received, also when the request failed
+    std::size_t length = 0;                     // as received, also when the request failed
+    std::chrono::steady_clock::time_point end;  // when its last byte came
 };
 
 enum class TxStatus {

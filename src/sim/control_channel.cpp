@@ -81,6 +81,12 @@ std::string RunControlCommand(SimDrive& drive, const std::string& line) {
         if (!Numbers(words, 1, 2, 0, 60000, n))
             return usage + "delay N MS";
         drive.DelayReplies(n[0], n[1]);
+    } else if (cmd == "adapter") {
+        if (words.size() == 2 && !Numbers(words, 1, 1, 0, 1000, n))
+            return usage + "adapter MS [JITTER_MS]";
+        if (words.size() != 2 && !Numbers(words, 1, 2, 0, 1000, n))
+            return usage + "adapter MS [JITTER_MS]";
+        drive.SetAdapterLatency(n[0], n.size() > 1 ? n[1] : 0);
     } else if (cmd == "garbage") {
         std::vector<std::uint8_t> bytes;
         for (std::size_t i = 1; i < words.size(); ++i) {

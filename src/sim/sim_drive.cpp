@@ -16,6 +16,7 @@
 #include "sim/pty_line.h"
 #include "sim/request_handler.h"
 #include "sim/rtu_framer.h"
+#include "sim/usb_adapter.h"
 
 namespace sim {
 
@@ -82,6 +83,19 @@ struct SimDrive::Impl {
     std::uint64_t overlaps = 0;
     std::vector<std::uint8_t> garbage;
     bool closeRequested = false;
+    // Set under the mutex, used by the serving thread.
+    std::optional<UsbAdapter> adapter;
+    std::uint32_t adapterSeed = 1;
+
+    void SetAdapter(int latencyMs, int jitterMs) {
+        if (latencyMs <= 0) {
+            adapter.reset();
+            return;
+        }
+        adapter.emplace(std::chrono::milliseconds(latencyMs),
+                        std::chrono::milliseconds(std::max(jitterMs, 0)), adapterSeed++,
+                        Clock::now());
+    }
 
     Unit* UnitAt(int station) {
         for (Unit& unit : units) {
@@ -148,6 +162,10 @@ struct SimDrive::Impl {
 
     void Serve();
     void ServiceControl();
+    // Sends a reply whose first byte may start at `start`; returns when its
+    // last byte is readable on the program's side.
+    Clock::time_point SendReply(const std::vector<std::uint8_t>& bytes, int wireBaud,
+                                Clock::time_point start);
     void Process(const ReceivedFrame& frame);
 };
 
@@ -243,12 +261,48 @@ void SimDrive::Impl::Process(const ReceivedFrame& frame) {
     }
     // Bytes waiting now were sent while this request was still unanswered.
     const bool early = line.InputPending();
-    line.Write(misheard ? Garble(outcome.bytes) : outcome.bytes, wireBaud, start, wake[0]);
+    const auto end = SendReply(misheard ? Garble(outcome.bytes) : outcome.bytes, wireBaud, start);
     std::lock_guard lock(mutex);
     overlaps += early ? 1 : 0;
-    lastReplyEnd = start + (wireBaud > 0 ? std::chrono::nanoseconds(10'000'000'000LL / wireBaud) *
-                                               static_cast<long>(outcome.bytes.size())
-                                         : std::chrono::nanoseconds(0));
+    lastReplyEnd = end;
+}
+
+Clock::time_point SimDrive::Impl::SendReply(const std::vector<std::uint8_t>& bytes, int wireBaud,
+                                            Clock::time_point start) {
+    const auto byteTime = wireBaud > 0 ? std::chrono::nanoseconds(10'000'000'000LL / wireBaud)
+                                       : std::chrono::nanoseconds(0);
+    std::vector<AdapterPacket> packets;
+    {
+        std::lock_guard lock(mutex);
+        if (adapter) {
+            std::vector<Clock::time_point> arrivals(bytes.size());
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                arrivals[i] = start + std::chrono::duration_cast<Clock::duration>(
+                                          byteTime * static_cast<long>(i + 1));
+            }
+            packets = adapter->Deliver(arrivals);
+        }
+    }
+    if (packets.empty()) {
+        line.Write(bytes, wireBaud, start, wake[0]);
+        return start + std::chrono::duration_cast<Clock::duration>(byteTime *
+                                                                   static_cast<long>(bytes.size()));
+    }
+    // The wire's byte times are in the packets' instants already.
+    std::size_t sent = 0;
+    for (const AdapterPacket& packet : packets) {
+        if (!WaitUntil(packet.at) || !line.IsOpen()) {
+            break;
+        }
+        const std::vector<std::uint8_t> part(
+            bytes.begin() + static_cast<long>(sent),
+            bytes.begin() + static_cast<long>(sent + packet.count));
+        if (!line.Write(part, 0, packet.at, wake[0])) {
+            break;
+        }
+        sent += packet.count;
+    }
+    return packets.back().at;
 }
 
 void SimDrive::Impl::Serve() {
@@ -314,7 +368,10 @@ SimOptions DemoOptions(std::filesystem::path cfgPath) {
     return options;
 }
 
-SimDrive::SimDrive(SimOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+SimDrive::SimDrive(SimOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
+    impl_->adapterSeed = impl_->options.seed;
+    impl_->SetAdapter(impl_->options.adapterLatencyMs, impl_->options.adapterJitterMs);
+}
 
 SimDrive::~SimDrive() {
     Stop();
@@ -541,6 +598,11 @@ void SimDrive::ExceptionForWrite(int address, int code) {
 void SimDrive::DelayReplies(int count, int delayMs) {
     std::lock_guard lock(impl_->mutex);
     impl_->faults.DelayReplies(count, delayMs);
+}
+
+void SimDrive::SetAdapterLatency(int latencyMs, int jitterMs) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->SetAdapter(latencyMs, jitterMs);
 }
 
 void SimDrive::SendGarbage(const std::vector<std::uint8_t>& bytes) {

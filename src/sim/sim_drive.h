@@ -34,6 +34,10 @@ struct SimOptions {
     std::vector<int> stations;
     int wireBaud = kWireOff;  // kWireOff, kWireFollowLine or bit/s
     int turnaroundUs = 0;     // with wire time: silence before each reply
+    // A USB adapter between the line and the program: reply bytes held until
+    // its packet fills or this timer runs out, plus up to the jitter. 0: none.
+    int adapterLatencyMs = 0;
+    int adapterJitterMs = 0;
     SimMotion motion = SimMotion::Still;
     std::uint32_t seed = 1;           // the demo machine's measurement noise
     std::filesystem::path storePath;  // permanently stored parameters (empty: none)
@@ -102,6 +106,9 @@ public:
     // register takes `maximum`; functions 06 and 16 alike.
     void ClampWrites(int address, std::int16_t maximum);
     void ExceptionForWrite(int address, int code);  // function 06 only; code 0 clears
+    // Puts a USB adapter with this latency timer between the line and the
+    // program from the next reply on; 0 takes it away.
+    void SetAdapterLatency(int latencyMs, int jitterMs);
     void SendGarbage(const std::vector<std::uint8_t>& bytes);
     void CloseLine();  // an unplugged adapter: the slave side stops working
     void ClearFaults();

@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include "sim/control_channel.h"
 #include "sim/rtu_crc.h"
 #include "support/sim_fixture.h"
 
@@ -111,6 +112,37 @@ TEST_F(SimFaults, ClosedLineStopsWorking) {
     }
     EXPECT_TRUE(hungUp);
     EXPECT_LT(::open(f.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Function 03 of 40 registers: 85 bytes back, one full USB packet and a rest.
+const Bytes kRead40{0x01, 0x03, 0x00, 0x00, 0x00, 0x28};
+
+TEST(SimAdapter, LatencySwitchHoldsTheRestOfAReplyUntilTheTimer) {
+    sim::SimOptions options;
+    options.config = SimFixture::TestConfig();
+    options.adapterLatencyMs = 400;
+    SimFixture f(options);
+    f.Send(SimFixture::WithCrc(kRead40));
+    const Bytes head = f.Receive(62, milliseconds(5000));
+    ASSERT_EQ(head.size(), 62U);
+    // The rest is held for the whole period after the full packet.
+    EXPECT_TRUE(f.Receive(23, milliseconds(150)).empty());
+    Bytes reply = head;
+    const Bytes tail = f.Receive(23, milliseconds(5000));
+    reply.insert(reply.end(), tail.begin(), tail.end());
+    ASSERT_EQ(reply.size(), 85U);
+    EXPECT_TRUE(sim::CrcMatches(reply.data(), reply.size()));
+
+    // Taken away, the reply comes whole at once again.
+    EXPECT_EQ(sim::RunControlCommand(f.sim(), "adapter 0"), "ok");
+    f.Send(SimFixture::WithCrc(kRead40));
+    EXPECT_EQ(f.Receive(85, milliseconds(5000)), reply);
+    EXPECT_EQ(sim::RunControlCommand(f.sim(), "adapter 400 x"),
+              "error: usage: adapter MS [JITTER_MS]");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "drive/waveform/waveform_rules.h"
 
+#include <algorithm>
+
 #include "base/text_util.h"
 
 std::optional<int> ChannelTypeFromText(const std::u16string& text) {
@@ -68,6 +70,37 @@ std::optional<std::u16string> DataRateRefusal(int baudRate, int periodMs,
             rule.baud, rule.kText);
     }
     return std::nullopt;
+}
+
+std::optional<std::u16string> FetchShortfallWarning(int baudRate, int periodMs,
+                                                    const ChannelSetup& channels,
+                                                    int adapterHoldMs) {
+    const bool ruled = std::any_of(std::begin(kRateRules), std::end(kRateRules),
+                                   [baudRate](const RateRule& r) { return r.baud == baudRate; });
+    if (!ruled || periodMs <= 0 || BytesPerInstant(channels) == 0) {
+        return std::nullopt;
+    }
+    // One fetch: a 4-byte request and a full block reply at 10 bits a byte,
+    // the inter-frame gap (at least 1.75 ms), a drive's 0.5 ms turnaround and
+    // the adapter's hold of the reply's last packet.
+    const double blockBytes = 2.0 * kSampleBufferWords;
+    const double lineMs = (4.0 + blockBytes + 6.0) * 10.0 * 1000.0 / baudRate;
+    const double gapMs = std::max(42.0 * 1000.0 / baudRate, 1.75);
+    const double fetchMs = lineMs + gapMs + 0.5 + adapterHoldMs;
+    const double carriedPerMs = blockBytes / fetchMs;
+    const double collectedPerMs = static_cast<double>(BytesPerInstant(channels)) / periodMs;
+    if (collectedPerMs <= carriedPerMs) {
+        return std::nullopt;
+    }
+    // Tenths written out by hand: the window's locale must not turn the point
+    // into a comma.
+    const int carried = static_cast<int>(carriedPerMs * 10.0);
+    const int collected = static_cast<int>(collectedPerMs * 10.0 + 0.5);
+    return FormatU16(
+        "注意: 波特率%dbps下, 若USB串口适配器的延迟计时器为%d ms, 每1ms只能读取约%d.%d字节, "
+        "而当前设置每1ms产生%d.%d字节, 驱动器的采样缓存会逐渐溢出并丢失数据。"
+        "建议将适配器的延迟计时器设为1 ms, 或减小通道数/增加采样时间。",
+        baudRate, adapterHoldMs, carried / 10, carried % 10, collected / 10, collected % 10);
 }
 
 std::array<std::uint16_t, 8> BuildSampleSetup(int periodMs, const ChannelSetup& channels) {

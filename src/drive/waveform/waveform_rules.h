@@ -72,3 +72,15 @@ std::pair<double, double> ShiftRangeDown(double homeMin, double homeMax, double 
 inline int KeepInRange(int typed, int previous, int lo, int hi) {
     return typed < lo || typed > hi ? previous : typed;
 }
+
+// A USB adapter's latency timer as most come out of the box; each sample
+// fetch waits up to this long for its reply's last packet.
+inline constexpr int kCommonAdapterHoldMs = 16;
+
+// The warning when fetches of a full sample block at `baudRate`, each held
+// `adapterHoldMs` by the adapter, carry less than the drive collects: its
+// buffer then fills and samples are lost. The data-rate rule may still allow
+// the setting; nothing when the fetches keep up or the rate has no rule.
+std::optional<std::u16string> FetchShortfallWarning(int baudRate, int periodMs,
+                                                    const ChannelSetup& channels,
+                                                    int adapterHoldMs = kCommonAdapterHoldMs);

@@ -1,0 +1,30 @@
+#pragma once
+// How long the drive seems to take before it answers, as the program sees it:
+// from sending a request to the first byte of its reply. What the wire and a
+// drive's own turnaround cannot explain is most often a USB adapter holding
+// the reply back until its latency timer runs out.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/traffic_log.h"
+
+struct TurnaroundSeen {
+    int replies = 0;                         // answered exchanges measured
+    std::chrono::microseconds median{0};     // request sent to first reply byte
+    std::chrono::microseconds explained{0};  // the wire and the drive, at most
+    bool adapterLikely = false;              // the median is well above that
+};
+
+// A drive answers within this after a request has crossed the line.
+inline constexpr std::chrono::microseconds kDriveTurnaround{2000};
+// More than this above what is explained points at the adapter.
+inline constexpr std::chrono::microseconds kAdapterSuspect{3000};
+
+// From the answered rows of the traffic log at `baud` (10 bits a byte).
+TurnaroundSeen MeasureTurnaround(const std::vector<traffic::Record>& rows, int baud);
+// Lines for the line's figures: the turnaround and, when it is too long, what
+// to do about the adapter. Empty when nothing was answered.
+std::string TurnaroundText(const TurnaroundSeen& seen);
