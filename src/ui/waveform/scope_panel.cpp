@@ -1,20 +1,26 @@
 #include "ui/waveform/scope_panel.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 
 #include "base/atomic_file.h"
 #include "drive/app/kelvara_app.h"
+#include "graph/graph_paint_util.h"
 #include "graph/push_graph.h"
 #include "ui/waveform/waveform_page.h"
 #include "ui/widgets/prompter.h"
@@ -30,10 +36,31 @@ QString Plain(double v) {
     return QString::fromStdString(FormatPlain(v));
 }
 
+const QString kNotSamplingText = QStringLiteral("未在采样：请先点击“开始”采样，触发才会判断");
+
 QTableWidgetItem* Cell(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
+}
+
+// The step response as the window shows it: one figure a line, each with its
+// unit ("上升时间 12.3 ms"); "-" for a figure the run never reached.
+QString StepResultText(const StepResponse& r, const QString& unit) {
+    const QString u = unit.isEmpty() ? QString() : QStringLiteral(" ") + unit;
+    const auto figure = [](bool known, double v, const QString& suffix) {
+        return known ? Plain(v) + suffix : QStringLiteral("-");
+    };
+    const QString ms = QStringLiteral(" ms");
+    QStringList lines;
+    lines << QStringLiteral("初值 %1").arg(figure(true, r.initial, u))
+          << QStringLiteral("终值 %1").arg(figure(true, r.final, u))
+          << QStringLiteral("上升时间 %1").arg(figure(r.risen, r.riseTime, ms))
+          << QStringLiteral("超调 %1").arg(figure(true, r.overshootPercent, QStringLiteral(" %")))
+          << QStringLiteral("峰值 %1（于 %2）")
+                 .arg(figure(true, r.peakValue, u), figure(true, r.peakTime, ms))
+          << QStringLiteral("调节时间 %1").arg(figure(r.settled, r.settlingTime - r.start, ms));
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -41,8 +68,9 @@ QTableWidgetItem* Cell(const QString& text) {
 ScopePanel::ScopePanel(QWidget* page, PushGraph* graph)
     : QDialog(page, Qt::Tool), page_(page), graph_(graph), graphEvents_(graph) {
     setObjectName(QStringLiteral("scopePanel"));
-    setWindowTitle(QStringLiteral("Scope"));
+    setWindowTitle(QStringLiteral("示波工具"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(BuildLegendBox());
     layout->addWidget(BuildCursorBox());
     layout->addWidget(BuildStepBox());
     layout->addWidget(BuildTriggerBox());
@@ -53,6 +81,7 @@ ScopePanel::ScopePanel(QWidget* page, PushGraph* graph)
     graph_->overlay = [this](QPainter& p) { painter_.PaintOver(p, *graph_, overlay_); };
     graph_->installEventFilter(this);
     graph_->setFocusPolicy(Qt::ClickFocus);
+    connect(graph_, &PushGraph::visibilityChanged, this, &ScopePanel::Refresh);
 }
 
 ScopePanel::~ScopePanel() {
@@ -93,8 +122,46 @@ ScopeRecording ScopePanel::CurrentRecording() const {
 void ScopePanel::ShowOnce() {
     if (!shownOnce_) {
         shownOnce_ = true;
-        show();
+        ShowBeside();
     }
+}
+
+QPoint ScopePanel::BesidePosition(const QRect& frame, const QSize& size, const QRect& room) {
+    // Right of the window where the screen has room, else left of it; on a
+    // screen too narrow for either, at the screen's right edge, over the
+    // window's right part (its controls), never its graph on the left.
+    QPoint at(frame.right() + 1, frame.top());
+    if (!room.isValid()) {
+        return at;
+    }
+    if (at.x() + size.width() - 1 > room.right()) {
+        at.setX(frame.left() - size.width() >= room.left() ? frame.left() - size.width()
+                                                           : room.right() - size.width() + 1);
+    }
+    at.setY(
+        std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height() + 1)));
+    return at;
+}
+
+void ScopePanel::ShowBeside() {
+    shownOnce_ = true;
+    const QWidget* window = page_->window();
+    const QScreen* screen = window->screen();
+    adjustSize();
+    move(BesidePosition(window->frameGeometry(), frameGeometry().size().expandedTo(sizeHint()),
+                        screen != nullptr ? screen->availableGeometry() : QRect()));
+    show();
+    raise();
+}
+
+void ScopePanel::SetActiveCursor(int which) {
+    overlay_.activeCursor = which == 1 ? 1 : 0;
+    Refresh();
+}
+
+void ScopePanel::ClearCursors() {
+    overlay_.ClearCursors();
+    Refresh();
 }
 
 void ScopePanel::PlaceCursor(int which, double x) {
@@ -108,9 +175,59 @@ void ScopePanel::MoveActiveCursor(int samples) {
 }
 
 void ScopePanel::Refresh() {
+    FillLegend();
     FillReadout();
     FillMeasurements();
     graph_->update();
+}
+
+void ScopePanel::NewRecording(const QDateTime& when) {
+    recordedAt_ = when;
+    overlay_.ClearCursors();
+    overlay_.step = StepMarks{};
+    stepLabel_->clear();
+    if (trigger_.settings().mode != TriggerMode::Off) {
+        // Armed again on the new data, with the same settings.
+        trigger_.Restart(trigger_.settings());
+        const PushGraphLine* line = graph_->FindLine(triggerChannel_);
+        consumed_ = triggerBase_ = line != nullptr ? line->points.pushed() : 0;
+        trigStatus_->setText(WaitingText());
+    }
+    lastFrame_.reset();
+    referenceTrigger_.reset();
+    UpdateReferenceAlignment();
+    Refresh();
+}
+
+QString ScopePanel::LegendText(int k) const {
+    const ScopeChannel ch = Describe(k);
+    const QString unit = QString::fromStdString(ch.unit);
+    QString text = QString::fromStdString(ch.name);
+    if (!unit.isEmpty()) {
+        text += QStringLiteral(" [%1]").arg(unit);
+    }
+    if (const auto* page = qobject_cast<const WaveformPage*>(page_)) {
+        text += QStringLiteral("  %1%2/格")
+                    .arg(AxisNumberText(page->UnitsPerDivision(k) * ch.scale, 1e-6),
+                         unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+    }
+    return text;
+}
+
+void ScopePanel::FillLegend() {
+    for (int k = 0; k < 4; ++k) {
+        QCheckBox* box = legend_[static_cast<std::size_t>(k)];
+        const PushGraphLine* line = graph_->FindLine(k);
+        if (box == nullptr || line == nullptr) {
+            continue;
+        }
+        const QColor color = ToQColor(line->color);
+        box->setText(LegendText(k));
+        box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; font-weight: bold; }")
+                               .arg(color.darker(130).name()));
+        const QSignalBlocker quiet(box);
+        box->setChecked(line->visible);
+    }
 }
 
 void ScopePanel::FillReadout() {
@@ -127,7 +244,7 @@ void ScopePanel::FillReadout() {
     };
     const double dt = c[1].t - c[0].t;
     const bool both = overlay_.BothCursorsSet();
-    addRow(QStringLiteral("t (ms)"), c[0].set ? Plain(c[0].t) : QString(),
+    addRow(QStringLiteral("时间 (ms)"), c[0].set ? Plain(c[0].t) : QString(),
            c[1].set ? Plain(c[1].t) : QString(), both ? Plain(dt) : QString());
     addRow(QStringLiteral("1/Δt (Hz)"), QString(), QString(),
            both && dt != 0.0 ? Plain(1000.0 / dt) : QString());
@@ -157,9 +274,9 @@ void ScopePanel::FillReadout() {
 
 void ScopePanel::FillMeasurements() {
     const auto [from, to] = overlay_.MeasureRange(*graph_);
-    rangeLabel_->setText(QStringLiteral("%1: %2 to %3 ms")
-                             .arg(overlay_.BothCursorsSet() ? QStringLiteral("Between cursors")
-                                                            : QStringLiteral("Visible window"),
+    rangeLabel_->setText(QStringLiteral("%1: %2 至 %3 ms")
+                             .arg(overlay_.BothCursorsSet() ? QStringLiteral("光标之间")
+                                                            : QStringLiteral("可见窗口"),
                                   Plain(from), Plain(to)));
     measure_->setRowCount(0);
     for (int k = 0; k < 4; ++k) {
@@ -209,15 +326,13 @@ void ScopePanel::AnalyseStepOf(int k) {
     r.settlingTime += firstX;
     overlay_.step = StepMarks{r.valid, k, r};
     if (!r.valid) {
-        stepLabel_->setText(QStringLiteral("No step in the range: start and end are equal."));
+        stepLabel_->setText(QStringLiteral("范围内没有阶跃：起点与终点相同。"));
     } else {
         StepResponse scaled = r;
         scaled.initial *= ch.scale;
         scaled.final *= ch.scale;
         scaled.peakValue *= ch.scale;
-        stepLabel_->setText(QString::fromStdString(StepResponseText(scaled, ch.unit))
-                                .replace(QLatin1Char('\t'), QStringLiteral(": "))
-                                .trimmed());
+        stepLabel_->setText(StepResultText(scaled, QString::fromStdString(ch.unit)));
     }
     graph_->update();
 }
@@ -258,18 +373,28 @@ void ScopePanel::SetTrigger(TriggerMode mode, int channel, TriggerEdge edge, dou
     consumed_ = line != nullptr ? line->points.pushed() : 0;
     triggerBase_ = consumed_;
     lastFrame_.reset();
-    trigStatus_->setText(mode == TriggerMode::Off ? QString() : QStringLiteral("Waiting"));
+    trigStatus_->setText(mode == TriggerMode::Off ? QString() : WaitingText());
 }
 
 void ScopePanel::Arm() {
     if (trigger_.holding()) {
         trigger_.Rearm();
-        trigStatus_->setText(QStringLiteral("Waiting"));
+        trigStatus_->setText(WaitingText());
         return;
     }
     SetTrigger(trigger_.settings().mode, triggerChannel_, trigger_.settings().edge,
                trigger_.settings().level * Describe(triggerChannel_).scale,
                trigger_.settings().prePercent);
+}
+
+QString ScopePanel::WaitingText() const {
+    // The trigger sees only samples as they arrive: with sampling stopped
+    // (or a file shown) it would wait for ever without saying why.
+    const auto* page = qobject_cast<const WaveformPage*>(page_);
+    if (page != nullptr && !page->SamplingRunning()) {
+        return kNotSamplingText;
+    }
+    return QStringLiteral("等待触发");
 }
 
 QString ScopePanel::TriggerStatus() const {
@@ -298,16 +423,19 @@ void ScopePanel::OnSamplesPushed() {
         }
     }
     consumed_ = pushed;
+    if (!frame && !lastFrame_ && trigStatus_->text() == kNotSamplingText) {
+        trigStatus_->setText(WaitingText());
+    }
     if (frame) {
         lastFrame_ = frame;
         trigStatus_->setText(
             frame->triggered
-                ? QStringLiteral("Triggered at %1 ms%2")
+                ? QStringLiteral("已触发于 %1 ms%2")
                       .arg(Plain(static_cast<double>(triggerBase_ + frame->trigger - dropped + 1) *
                                  graph_->xStep),
-                           trigger_.holding() ? QStringLiteral(" (holding; Arm for the next)")
+                           trigger_.holding() ? QStringLiteral("（保持中，按“准备”等待下一次）")
                                               : QString())
-                : QStringLiteral("Auto: no trigger"));
+                : QStringLiteral("自动：未触发"));
     }
     if (lastFrame_) {
         // Shown again after every batch: once the graph drops old samples, the
@@ -356,11 +484,11 @@ bool ScopePanel::LoadReference(const QString& path) {
         case WaveformReadResult::Ok:
             break;
         case WaveformReadResult::CannotOpen:
-            ThePrompter().Message(QStringLiteral("Cannot open %1").arg(path),
-                                  QStringLiteral("Reference"), PromptIcon::Error);
+            ThePrompter().Message(QStringLiteral("无法打开 %1").arg(path),
+                                  QStringLiteral("参考波形"), PromptIcon::Error);
             return false;
         case WaveformReadResult::Damaged:
-            ThePrompter().Message(ToQString(error), QStringLiteral("Reference"), PromptIcon::Error);
+            ThePrompter().Message(ToQString(error), QStringLiteral("参考波形"), PromptIcon::Error);
             return false;
     }
     overlay_.KeepReference(file);
@@ -402,28 +530,85 @@ bool ScopePanel::ExportCsv(const QString& path, bool visibleOnly) {
     const double to = visibleOnly ? graph_->viewXMax : inf;
     std::string error;
     if (!WriteFileAtomically(PathOf(path), ScopeCsv(CurrentRecording(), from, to), &error)) {
-        ThePrompter().Message(QString::fromStdString(error), QStringLiteral("CSV"),
+        ThePrompter().Message(QString::fromStdString(error), QStringLiteral("导出 CSV"),
                               PromptIcon::Error);
         return false;
     }
     return true;
 }
 
+QImage ScopePanel::ExportImage() {
+    // The mouse's readout belongs to the screen, not to the picture.
+    const bool locked = graph_->interactionLocked;
+    graph_->interactionLocked = true;
+    const QImage plot = graph_->RenderToImage().copy();
+    graph_->interactionLocked = locked;
+
+    const QFont font = GraphFont(kTenPointPixels);
+    const QFontMetrics fm(font);
+    const int line = fm.height() + 4;
+    struct Entry {
+        QString text;
+        QColor color;
+    };
+    std::vector<Entry> entries;
+    for (int k = 0; k < 4; ++k) {
+        const PushGraphLine* l = graph_->FindLine(k);
+        if (l != nullptr && l->visible) {
+            entries.push_back({LegendText(k), ToQColor(l->color)});
+        }
+    }
+    // Entries flow left to right and wrap, so none overlaps another.
+    const int swatch = fm.height() - 4;
+    std::vector<QPoint> at;
+    int x = 6;
+    int y = plot.height() + 4;
+    for (const Entry& e : entries) {
+        const int w = swatch + 6 + fm.horizontalAdvance(e.text) + 16;
+        if (x > 6 && x + w > plot.width()) {
+            x = 6;
+            y += line;
+        }
+        at.emplace_back(x, y);
+        x += w;
+    }
+    const int infoY = (entries.empty() ? plot.height() + 4 : y + line);
+    QImage image(plot.width(), infoY + line, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.drawImage(0, 0, plot);
+    p.setFont(font);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        p.fillRect(QRect(at[i].x(), at[i].y() + 2, swatch, swatch), entries[i].color);
+        p.setPen(Qt::black);
+        DrawTextTopLeft(p, at[i].x() + swatch + 6, at[i].y(), entries[i].text);
+    }
+    const QString when = recordedAt_.isValid()
+                             ? recordedAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                             : QStringLiteral("-");
+    DrawTextTopLeft(p, 6, infoY,
+                    QStringLiteral("录制时间 %1    采样周期 %2 ms")
+                        .arg(when, AxisNumberText(graph_->xStep, 0.001)));
+    p.end();
+    return image;
+}
+
 bool ScopePanel::ExportPng(const QString& path) {
-    const QImage image = graph_->RenderToImage();
+    const QImage image = ExportImage();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     std::string error;
     if (!image.save(&buffer, "PNG")) {
-        error = "the picture could not be encoded";
+        error = "图片无法编码";
     } else if (WriteFileAtomically(
                    PathOf(path),
                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                    &error)) {
         return true;
     }
-    ThePrompter().Message(QString::fromStdString(error), QStringLiteral("PNG"), PromptIcon::Error);
+    ThePrompter().Message(QString::fromStdString(error), QStringLiteral("导出 PNG"),
+                          PromptIcon::Error);
     return false;
 }
 
@@ -446,8 +631,12 @@ bool ScopePanel::HandleKey(QKeyEvent* event) {
             Refresh();
             return true;
         case Qt::Key_F4:
-            show();
-            raise();
+            ShowBeside();
+            return true;
+        case Qt::Key_F:
+            if (auto* page = qobject_cast<WaveformPage*>(page_)) {
+                page->FitChannels();
+            }
             return true;
         default:
             return false;
