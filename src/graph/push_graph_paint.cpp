@@ -299,7 +299,8 @@ void PushGraph::DrawValueAxis(QPainter& p) {
         const QFontMetrics fm = p.fontMetrics();
         p.setPen(ToQColor(line->color));
         const double step = (line->viewMax - line->viewMin) / yDivisions;
-        for (int b = 0; b <= yDivisions; b += 2) {
+        const int every = (plot.bottom - plot.top) / yDivisions >= 2 * fm.height() ? 1 : 2;
+        for (int b = 0; b <= yDivisions; b += every) {
             const double value = (line->viewMax - b * step) * label->scale;
             const int y =
                 RoundHalfToZero(plot.top + b * double(plot.bottom - plot.top) / yDivisions);

@@ -28,26 +28,7 @@ protected:
     SpectrumPageTest() : TuningPageTest(QSize(876, 560)) {}
     void SetUp() override {
         TuningPageTest::SetUp();
-        GiveNotchRows();
-    }
-    // Parameter rows P1-55..P1-60 with the limits of the notch registers: the
-    // assistant writes only within limits the configuration gives.
-    static void GiveNotchRows() {
-        auto& group1 = theApp().cfg.parameterTables[1];
-        while (group1.size() < 61) {
-            group1.emplace_back();
-        }
-        const struct {
-            int row;
-            const char16_t* min;
-            const char16_t* max;
-        } rows[] = {{55, u"0", u"1"},   {56, u"50", u"5000"}, {57, u"0", u"100"},
-                    {58, u"0", u"1"},   {59, u"50", u"5000"}, {60, u"0", u"100"}};
-        for (const auto& r : rows) {
-            auto& columns = group1[static_cast<std::size_t>(r.row)].columns;
-            columns[6] = r.min;
-            columns[7] = r.max;
-        }
+        GiveNotchRows(theApp().cfg);
     }
     // Clicks "FFT采集" and waits for the answer; false when none came.
     bool Fetch(bool* ok) {

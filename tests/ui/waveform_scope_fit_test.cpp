@@ -75,16 +75,24 @@ TEST(ScopePanelPlace, BesideTheWindowNeverOverItsGraph) {
     const QSize panel(400, 700);
     const struct {
         QRect window;
+        QRect graph;
         QRect screen;
         QPoint want;
     } cases[] = {
-        {QRect(0, 0, 900, 600), QRect(0, 0, 1600, 1000), QPoint(900, 0)},       // right
-        {QRect(1000, 50, 600, 600), QRect(0, 0, 1600, 1000), QPoint(600, 50)},  // left
-        {QRect(100, 500, 900, 600), QRect(0, 0, 1600, 1000), QPoint(1000, 300)},
-        {QRect(0, 0, 1200, 600), QRect(0, 0, 1300, 1000), QPoint(900, 0)},  // over the controls
+        {QRect(0, 0, 900, 600), QRect(10, 30, 600, 400), QRect(0, 0, 1600, 1000),
+         QPoint(900, 0)},  // right of the window
+        {QRect(1000, 50, 600, 600), QRect(1010, 80, 400, 400), QRect(0, 0, 1600, 1000),
+         QPoint(600, 50)},  // left of it
+        {QRect(100, 500, 900, 600), QRect(110, 530, 600, 400), QRect(0, 0, 1600, 1000),
+         QPoint(1000, 300)},  // kept on the screen
+        // Maximised: right of the graph, over the channel controls.
+        {QRect(0, 0, 1600, 1000), QRect(20, 50, 1120, 680), QRect(0, 0, 1600, 1000),
+         QPoint(1140, 50)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ScopePanel::BesidePosition(c.window, panel, c.screen), c.want) << c.want.x();
+        const QPoint at = ScopePanel::BesidePosition(c.window, c.graph, panel, c.screen);
+        EXPECT_EQ(at, c.want) << c.want.x();
+        EXPECT_FALSE(QRect(at, panel).intersects(c.graph));
     }
 }
 

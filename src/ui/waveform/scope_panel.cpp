@@ -36,6 +36,8 @@ QString Plain(double v) {
     return QString::fromStdString(FormatPlain(v));
 }
 
+constexpr int kPanelWidth = 440;
+
 const QString kNotSamplingText = QStringLiteral("未在采样：请先点击“开始”采样，触发才会判断");
 
 QTableWidgetItem* Cell(const QString& text) {
@@ -76,6 +78,9 @@ ScopePanel::ScopePanel(QWidget* page, PushGraph* graph)
     layout->addWidget(BuildTriggerBox());
     layout->addWidget(BuildReferenceBox());
     layout->addWidget(BuildExportBox());
+    // Narrow enough to stand beside the graph of a maximised window, over the
+    // channel controls only; the tables scroll sideways.
+    setMaximumWidth(kPanelWidth);
 
     graph_->underlay = [this](QPainter& p) { painter_.PaintUnder(p, *graph_, overlay_); };
     graph_->overlay = [this](QPainter& p) { painter_.PaintOver(p, *graph_, overlay_); };
@@ -126,17 +131,21 @@ void ScopePanel::ShowOnce() {
     }
 }
 
-QPoint ScopePanel::BesidePosition(const QRect& frame, const QSize& size, const QRect& room) {
+QPoint ScopePanel::BesidePosition(const QRect& frame, const QRect& graph, const QSize& size,
+                                  const QRect& room) {
     // Right of the window where the screen has room, else left of it; on a
-    // screen too narrow for either, at the screen's right edge, over the
-    // window's right part (its controls), never its graph on the left.
+    // screen too narrow for either (a maximised window), right of the graph,
+    // over the window's channel controls, never over the graph itself.
     QPoint at(frame.right() + 1, frame.top());
     if (!room.isValid()) {
         return at;
     }
     if (at.x() + size.width() - 1 > room.right()) {
-        at.setX(frame.left() - size.width() >= room.left() ? frame.left() - size.width()
-                                                           : room.right() - size.width() + 1);
+        if (frame.left() - size.width() >= room.left()) {
+            at.setX(frame.left() - size.width());
+        } else {
+            at = QPoint(std::min(graph.right() + 1, room.right() - size.width() + 1), graph.top());
+        }
     }
     at.setY(
         std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height() + 1)));
@@ -148,7 +157,10 @@ void ScopePanel::ShowBeside() {
     const QWidget* window = page_->window();
     const QScreen* screen = window->screen();
     adjustSize();
-    move(BesidePosition(window->frameGeometry(), frameGeometry().size().expandedTo(sizeHint()),
+    const QRect graph = graph_ != nullptr ? QRect(graph_->mapToGlobal(QPoint(0, 0)), graph_->size())
+                                          : window->frameGeometry();
+    move(BesidePosition(window->frameGeometry(), graph,
+                        frameGeometry().size().expandedTo(sizeHint()),
                         screen != nullptr ? screen->availableGeometry() : QRect()));
     show();
     raise();

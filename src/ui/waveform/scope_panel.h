@@ -53,9 +53,10 @@ public:
     void ClearCursors();
     // Shown beside the window that holds the graph, never over the graph.
     void ShowBeside();
-    // Where ShowBeside puts a panel of `size` for a window at `frame` on a
-    // screen whose free area is `room`.
-    static QPoint BesidePosition(const QRect& frame, const QSize& size, const QRect& room);
+    // Where ShowBeside puts a panel of `size` for a window at `frame` whose
+    // graph lies at `graph`, on a screen whose free area is `room`.
+    static QPoint BesidePosition(const QRect& frame, const QRect& graph, const QSize& size,
+                                 const QRect& room);
     // Readout and measurements again from the graph's current state.
     void Refresh();
     // A new recording started or a file was loaded: cursors, step marks, the

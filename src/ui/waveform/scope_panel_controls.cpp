@@ -1,6 +1,7 @@
 // The scope panel's controls: five groups, each wired to the panel's operations.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,7 +30,7 @@ QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
 
 QWidget* ScopePanel::BuildLegendBox() {
     auto* box = new QGroupBox(QStringLiteral("图例"), this);
-    auto* row = new QHBoxLayout(box);
+    auto* row = new QGridLayout(box);
     static constexpr int kShowIds[4] = {graph_cmd::kShowChannel1, graph_cmd::kShowChannel2,
                                         graph_cmd::kShowChannel3, graph_cmd::kShowChannel4};
     for (int k = 0; k < 4; ++k) {
@@ -44,7 +45,7 @@ QWidget* ScopePanel::BuildLegendBox() {
             Refresh();
         });
         legend_[static_cast<std::size_t>(k)] = check;
-        row->addWidget(check);
+        row->addWidget(check, k / 2, k % 2);
     }
     return box;
 }
@@ -165,7 +166,7 @@ QWidget* ScopePanel::BuildTriggerBox() {
 
 QWidget* ScopePanel::BuildReferenceBox() {
     auto* box = new QGroupBox(QStringLiteral("参考波形"), this);
-    auto* row = new QHBoxLayout(box);
+    auto* row = new QGridLayout(box);
     auto* keep = Button(QStringLiteral("保留当前"), "scopeRefKeep", box);
     connect(keep, &QPushButton::clicked, this, [this] { KeepCurrentAsReference(); });
     auto* load = Button(QStringLiteral("载入 .kvw..."), "scopeRefLoad", box);
@@ -194,9 +195,11 @@ QWidget* ScopePanel::BuildReferenceBox() {
         refDiff_->addItem(QStringLiteral("差值 CH%1").arg(k + 1));
     }
     connect(refDiff_, &QComboBox::activated, this, [this](int i) { SetDifferenceChannel(i - 1); });
-    for (QWidget* w : std::initializer_list<QWidget*>{keep, load, clear, refAlign_, refDiff_}) {
-        row->addWidget(w);
-    }
+    row->addWidget(keep, 0, 0);
+    row->addWidget(load, 0, 1);
+    row->addWidget(clear, 0, 2);
+    row->addWidget(refAlign_, 1, 0, 1, 2);
+    row->addWidget(refDiff_, 1, 2);
     return box;
 }
 
