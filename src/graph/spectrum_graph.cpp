@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "graph/graph_paint_util.h"
 #include "graph/spectrum_scale.h"
@@ -64,7 +65,8 @@ void SpectrumGraph::DrawValueAxis(QPainter& p) {
     for (int b = 0; b <= yDivisions; b += 2) {
         const double value = line->viewMax - b * (line->viewMax - line->viewMin) / yDivisions;
         const int y = plot.top + b * (plot.bottom - plot.top) / yDivisions;
-        const QString text = QString::number(value, 'g', 4);
+        const QString text =
+            AxisNumberText(value, std::abs(line->viewMax - line->viewMin) / yDivisions / 100.0);
         const int top = std::clamp(y - fm.height() / 2, plot.top, plot.bottom - fm.height());
         DrawTextTopLeft(p, plot.left + 3, top, text);
     }

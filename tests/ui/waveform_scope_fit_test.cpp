@@ -193,6 +193,13 @@ TEST_F(WaveformScopeFitTest, ScopeKeysWorkWhereverThePageHasTheFocus) {
     EXPECT_EQ(page().UnitsPerDivision(0), 200) << "F fits";
     QTest::keyClick(stop, Qt::Key_F4);
     EXPECT_TRUE(page().Scope()->isVisible());
+    // It leaves with the page and comes back with it.
+    page().hide();
+    EXPECT_FALSE(page().Scope()->isVisible());
+    page().show();
+    EXPECT_TRUE(page().Scope()->isVisible());
+    page().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page_.get()));
     page().Scope()->PlaceCursor(0, 100);
     const double before = page().Scope()->Overlay().cursors[0].t;
     stop->setFocus();

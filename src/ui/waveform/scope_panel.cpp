@@ -87,6 +87,8 @@ ScopePanel::ScopePanel(QWidget* page, PushGraph* graph)
     graph_->installEventFilter(this);
     graph_->setFocusPolicy(Qt::ClickFocus);
     connect(graph_, &PushGraph::visibilityChanged, this, &ScopePanel::Refresh);
+    // The panel belongs to the waveform page: it leaves with it and comes back.
+    page_->installEventFilter(this);
 }
 
 ScopePanel::~ScopePanel() {
@@ -662,6 +664,13 @@ void ScopePanel::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ScopePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_ && event->type() == QEvent::Hide && isVisible()) {
+        hiddenWithPage_ = true;
+        hide();
+    } else if (watched == page_ && event->type() == QEvent::Show && hiddenWithPage_) {
+        hiddenWithPage_ = false;
+        show();
+    }
     if (watched != graphEvents_ || event->type() == QEvent::Destroy) {
         return QDialog::eventFilter(watched, event);
     }

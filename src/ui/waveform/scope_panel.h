@@ -138,6 +138,7 @@ private:
     std::optional<std::uint64_t> referenceTrigger_;  // graph sample number at keeping
     bool alignAtTrigger_ = false;
     bool shownOnce_ = false;
+    bool hiddenWithPage_ = false;
 
     QTableWidget* readout_ = nullptr;
     QTableWidget* measure_ = nullptr;
