@@ -12,6 +12,7 @@
 
 #include "graph/channel_fit.h"
 #include "graph/push_graph.h"
+#include "ui/tuning/residual_source.h"
 #include "ui/waveform/scope_panel.h"
 #include "waveform_test_util.h"
 
@@ -179,6 +180,21 @@ TEST_F(WaveformScopeFitTest, ANewRecordingClearsCursorsStepMarksAndTheTriggerFra
     EXPECT_TRUE(scope.StepText().isEmpty());
     EXPECT_FALSE(scope.LastFrame().has_value());
     Click(WaveformPage::kStopId);
+}
+
+TEST_F(WaveformScopeFitTest, TheVibrationAnalysisReadsTheRecordingNowShown) {
+    Fill();
+    page().Scope()->PlaceCursor(0, 900);
+    page().Scope()->PlaceCursor(1, 990);
+    // Data of another, shorter recording under cursors left behind.
+    graph().ClearPoints();
+    for (int i = 0; i < 100; ++i) {
+        graph().PushPoint(0, 7.0);
+    }
+    const auto run = RecordedRunOf(page(), 0);
+    ASSERT_TRUE(run.has_value()) << "cursors outside the data fall back to its last second";
+    EXPECT_EQ(run->values.size(), 100u);
+    EXPECT_EQ(run->values.front(), 7.0);
 }
 
 TEST_F(WaveformScopeFitTest, ScopeKeysWorkWhereverThePageHasTheFocus) {
