@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -139,6 +140,32 @@ int Info(const WaveformFile& file, const ScopeRecording& rec) {
     return 0;
 }
 
+// "name [unit]", as the CSV's header names a channel.
+std::string ChannelTitle(const ScopeChannel& c) {
+    return c.unit.empty() ? c.name : c.name + " [" + c.unit + "]";
+}
+
+// A header line, then one line per channel: its title and the figures in
+// the channel's unit (hz 0 when no tone is found; empty for no samples).
+std::string StatsText(const ScopeRecording& rec, double fromMs, double toMs) {
+    std::string out = "channel\tmin\tmax\tpp\tmean\trms\thz\n";
+    for (const auto& c : rec.channels) {
+        const ChannelMeasurement m = MeasureChannel(c, rec.period, fromMs, toMs);
+        out += ChannelTitle(c);
+        if (m.stats.count == 0) {
+            out += "\t\t\t\t\t\t\n";
+            continue;
+        }
+        for (const double v : {m.stats.min, m.stats.max, m.stats.peakToPeak, m.stats.mean,
+                               m.stats.rms, m.tone.found ? m.tone.hz : 0.0}) {
+            out += '\t';
+            out += FormatPlain(v);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
 int RunKvw(const std::vector<std::string>& argsIn) {
     KvwArgs a;
     std::string error;
@@ -166,11 +193,18 @@ int RunKvw(const std::vector<std::string>& argsIn) {
     }
 
     CReadCfgFile cfg;
+    bool named = false;
     if (!a.cfgPath.empty()) {
         if (!std::ifstream(a.cfgPath)) {
             return Fail("cannot read configuration " + a.cfgPath);
         }
         cfg.ReadConfigFile(a.cfgPath);
+        named = true;
+    } else {
+        // The recording keeps each channel's variable row: the configuration
+        // the other commands use names it, as `record` did when it wrote it.
+        const std::filesystem::path found = ConfigPath(LinkOptions{});
+        named = !found.empty() && LoadConfig(found, kNeedsNothing, "kvw", cfg);
     }
     WaveformFile file;
     if (!Load(path, file)) {
@@ -179,7 +213,7 @@ int RunKvw(const std::vector<std::string>& argsIn) {
     if (file.xStep <= 0) {
         return Fail(path + ": the sample period is not positive");
     }
-    const ScopeRecording rec = ScopeRecordingFromFile(file, a.cfgPath.empty() ? nullptr : &cfg);
+    const ScopeRecording rec = ScopeRecordingFromFile(file, named ? &cfg : nullptr);
 
     if (sub == "info") {
         return Info(file, rec);
@@ -191,7 +225,7 @@ int RunKvw(const std::vector<std::string>& argsIn) {
         return 0;
     }
     if (sub == "stats") {
-        std::fputs(ScopeStatsText(rec, a.from, a.to).c_str(), stdout);
+        std::fputs(StatsText(rec, a.from, a.to).c_str(), stdout);
         return 0;
     }
     if (sub == "png") {
@@ -227,9 +261,11 @@ const CliCommandRegistration registration({
     "  kvw info FILE                 channels, points, period and duration of a recording\n"
     "  kvw csv FILE OUT [--from MS --to MS]   values as CSV (time in ms, channel units)\n"
     "  kvw png FILE OUT [--width W --height H]   the graph as the page shows it\n"
-    "  kvw stats FILE [--from MS --to MS]   per channel: name min max pp mean rms hz\n"
+    "  kvw stats FILE [--from MS --to MS]   a header, then per channel:\n"
+    "         \"name [unit]\" min max pp mean rms hz\n"
     "  kvw step FILE --channel N [--from MS --to MS]   step response of one channel\n"
-    "         (all kvw commands: [--cfg FILE] names channels, units and scale;\n"
+    "         (all kvw commands: the configuration (--cfg FILE, or the one the other\n"
+    "         commands find) names channels, units and scale;\n"
     "         FILE - is stdin, OUT - is stdout)",
     RunKvw,
 });

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
@@ -55,22 +56,48 @@ std::optional<std::vector<double>> Measure(CliLink& link, const LinkOptions& opt
     return values;
 }
 
+// The notch limits of --cfg, or of the configuration the program would use;
+// without one the defaults, which only allow a proposal, never a write.
 std::array<NotchLimits, 2> LoadNotchLimits(const LinkOptions& options, bool& ok,
                                            const char* command) {
     std::array<NotchLimits, 2> limits{};
     ok = true;
-    if (options.cfg.empty()) {
+    const std::filesystem::path path = ConfigPath(options);
+    if (path.empty()) {
         return limits;
     }
     // The notches' limits are parameter rows: a configuration without them
     // is refused here as by every other command, never applied with defaults.
     CReadCfgFile cfg;
-    if (!LoadConfig(options.cfg, kNeedsParameters, command, cfg)) {
+    if (!LoadConfig(path, kNeedsParameters, command, cfg)) {
         ok = false;
         return limits;
     }
     limits = {NotchLimitsFromConfig(cfg, 1), NotchLimitsFromConfig(cfg, 2)};
     return limits;
+}
+
+// Registers 155..160 as the drive holds them; nothing when a read failed.
+std::optional<std::array<std::uint16_t, 6>> ReadNotchWords(CliLink& link, const char* command) {
+    std::array<std::uint16_t, 6> words{};
+    const bool ok = link.Run([&](LinkPort* port) {
+        return ReadRegisters(port, regmap::kNotchFirst, 6, words.data()) == 6;
+    });
+    if (!ok) {
+        std::fprintf(stderr,
+                     "kelvaractl %s: the notch settings (registers %d..%d) cannot be read\n",
+                     command, regmap::kNotchFirst, regmap::kNotchLast);
+        return std::nullopt;
+    }
+    return words;
+}
+
+// "P1-56" for register 156.
+std::string RegisterName(int address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "P%d-%02d", address / regmap::kParamGroupStride,
+                  address % regmap::kParamGroupStride);
+    return text;
 }
 
 int RunSpectrum(const std::vector<std::string>& args) {
@@ -175,46 +202,57 @@ int RunNotch(const std::vector<std::string>& args) {
     if (!link.Open(options)) {
         return kExitFailure;
     }
+    // The notches in place shape the measurement, so they are read with it.
+    const auto held = ReadNotchWords(link, cmd);
+    if (!held) {
+        return kExitFailure;
+    }
     const auto before = Measure(link, options, cmd);
     if (!before) {
         return kExitFailure;
     }
-    std::vector<NotchProposal> proposals = ProposeNotches(*before, limits);
-    if (only != 0) {
-        // The chosen notch takes the highest resonance.
-        if (proposals.empty()) {
-            proposals.clear();
-        } else {
-            NotchProposal p = proposals.front();
-            p.notch = static_cast<int>(only);
-            proposals = {p};
-        }
-    }
-    if (proposals.empty()) {
+    const NotchPlan plan = PlanNotches(*before, *held, limits, static_cast<int>(only));
+    if (plan.resonances.empty()) {
         std::fprintf(stderr, "kelvaractl notch: no resonance stands out of the spectrum\n");
         return apply ? kExitFailure : kExitOk;
     }
+    if (plan.Empty()) {
+        std::fprintf(stderr,
+                     "kelvaractl notch: the notches in place cover the resonances; no change "
+                     "would lower one by more than %s dB, nothing to write\n",
+                     FormatPlain(kNotchMarginDb).c_str());
+        return kExitOk;
+    }
+    const std::vector<NotchRegisterChange> changes = plan.Changes();
+    for (const NotchRegisterChange& c : changes) {
+        std::fprintf(stderr, "%s (register %d): %u -> %u\n", RegisterName(c.address).c_str(),
+                     c.address, static_cast<unsigned>(c.from), static_cast<unsigned>(c.to));
+    }
     if (!apply) {
-        const std::vector<double> estimate = SpectrumAfterNotches(*before, proposals);
-        for (const NotchProposal& p : proposals) {
+        const std::vector<double> estimate = SpectrumAfterPlan(*before, plan);
+        for (const NotchProposal& p : plan.proposals) {
             std::printf("%d\t%d\t%d\t%s\t%s\n", p.notch, p.frequencyHz, p.depthPercent,
                         FormatPlain(p.peak.hz).c_str(),
                         FormatPlain(AttenuationDb(*before, estimate, p.peak.bin)).c_str());
         }
         return kExitOk;
     }
+    for (const NotchProposal& p : plan.proposals) {
+        if (!limits[static_cast<std::size_t>(p.notch - 1)].configured) {
+            const int first = p.FirstRegister();
+            std::fprintf(stderr,
+                         "kelvaractl notch: the configuration has no rows for %s and %s (the "
+                         "limits of notch %d's frequency and depth), so the proposal is not "
+                         "written; pass --cfg FILE\n",
+                         RegisterName(first + 1).c_str(), RegisterName(first + 2).c_str(), p.notch);
+            return kExitFailure;
+        }
+    }
     StartCliJournal(options, theApp(), "notch apply");
     const bool written = link.Run([&](LinkPort* port) {
-        for (const NotchProposal& p : proposals) {
-            const std::array<std::uint16_t, 3> w = p.Words();
-            const int firstRow = (p.notch - 1) * 3;
-            // Frequency and depth before the switch, so the filter never runs
-            // on a half-written setting.
-            for (const int i : {1, 2, 0}) {
-                if (!WriteChecked(port, p.FirstRegister() + i, w[static_cast<std::size_t>(i)],
-                                  firstRow + i)) {
-                    return false;
-                }
+        for (const NotchRegisterChange& c : changes) {
+            if (!WriteChecked(port, c.address, c.to, c.address - regmap::kNotchFirst)) {
+                return false;
             }
         }
         return true;
@@ -226,7 +264,7 @@ int RunNotch(const std::vector<std::string>& args) {
     if (!after) {
         return kExitFailure;
     }
-    for (const NotchProposal& p : proposals) {
+    for (const NotchProposal& p : plan.proposals) {
         std::printf("%d\t%d\t%d\t%s\t%s\n", p.notch, p.frequencyHz, p.depthPercent,
                     FormatPlain(p.peak.hz).c_str(),
                     FormatPlain(AttenuationDb(*before, *after, p.peak.bin)).c_str());
@@ -316,9 +354,11 @@ const CliCommandRegistration kSpectrum({
 const CliCommandRegistration kNotch({
     "notch",
     "  notch suggest | apply [--notch 1|2] [--cfg FILE] [link options]\n"
-    "         proposes notches for the highest resonances (within the configuration's\n"
-    "         limits), or writes them and measures again; one line per notch:\n"
-    "         \"notch hz depth% peak_hz attenuation_db\"",
+    "         starts from the notches the drive holds: keeps a notch on its resonance,\n"
+    "         proposes a switched-off one for a resonance none covers (within the\n"
+    "         configuration's limits), or writes the changed registers and measures\n"
+    "         again; \"register old -> new\" on stderr, one line per changed notch:\n"
+    "         \"notch hz depth% peak_hz attenuation_db\"; nothing when nothing would help",
     &RunNotch,
 });
 

@@ -88,6 +88,7 @@ void PushGraph::BuildMenu() {
     for (const ShowCommand& c : kShowCommands) {
         add(show, c.id, QStringLiteral("通道%1").arg(c.lineId + 1), true, true);
     }
+    add(menu_, graph_cmd::kFitChannels, QStringLiteral("适配所有通道\tF"), false, false);
     menu_->addSeparator();
     add(menu_, graph_cmd::kOpen, QStringLiteral("打开"), false, false);
     add(menu_, graph_cmd::kSaveAs, QStringLiteral("另存为"), false, false);
@@ -140,12 +141,15 @@ void PushGraph::OnCommand(int commandId) {
             }
             SetMenuCheck(commandId, true);
         }
+        emit visibilityChanged();
         return;
     }
     if (commandId == graph_cmd::kOpen) {
         emit openRequested();
     } else if (commandId == graph_cmd::kSaveAs) {
         emit saveAsRequested();
+    } else if (commandId == graph_cmd::kFitChannels) {
+        emit fitRequested();
     }
 }
 

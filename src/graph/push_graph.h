@@ -6,8 +6,10 @@
 #include <QLine>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "graph/line_segments.h"
@@ -16,6 +18,10 @@
 class QMenu;
 class QAction;
 class QPainter;
+
+// A number for an axis label or readout: the decimals the step between
+// neighbouring labels needs, no ".00" on whole numbers.
+QString AxisNumberText(double value, double step);
 
 // Command ids of menu 149; each action's objectName is its id.
 namespace graph_cmd {
@@ -27,6 +33,8 @@ inline constexpr int kSaveAs = 32815;
 inline constexpr int kChannelRuler1 = 32822;  // .. 32825 for channel 4
 inline constexpr int kXRulers = 32826;
 inline constexpr int kShowChannel4 = 32828;
+// Added command: each visible channel's scale fitted to its data.
+inline constexpr int kFitChannels = 32900;
 }  // namespace graph_cmd
 
 class PushGraph : public QWidget, public PushGraphModel {
@@ -68,6 +76,16 @@ public:
     // before the lines, `overlay` right after the lines. Empty by default.
     std::function<void(QPainter&)> underlay;
     std::function<void(QPainter&)> overlay;
+    // What a line shows in engineering terms: its name, unit and the factor
+    // from a raw sample to that unit. When set (and it answers for a line),
+    // the readout says "name: value unit" and the value axis is labelled in
+    // the unit of the first visible line; unset, the plain readout stays.
+    struct LineLabel {
+        QString name;
+        QString unit;
+        double scale = 1.0;
+    };
+    std::function<std::optional<LineLabel>(int id)> lineLabel;
     // The next paint copies its picture into capturedBitmap and clears the flag.
     bool captureRequested = false;
     QImage capturedBitmap;
@@ -75,6 +93,9 @@ public:
 signals:
     void openRequested();
     void saveAsRequested();
+    void fitRequested();
+    // A channel was shown or hidden from the menu.
+    void visibilityChanged();
 
 protected:
     PushGraph(QWidget* parent, bool withMenu);
@@ -90,6 +111,9 @@ protected:
     virtual void DrawReadout(QPainter& p);
     virtual bool DrawsChannelMarkers() const { return true; }
     virtual QString UnitText() const { return QStringLiteral("ms"); }
+    // Labels of the value axis, drawn with the axes: the first visible
+    // line's values in its unit when lineLabel says them, else none.
+    virtual void DrawValueAxis(QPainter& p);
 
     // Hit of one line under the cursor column.
     struct ReadoutHit {
@@ -104,6 +128,7 @@ protected:
     QPoint CursorPos() const { return cursor_; }
 
 private:
+    void DrawLabelledReadout(QPainter& p, const std::vector<ReadoutHit>& hits);
     void Render(QImage& target);
     void DrawFrameAndGrid(QPainter& p);
     void DrawZoomBox(QPainter& p);

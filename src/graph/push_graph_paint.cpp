@@ -30,6 +30,29 @@ QPen DashedWhitePen() {
 
 }  // namespace
 
+QString AxisNumberText(double value, double step) {
+    // As many decimals as the step between labels needs, none on whole
+    // numbers, trailing zeros dropped.
+    int decimals = 0;
+    const double s = std::abs(step);
+    if (s > 0.0 && std::isfinite(s) && s < 1.0) {
+        decimals = std::min(6, static_cast<int>(std::ceil(-std::log10(s) - 1e-9)) + 1);
+    }
+    if (std::abs(value) < 1e-9 * std::max(1.0, s)) {
+        value = 0.0;
+    }
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0'))) {
+            text.chop(1);
+        }
+        if (text.endsWith(QLatin1Char('.'))) {
+            text.chop(1);
+        }
+    }
+    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+}
+
 QImage PushGraph::RenderToImage() {
     Render(buffer_);
     return buffer_;  // shared; the next render detaches if the caller still holds it
@@ -87,6 +110,7 @@ void PushGraph::Render(QImage& target) {
     }
     if (showAxes) {
         DrawAxisLabels(p);
+        DrawValueAxis(p);
     }
     DrawRulers(p);
     p.end();
@@ -166,6 +190,10 @@ void PushGraph::DrawReadout(QPainter& p) {
     if (hits.empty()) {
         return;
     }
+    if (lineLabel) {
+        DrawLabelledReadout(p, hits);
+        return;
+    }
     struct Row {
         QString label;
         QString value;
@@ -203,6 +231,91 @@ void PushGraph::DrawReadout(QPainter& p) {
         DrawTextTopLeft(p, x0 + 60, y, rows[r].value);
     }
     p.fillRect(QRect(x0, y0, 100, blockHeight), QColor::fromRgba(kReadoutBlend));
+}
+
+void PushGraph::DrawLabelledReadout(QPainter& p, const std::vector<ReadoutHit>& hits) {
+    struct Row {
+        QString text;
+        QColor color;
+    };
+    std::vector<Row> rows;
+    rows.push_back(
+        {QStringLiteral("时间: %1 ms").arg(AxisNumberText(hits.back().x, 0.001)), Qt::white});
+    for (int id = 0; id < 4; ++id) {
+        const PushGraphLine* line = FindLine(id);
+        if (line == nullptr || !line->visible) {
+            continue;
+        }
+        const LineLabel label =
+            lineLabel(id).value_or(LineLabel{QStringLiteral("Y%1").arg(id + 1), QString(), 1.0});
+        QString text = label.name + QStringLiteral(": ");
+        for (const ReadoutHit& h : hits) {
+            if (h.line == line) {
+                text += AxisNumberText(h.value * label.scale, 1e-6);
+                if (!label.unit.isEmpty()) {
+                    text += QLatin1Char(' ') + label.unit;
+                }
+            }
+        }
+        rows.push_back({text, ToQColor(line->color)});
+    }
+    p.setFont(GraphFont(kTenPointPixels));
+    const QFontMetrics fm = p.fontMetrics();
+    const int h = fm.height();
+    int w = 0;
+    for (const Row& r : rows) {
+        w = std::max(w, fm.horizontalAdvance(r.text) + 10);
+    }
+    const int blockHeight = static_cast<int>(rows.size()) * h;
+    const int x0 = cursor_.x() + 10 + w < plot.right ? cursor_.x() + 10
+                                                     : std::max(plot.left, cursor_.x() - 10 - w);
+    const int y0 =
+        cursor_.y() + blockHeight < plot.bottom ? cursor_.y() : plot.bottom - blockHeight;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        p.setPen(rows[r].color);
+        DrawTextTopLeft(p, x0 + 5, y0 + h * static_cast<int>(r), rows[r].text);
+    }
+    p.fillRect(QRect(x0, y0, w, blockHeight), QColor::fromRgba(kReadoutBlend));
+}
+
+void PushGraph::DrawValueAxis(QPainter& p) {
+    if (!lineLabel || yDivisions <= 0) {
+        return;
+    }
+    // The channel whose rulers are shown is the one being measured; else the
+    // first visible one.
+    for (int n = 0; n < 5; ++n) {
+        const int id = n == 0 ? channelRuler - 1 : n - 1;
+        const PushGraphLine* line = id >= 0 ? FindLine(id) : nullptr;
+        if (line == nullptr || !line->visible || !(line->viewMax > line->viewMin)) {
+            continue;
+        }
+        const auto label = lineLabel(id);
+        if (!label) {
+            return;
+        }
+        p.save();
+        p.setFont(GraphFont(kNinePointPixels));
+        const QFontMetrics fm = p.fontMetrics();
+        p.setPen(ToQColor(line->color));
+        const double step = (line->viewMax - line->viewMin) / yDivisions;
+        const int every = (plot.bottom - plot.top) / yDivisions >= 2 * fm.height() ? 1 : 2;
+        for (int b = 0; b <= yDivisions; b += every) {
+            const double value = (line->viewMax - b * step) * label->scale;
+            const int y =
+                RoundHalfToZero(plot.top + b * double(plot.bottom - plot.top) / yDivisions);
+            const QString text = AxisNumberText(value, std::abs(step * label->scale));
+            const int top = std::clamp(y - fm.height() / 2, plot.top, plot.bottom - fm.height());
+            DrawTextTopLeft(p, plot.left + 3, top, text);
+        }
+        // The channel's name and unit above the plot's top left corner.
+        const QString title = label->unit.isEmpty() ? label->name
+                                                    : label->name + QStringLiteral(" [") +
+                                                          label->unit + QLatin1Char(']');
+        DrawTextTopLeft(p, plot.left, std::max(0, plot.top - fm.height() - 1), title);
+        p.restore();
+        return;
+    }
 }
 
 void PushGraph::DrawLines(QPainter& p) {
@@ -250,17 +363,24 @@ void PushGraph::DrawAxisLabels(QPainter& p) {
         }
     }
     p.setPen(Qt::black);
+    // A long time axis reads in seconds.
+    QString unit = UnitText();
+    double xScale = 1.0;
+    if (unit == QStringLiteral("ms") && std::abs(viewXMax - viewXMin) >= 10000.0) {
+        unit = QStringLiteral("s");
+        xScale = 1000.0;
+    }
     if (xDivisions > 0) {
         const int step = xDivisions > 10 ? 2 : 1;
         for (int g = 0; g <= xDivisions; g += step) {
             const double value = viewXMin + g * (viewXMax - viewXMin) / xDivisions;
-            const QString text = QString::asprintf("%.2f", value);
+            const QString text =
+                AxisNumberText(value / xScale, step * (viewXMax - viewXMin) / xDivisions / xScale);
             const int x =
                 RoundHalfToZero(plot.left + g * double(plot.right - plot.left) / xDivisions);
             DrawTextTopLeft(p, x - fm.horizontalAdvance(text) / 2, plot.bottom + 5, text);
         }
     }
-    const QString unit = UnitText();
     const TextPlace at = XUnitPlace(plot, fm.horizontalAdvance(unit), h, width(), height());
     DrawTextTopLeft(p, at.x, at.y, unit);
 }

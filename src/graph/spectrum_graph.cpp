@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "graph/graph_paint_util.h"
 #include "graph/spectrum_scale.h"
@@ -50,4 +51,30 @@ void SpectrumGraph::DrawReadout(QPainter& p) {
         DrawTextTopLeft(p, x0 + 5, y0 + h, value);
     }
     p.fillRect(QRect(x0, y0, w, blockHeight), QColor(255, 255, 255, 64));
+}
+
+void SpectrumGraph::DrawValueAxis(QPainter& p) {
+    const PushGraphLine* line = FindLine(0);
+    if (line == nullptr || !(line->viewMax > line->viewMin) || yDivisions <= 0) {
+        return;
+    }
+    p.save();
+    p.setFont(GraphFont(kNinePointPixels));
+    const QFontMetrics fm = p.fontMetrics();
+    p.setPen(Qt::white);
+    for (int b = 0; b <= yDivisions; b += 2) {
+        const double value = line->viewMax - b * (line->viewMax - line->viewMin) / yDivisions;
+        const int y = plot.top + b * (plot.bottom - plot.top) / yDivisions;
+        const QString text =
+            AxisNumberText(value, std::abs(line->viewMax - line->viewMin) / yDivisions / 100.0);
+        const int top = std::clamp(y - fm.height() / 2, plot.top, plot.bottom - fm.height());
+        DrawTextTopLeft(p, plot.left + 3, top, text);
+    }
+    // Upwards along the left margin, centred on the plot.
+    p.setPen(Qt::black);
+    const QString title = ValueAxisTitle();
+    p.translate(std::max(0, plot.left - 3), (plot.top + plot.bottom) / 2);
+    p.rotate(-90);
+    p.drawText(-fm.horizontalAdvance(title) / 2, 0, title);
+    p.restore();
 }

@@ -19,4 +19,10 @@ protected:
     void DrawReadout(QPainter& p) override;
     bool DrawsChannelMarkers() const override { return false; }
     QString UnitText() const override { return QStringLiteral("Hz"); }
+    // The values at every other grid line, inside the plot, and the axis's
+    // name and unit along the left edge: the drive's own spectrum units.
+    void DrawValueAxis(QPainter& p) override;
+
+public:
+    static QString ValueAxisTitle() { return QStringLiteral("幅值 (驱动器频谱单位)"); }
 };

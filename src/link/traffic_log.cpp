@@ -366,6 +366,14 @@ void Exchange::Finish(const rtu::TxRecord& tx, const rtu::Reply& reply) {
         case rtu::TxStatus::Rejected:
             outcome = tx.crcFailed ? Outcome::CrcError : Outcome::WrongStation;
             break;
+        case rtu::TxStatus::Unfit:
+            outcome = Outcome::LateDrained;  // a good frame, but the answer to another request
+            break;
+        case rtu::TxStatus::TooLate:
+        case rtu::TxStatus::Noisy:
+            // Held back: the line did not fall silent for it; the drained rows say why.
+            outcome = Outcome::SendFailed;
+            break;
     }
     Finish(outcome, reply.bytes.data(), reply.length, reply.length > 0 ? reply.end : Clock::now());
 }

@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "config/read_cfg_file.h"
+#include "drive/waveform/scope_recording.h"
 #include "drive/waveform/waveform_file.h"
 #include "link_cli_run.h"
+#include "support/sim_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -89,15 +92,46 @@ TEST_F(KvwCommand, InfoNamesChannelsPointsPeriodAndDuration) {
     EXPECT_NE(r.out.find("duration_ms\t4000\n"), std::string::npos);
 }
 
+TEST_F(KvwCommand, WithoutCfgTheConfigurationTheOtherCommandsUseNamesTheChannels) {
+    // As `record` leaves it: no --cfg given later, the demo configuration of
+    // the tree names the variable rows the recording keeps.
+    CReadCfgFile demo;
+    ASSERT_TRUE(demo.ReadConfigFile(SimFixture::DemoConfig(), nullptr));
+    const ScopeChannel first = DescribeChannel(&demo, 0, 1);
+    const ScopeChannel second = DescribeChannel(&demo, 1, 2);
+    ASSERT_NE(first.name, "CH1");
+    const CliRun info = RunKelvaractl({"kvw", "info", kvw_.string()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("channel 1\t" + first.name + "\t" +
+                            (first.unit.empty() ? "-" : first.unit) + "\t"),
+              std::string::npos)
+        << info.out;
+    EXPECT_EQ(info.out.find("CH1"), std::string::npos) << info.out;
+    const CliRun csv = RunKelvaractl({"kvw", "csv", kvw_.string(), "-"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const std::string title2 =
+        second.unit.empty() ? second.name : second.name + " [" + second.unit + "]";
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')),
+              "time_ms," +
+                  (first.unit.empty() ? first.name : first.name + " [" + first.unit + "]") + "," +
+                  title2);
+    const CliRun stats = RunKelvaractl({"kvw", "stats", kvw_.string()});
+    ASSERT_EQ(stats.status, 0) << stats.err;
+    EXPECT_EQ(stats.out.substr(0, stats.out.find('\n')), "channel\tmin\tmax\tpp\tmean\trms\thz");
+    EXPECT_NE(stats.out.find("\n" + title2 + "\t"), std::string::npos) << stats.out;
+}
+
 TEST_F(KvwCommand, StatsOfTheSineAndTheScaledStep) {
     const CliRun r = RunKelvaractl(
         {"kvw", "stats", kvw_.string(), "--cfg", cfg_.string(), "--from", "0", "--to", "1000"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto lines = Split(r.out, '\n');
-    ASSERT_EQ(lines.size(), 2u) << r.out;
+    auto lines = Split(r.out, '\n');
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    EXPECT_EQ(lines[0], "channel\tmin\tmax\tpp\tmean\trms\thz");
+    lines.erase(lines.begin());
     const auto sine = Split(lines[0], '\t');
     ASSERT_EQ(sine.size(), 7u) << lines[0];
-    EXPECT_EQ(sine[0], "转速");
+    EXPECT_EQ(sine[0], "转速 [rpm]");
     EXPECT_EQ(sine[1], "-300");
     EXPECT_EQ(sine[2], "500");
     EXPECT_EQ(sine[3], "800");
@@ -106,7 +140,7 @@ TEST_F(KvwCommand, StatsOfTheSineAndTheScaledStep) {
     EXPECT_NEAR(std::stod(sine[5]), std::sqrt(100.0 * 100.0 + 400.0 * 400.0 / 2), 0.5);
     EXPECT_NEAR(std::stod(sine[6]), 25.0, 0.01);
     // Before the step the torque channel is flat zero: no tone.
-    EXPECT_EQ(lines[1], "转矩\t0\t0\t0\t0\t0\t0");
+    EXPECT_EQ(lines[1], "转矩 [%]\t0\t0\t0\t0\t0\t0");
 }
 
 TEST_F(KvwCommand, StepOfTheTorqueChannelInItsUnit) {
@@ -147,12 +181,12 @@ TEST_F(KvwCommand, CsvOfARangeWithNamesUnitsAndScaledValues) {
     const double expect = 100.0 * (1 - std::exp(-6.0 / 50.0));
     EXPECT_NEAR(std::stod(Split(lines[4], ',')[2]), expect, 1e-6);
 
-    // Without a configuration the channels are numbered and shown raw.
+    // Without --cfg the configuration the other commands find names them.
     const CliRun plain = RunKelvaractl({"kvw", "csv", kvw_.string(), csv.string()});
     ASSERT_EQ(plain.status, 0) << plain.err;
     const auto all = Split(ReadText(csv), '\n');
     EXPECT_EQ(all.size(), 2001u);
-    EXPECT_EQ(all[0], "time_ms,CH1,CH2");
+    EXPECT_EQ(all[0].find("CH1"), std::string::npos) << all[0];
 }
 
 TEST_F(KvwCommand, PngIsAValidPictureWithTheChannelColours) {

@@ -2,8 +2,10 @@
 // plant has resonances at 600 Hz and 900 Hz.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 #include "base/register_map.h"
 #include "drive/waveform/waveform_file.h"
 #include "e2e/link_cli_run.h"
+#include "support/params_cfg.h"
 #include "support/sim_fixture.h"
 
 namespace {
@@ -77,8 +80,80 @@ TEST_F(TuningCli, NotchApplyLowersTheHighestResonanceByTenDecibels) {
     }
 }
 
+std::size_t WritesIn(const std::vector<sim::SimRequest>& requests) {
+    std::size_t n = 0;
+    for (const auto& r : requests) {
+        n += r.bytes.size() > 1 && (r.bytes[1] == 0x06 || r.bytes[1] == 0x10) ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_F(TuningCli, NotchApplyStartsFromTheNotchesInPlaceAndASecondApplyWritesNothing) {
+    const struct {
+        const char* name;
+        std::array<std::uint16_t, 6> start;  // registers 155..160
+        double notch1Hz;                     // after the first apply
+        double notch2Hz;
+    } cases[] = {
+        {"none", {0, 0, 100, 0, 0, 100}, 600, 900},
+        {"one on a resonance", {1, 601, 14, 0, 0, 100}, 601, 900},
+        {"both on", {1, 601, 14, 1, 900, 10}, 601, 900},
+        {"one off-resonance", {1, 300, 50, 0, 0, 100}, 300, 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 6; ++i) {
+            drive.sim().SetHolding(155 + i, c.start[static_cast<std::size_t>(i)]);
+        }
+        const CliRun first = Run({"notch", "apply"});
+        ASSERT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(drive.sim().Holding(155), 1);
+        EXPECT_NEAR(drive.sim().Holding(156), c.notch1Hz, 12);
+        EXPECT_EQ(drive.sim().Holding(158), 1);
+        EXPECT_NEAR(drive.sim().Holding(159), c.notch2Hz, 12);
+
+        drive.sim().ClearRequests();
+        const CliRun second = Run({"notch", "apply"});
+        EXPECT_EQ(second.status, 0) << second.err;
+        EXPECT_EQ(WritesIn(drive.sim().Requests()), 0u) << second.err;
+        EXPECT_NE(second.err.find("nothing to write"), std::string::npos) << second.err;
+        EXPECT_TRUE(second.out.empty()) << second.out;
+    }
+}
+
+TEST_F(TuningCli, NotchSuggestSaysOldAndNewOfEachRegister) {
+    drive.sim().SetHolding(156, 601);
+    drive.sim().SetHolding(157, 14);
+    drive.sim().SetHolding(155, 1);
+    const CliRun r = Run({"notch", "suggest"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = Rows(r.out);
+    ASSERT_EQ(rows.size(), 1u) << r.out;
+    EXPECT_EQ(rows[0][0], 2) << "notch 1 already covers 600 Hz";
+    EXPECT_NEAR(rows[0][1], 900, 4);
+    const std::string held = std::to_string(drive.sim().Holding(159));
+    EXPECT_NE(r.err.find("P1-59 (register 159): " + held + " -> 9"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("P1-58 (register 158): 0 -> 1"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("register 156"), std::string::npos) << r.err;
+    EXPECT_EQ(drive.sim().Holding(158), 0) << "a suggestion writes nothing";
+}
+
+TEST_F(TuningCli, NotchApplyWithoutLimitsInTheConfigurationProposesButDoesNotWrite) {
+    // A configuration without parameter rows for the notch registers.
+    ParamsTestTables tables;
+    tables[1] = ParamsRows(10);
+    std::filesystem::create_directories(drive.dir() / "bare");
+    const auto cfg = WriteParamsConfig(drive.dir() / "bare", tables);
+    const CliRun r = Run({"notch", "apply", "--cfg", cfg.string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("no rows for P1-56 and P1-57"), std::string::npos) << r.err;
+    EXPECT_EQ(WritesIn(drive.sim().Requests()), 0u);
+    EXPECT_EQ(drive.sim().Holding(155), 0);
+}
+
 TEST_F(TuningCli, ARefusedWriteStopsWithThePagesMessage) {
-    drive.sim().ExceptionForRegister(regmap::kNotchFirst + 1, 4);
+    // Writes refused, reads answered: the notches in place are read first.
+    drive.sim().ExceptionForFunction(0x06, 4);
     const CliRun r = Run({"notch", "apply", "--notch", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("第一陷波滤波频率写入失败"), std::string::npos) << r.err;

@@ -234,26 +234,29 @@ TEST_F(SpectrumJournal, ANotchFieldWriteIsOneEntryWithWhatTheDriveHolds) {
     }
 }
 
-TEST_F(SpectrumJournal, TheAssistantsApplyIsNamedAsSuch) {
+TEST_F(SpectrumJournal, TheAssistantsApplyAndUndoAreNamedAsSuch) {
+    GiveNotchRows(theApp().cfg);
     JournalFile journal;
     page_->EnterPage();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->readTimerRunning(); }, kTimeoutMs));
     QSignalSpy shown(page_.get(), &SpectrumPage::spectrumShown);
     page_->ControlAs<QPushButton>(1401)->click();
     ASSERT_TRUE(shown.wait(kTimeoutMs));
-    const std::vector<NotchProposal> proposals = page_->assistant()->Proposals();
-    ASSERT_FALSE(proposals.empty());
+    const std::vector<NotchRegisterChange> changes = page_->assistant()->Plan().Changes();
+    ASSERT_FALSE(changes.empty());
     page_->ControlAs<QPushButton>(1602)->click();
     ASSERT_TRUE(shown.wait(kTimeoutMs));  // Apply measures again
+    // Undo writes the old values back, the switch first, journaled as well.
+    page_->ControlAs<QPushButton>(1603)->click();
+    ASSERT_TRUE(shown.wait(kTimeoutMs));
     page_->LeavePage();
     SettleLink();
     std::vector<Expected> want;
-    for (const NotchProposal& n : proposals) {
-        const auto words = n.Words();
-        for (const int i : {1, 2, 0}) {  // the switch last
-            want.push_back({n.FirstRegister() + i, words[static_cast<std::size_t>(i)], true,
-                            words[static_cast<std::size_t>(i)], "spectrum page assistant apply"});
-        }
+    for (const NotchRegisterChange& c : changes) {  // each notch's switch last
+        want.push_back({c.address, c.to, true, c.to, "spectrum page assistant apply"});
+    }
+    for (auto c = changes.rbegin(); c != changes.rend(); ++c) {
+        want.push_back({c->address, c->from, true, c->from, "spectrum page assistant undo"});
     }
     ExpectEntries(journal.Entries(), want);
 }

@@ -10,9 +10,31 @@
 #include <QSize>
 #include <memory>
 
+#include "config/read_cfg_file.h"
+#include "drive/app/kelvara_app.h"
 #include "link_settle.h"
 #include "support/status_sim_rig.h"
 #include "ui/widgets/recording_prompter.h"
+
+// Parameter rows P1-55..P1-60 with the limits of the notch registers: the
+// spectrum page's assistant writes only within limits the configuration gives.
+inline void GiveNotchRows(CReadCfgFile& cfg) {
+    auto& group1 = cfg.parameterTables[1];
+    while (group1.size() < 61) {
+        group1.emplace_back();
+    }
+    const struct {
+        int row;
+        const char16_t* min;
+        const char16_t* max;
+    } rows[] = {{55, u"0", u"1"}, {56, u"50", u"5000"}, {57, u"0", u"100"},
+                {58, u"0", u"1"}, {59, u"50", u"5000"}, {60, u"0", u"100"}};
+    for (const auto& r : rows) {
+        auto& columns = group1[static_cast<std::size_t>(r.row)].columns;
+        columns[6] = r.min;
+        columns[7] = r.max;
+    }
+}
 
 template <class Page>
 class TuningPageTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "graph/spectrum_graph.h"
@@ -25,6 +26,10 @@ constexpr int kTimeoutMs = 10000;
 class SpectrumPageTest : public TuningPageTest<SpectrumPage> {
 protected:
     SpectrumPageTest() : TuningPageTest(QSize(876, 560)) {}
+    void SetUp() override {
+        TuningPageTest::SetUp();
+        GiveNotchRows(theApp().cfg);
+    }
     // Clicks "FFT采集" and waits for the answer; false when none came.
     bool Fetch(bool* ok) {
         QSignalSpy shown(page_.get(), &SpectrumPage::spectrumShown);
@@ -222,7 +227,8 @@ TEST_F(SpectrumPageTest, TheAssistantProposesNotchesAndAppliesThemThroughThePage
         EXPECT_EQ(drive().Holding(first + 2), n.depthPercent);
         EXPECT_EQ(Edit(1452 + 3 * (n.notch - 1))->text(), QString::number(n.frequencyHz));
     }
-    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.front().text.toStdString();
+    ASSERT_EQ(prompts_.messages.size(), 1u) << prompts_.LastText().toStdString();
+    EXPECT_EQ(prompts_.messages[0].caption, u"应用建议"_s);
     // Apply measures again; the first measurement stays as the faded trace and
     // each of its peaks says how far it came down.
     ASSERT_TRUE(shown.wait(kTimeoutMs));
@@ -245,19 +251,149 @@ TEST_F(SpectrumPageTest, ARefusedNotchWriteStopsTheApplyWithItsMessage) {
     bool ok = false;
     ASSERT_TRUE(Fetch(&ok));
     drive().ExceptionForRegister(156, 4);
-    // While the line is taken the page waits, busy, and says nothing yet.
+    // While the line is taken the page waits, busy, and says nothing but
+    // its question yet.
     auto hold = std::make_unique<LinkHold>();
     page_->ControlAs<QPushButton>(1602)->click();
     EXPECT_TRUE(page_->Busy());
     EXPECT_FALSE(Edit(1452)->isEnabled());
-    EXPECT_TRUE(prompts_.messages.empty());
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].caption, u"应用建议"_s);
     hold.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->Busy(); }, kTimeoutMs));
     EXPECT_TRUE(Edit(1452)->isEnabled());
-    ASSERT_FALSE(prompts_.messages.empty());
-    EXPECT_EQ(prompts_.messages[0].text, u"第一陷波滤波频率写入失败"_s);
+    ASSERT_GE(prompts_.messages.size(), 2u);
+    EXPECT_EQ(prompts_.messages[1].text, u"第一陷波滤波频率写入失败"_s);
     EXPECT_EQ(drive().Holding(155), 0) << "the switch stays off";
     EXPECT_EQ(drive().Holding(159), 0) << "notch 2 is not touched";
+    page_->LeavePage();
+}
+
+std::size_t WritesIn(const std::vector<sim::SimRequest>& requests) {
+    return static_cast<std::size_t>(
+        std::count_if(requests.begin(), requests.end(), [](const sim::SimRequest& r) {
+            return r.bytes.size() > 1 && (r.bytes[1] == 0x06 || r.bytes[1] == 0x10);
+        }));
+}
+
+TEST_F(SpectrumPageTest, TheAssistantStartsFromTheNotchesInPlaceAndASecondApplyWritesNothing) {
+    const struct {
+        const char* name;
+        std::array<std::uint16_t, 6> start;  // registers 155..160
+        double notch1Hz;                     // after the first apply
+        double notch2Hz;
+    } cases[] = {
+        {"none", {0, 0, 100, 0, 0, 100}, 600, 900},
+        {"one on a resonance", {1, 601, 14, 0, 0, 100}, 601, 900},
+        {"both on", {1, 601, 14, 1, 900, 10}, 601, 900},
+        {"one off-resonance", {1, 300, 50, 0, 0, 100}, 300, 600},
+    };
+    page_->EnterPage();
+    WaitForTheReadOnEntering();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 6; ++i) {
+            drive().SetHolding(155 + i, c.start[static_cast<std::size_t>(i)]);
+        }
+        bool ok = false;
+        ASSERT_TRUE(Fetch(&ok));
+        ASSERT_TRUE(ok);
+        for (int press = 0; press < 2; ++press) {
+            SCOPED_TRACE(press == 0 ? "first apply" : "second apply");
+            drive().ClearRequests();
+            QSignalSpy shown(page_.get(), &SpectrumPage::spectrumShown);
+            const bool proposes = !page_->assistant()->Plan().Changes().empty();
+            ClickApply();
+            if (press == 0) {
+                // Only the notch that had nothing to cover is written.
+                EXPECT_EQ(proposes, c.start[3] == 0 || c.start[0] == 0);
+                if (proposes) {
+                    ASSERT_TRUE(shown.wait(kTimeoutMs)) << "measured again after writing";
+                }
+            } else {
+                EXPECT_FALSE(proposes) << page_->assistant()->Rows().join(u" | "_s).toStdString();
+                EXPECT_FALSE(page_->ControlAs<QPushButton>(1602)->isEnabled());
+                EXPECT_EQ(WritesIn(drive().Requests()), 0u);
+                EXPECT_TRUE(page_->assistant()->Rows().contains(u"现有陷波已足够，无需更改"_s))
+                    << page_->assistant()->Rows().join(u" | "_s).toStdString();
+            }
+        }
+        EXPECT_EQ(drive().Holding(155), 1);
+        EXPECT_NEAR(drive().Holding(156), c.notch1Hz, 12);
+        EXPECT_EQ(drive().Holding(158), 1);
+        EXPECT_NEAR(drive().Holding(159), c.notch2Hz, 12);
+    }
+    page_->LeavePage();
+}
+
+TEST_F(SpectrumPageTest, WithoutNotchRowsInTheConfigurationApplyProposesButDoesNotWrite) {
+    theApp().cfg.parameterTables[1].resize(10);
+    page_->EnterPage();
+    WaitForTheReadOnEntering();
+    bool ok = false;
+    ASSERT_TRUE(Fetch(&ok));
+    ASSERT_TRUE(ok);
+    ASSERT_FALSE(page_->assistant()->Proposals().empty()) << "still proposed";
+    drive().ClearRequests();
+    ClickApply();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text,
+              u"配置文件中没有 P1-56 和 P1-57 的参数行，陷波1的频率和深度范围未知，建议未写入。"_s);
+    EXPECT_EQ(prompts_.messages[0].caption, u"应用建议"_s);
+    EXPECT_EQ(WritesIn(drive().Requests()), 0u);
+    page_->LeavePage();
+}
+
+TEST_F(SpectrumPageTest, ApplyAsksWithOldAndNewAndUndoWritesTheOldValuesBack) {
+    drive().SetHolding(155, 1);
+    drive().SetHolding(156, 601);
+    drive().SetHolding(157, 14);
+    const std::uint16_t held160 = drive().Holding(160);
+    page_->EnterPage();
+    WaitForTheReadOnEntering();
+    bool ok = false;
+    ASSERT_TRUE(Fetch(&ok));
+    ASSERT_TRUE(ok);
+    QPushButton* undo = page_->ControlAs<QPushButton>(1603);
+    EXPECT_FALSE(undo->isEnabled()) << "nothing to undo yet";
+
+    // Answered "no": nothing is written.
+    prompts_.replies.push_back(PromptResult::No);
+    drive().ClearRequests();
+    ClickApply();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    const QString asked = prompts_.messages[0].text;
+    EXPECT_EQ(prompts_.messages[0].caption, u"应用建议"_s);
+    EXPECT_EQ(prompts_.messages[0].buttons, PromptButtons::YesNo);
+    EXPECT_TRUE(asked.contains(u"第二陷波滤波频率 (P1-59): 0 Hz -> 9"_s)) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(u"陷波2开启 (P1-58): 0 -> 1"_s)) << asked.toStdString();
+    EXPECT_FALSE(asked.contains(u"P1-56"_s)) << "notch 1 already covers 600 Hz";
+    EXPECT_EQ(WritesIn(drive().Requests()), 0u);
+    EXPECT_FALSE(undo->isEnabled());
+
+    QSignalSpy shown(page_.get(), &SpectrumPage::spectrumShown);
+    ClickApply();
+    ASSERT_TRUE(shown.wait(kTimeoutMs));
+    EXPECT_EQ(drive().Holding(158), 1);
+    EXPECT_NEAR(drive().Holding(159), 900, 12);
+    ASSERT_TRUE(undo->isEnabled());
+
+    // One click puts back what the drive held before, the switch first.
+    drive().ClearRequests();
+    undo->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page_->Busy(); }, kTimeoutMs));
+    EXPECT_EQ(drive().Holding(158), 0);
+    EXPECT_EQ(drive().Holding(159), 0);
+    EXPECT_EQ(drive().Holding(160), held160);
+    EXPECT_EQ(drive().Holding(156), 601) << "notch 1 was never touched";
+    const auto requests = drive().Requests();
+    const auto firstWrite = std::find_if(
+        requests.begin(), requests.end(),
+        [](const sim::SimRequest& r) { return r.bytes.size() > 3 && r.bytes[1] == 0x06; });
+    ASSERT_NE(firstWrite, requests.end());
+    EXPECT_EQ(firstWrite->bytes[3], 158) << "the switch goes off before the rest";
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(Edit(1455)->text(), u"0"_s);
     page_->LeavePage();
 }
 

@@ -3,6 +3,7 @@
 // exports, and the trigger on a recorded move of the simulated drive.
 #include <QComboBox>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <cmath>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include "graph/push_graph.h"
 #include "ui/waveform/scope_panel.h"
 #include "waveform_test_util.h"
+
+using namespace Qt::StringLiterals;
 
 namespace waveform_test {
 namespace {
@@ -145,13 +148,17 @@ TEST_F(WaveformScopeTest, StepResponseIsReadAndMarked) {
     ASSERT_TRUE(marks.shown);
     EXPECT_NEAR(marks.response.riseTime, 40 * std::log(9.0), 1.0);
     EXPECT_NEAR(marks.response.settlingTime, 500 + 40 * std::log(50.0), 1.5);
-    EXPECT_TRUE(scope.StepText().contains("rise_ms")) << scope.StepText().toStdString();
+    // One figure a line, in Chinese, each with its unit.
+    EXPECT_TRUE(scope.StepText().contains(
+        QRegularExpression(u"^上升时间 [0-9.]+ ms$"_s, QRegularExpression::MultilineOption)))
+        << scope.StepText().toStdString();
+    EXPECT_FALSE(scope.StepText().contains(u"_ms"_s));
     EXPECT_NE(graph().RenderToImage(), before) << "the points are marked";
 
     scope.PlaceCursor(1, 450);  // flat part only
     scope.AnalyseStepOf(1);
     EXPECT_FALSE(scope.Overlay().step.shown);
-    EXPECT_TRUE(scope.StepText().startsWith("No step"));
+    EXPECT_TRUE(scope.StepText().startsWith(u"范围内没有阶跃"_s));
 }
 
 TEST_F(WaveformScopeTest, ReferenceTraceAndDifference) {
@@ -210,7 +217,9 @@ TEST_F(WaveformScopeTest, CsvOfTheWholeRecordingOrTheVisibleRangeAndPng) {
     ASSERT_TRUE(scope.ExportPng(png));
     QImage img;
     ASSERT_TRUE(img.load(png, "PNG"));
-    EXPECT_EQ(img.size(), graph().RenderToImage().size());
+    // The graph, and below it a strip with the legend and the recording's time.
+    EXPECT_EQ(img.width(), graph().RenderToImage().width());
+    EXPECT_GT(img.height(), graph().RenderToImage().height());
 
     EXPECT_FALSE(
         scope.ExportCsv(QString::fromStdString((dir / "no/such/dir.csv").string()), false));
@@ -222,9 +231,13 @@ TEST_F(WaveformScopeTest, CsvOfTheWholeRecordingOrTheVisibleRangeAndPng) {
 TEST_F(WaveformScopeTest, SingleTriggerHoldsTheStartOfARecordedMove) {
     ScopePanel& scope = *page().Scope();
     scope.SetTrigger(TriggerMode::Single, 0, TriggerEdge::Rising, 500.0, 25);
+    // Armed while the page does not sample: it says so instead of waiting.
+    EXPECT_TRUE(scope.TriggerStatus().startsWith(u"未在采样"_s))
+        << scope.TriggerStatus().toStdString();
     Click(WaveformPage::kStartId);
     ASSERT_TRUE(page().SamplingRunning());
     ASSERT_TRUE(WaitFor([&] { return graph().FindLine(0)->points.size() >= 400; }));
+    EXPECT_EQ(scope.TriggerStatus(), u"等待触发"_s);
     EXPECT_FALSE(scope.LastFrame().has_value()) << "standing still: no trigger";
     drive().SetHolding(5, 1500);  // JOG speed, rpm
     drive().SetHolding(6, 200);   // acceleration time, ms
@@ -240,7 +253,7 @@ TEST_F(WaveformScopeTest, SingleTriggerHoldsTheStartOfARecordedMove) {
     const double step = graph().xStep;
     EXPECT_EQ(graph().viewXMin, static_cast<double>(frame.first) * step);
     EXPECT_EQ(graph().viewXMax - graph().viewXMin, 1000 * step);
-    EXPECT_TRUE(scope.TriggerStatus().startsWith("Triggered"))
+    EXPECT_TRUE(scope.TriggerStatus().startsWith(u"已触发于"_s))
         << scope.TriggerStatus().toStdString();
 
     // Recording goes on; the display holds at the first trigger through the

@@ -5,17 +5,21 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTableWidgetItem>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "graph/push_graph.h"
 #include "sim/sim_drive.h"
 #include "ui/app/alarm_pane.h"
 #include "ui/app/demo_menu.h"
@@ -26,6 +30,7 @@
 #include "ui/params/param_page.h"
 #include "ui/params/parameter_grid.h"
 #include "ui/tuning/spectrum_page.h"
+#include "ui/waveform/scope_panel.h"
 #include "ui/waveform/waveform_page.h"
 #include "ui/widgets/recording_prompter.h"
 
@@ -142,20 +147,54 @@ void RunScreenTour(MainWindow* window, sim::SimDrive* drive, const QString& dir)
         // stored, and its file value as differing.
         {300, [params] { TypeIntoGrid(params, 0, 7, 14); }},
         {1500, [save] { save("page-parameters.png"); }},
-        // Speed, speed command, torque and following error over five seconds.
+        // Speed, speed command, torque and following error over five seconds,
+        // at the scale every channel starts with; then fitted, as the page
+        // offers after a first recording, with the scope panel beside it.
         {0, [show] { show(MainWindow::kWaveTab); }},
         {300,
          [wave] {
              const int rows[4] = {0, 1, 3, 6};
-             const int units[4] = {250, 250, 300, 600};
              for (int k = 0; k < 4; ++k) {
                  Choose(wave, WaveformPage::kComboIds[k], rows[k]);
-                 Type(wave, WaveformPage::kUnitsIds[k], units[k]);
              }
              Type(wave, WaveformPage::kPeriodId, 5);
              Click(wave, WaveformPage::kStartId);
          }},
-        {6500, [save] { save("page-waveform.png"); }},
+        {6000,
+         [wave] {
+             auto* page = static_cast<WaveformPage*>(wave);
+             page->FitChannels();
+             PushGraph* graph = page->Graph();
+             const double t = graph->viewXMin + 0.3 * (graph->viewXMax - graph->viewXMin);
+             page->Scope()->PlaceCursor(0, t);
+             page->Scope()->PlaceCursor(1, t + 0.4 * (graph->viewXMax - graph->viewXMin));
+             page->Scope()->ShowBeside();
+         }},
+        {500,
+         [window, dir] {
+             // The window and the panel beside it, in one picture.
+             const QImage main = window->grab().toImage();
+             QImage panel;
+             auto* page = static_cast<WaveformPage*>(window->Page(MainWindow::kWaveTab));
+             if (page->Scope()->isVisible()) {
+                 panel = page->Scope()->grab().toImage();
+             }
+             QImage both(main.width() + panel.width() + (panel.isNull() ? 0 : 8),
+                         std::max(main.height(), panel.height()), QImage::Format_RGB32);
+             both.fill(QColor(200, 200, 200));
+             QPainter p(&both);
+             p.drawImage(0, 0, main);
+             if (!panel.isNull()) {
+                 p.drawImage(main.width() + 8, 0, panel);
+             }
+             p.end();
+             const QString file = QDir(dir).filePath(QStringLiteral("page-waveform.png"));
+             if (!both.save(file, "PNG", 9)) {
+                 std::fprintf(stderr, "kelvara: could not save %s\n",
+                              file.toLocal8Bit().constData());
+             }
+             page->Scope()->hide();
+         }},
         {0, [wave] { Click(wave, WaveformPage::kStopId); }},
         {300, [show] { show(MainWindow::kCamTab); }},
         {300,

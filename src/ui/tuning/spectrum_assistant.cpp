@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 
 #include "graph/graph_paint_util.h"
@@ -16,13 +17,14 @@ SpectrumAssistant::SpectrumAssistant(SpectrumGraph* graph, QListWidget* list, QP
     graph_->underlay = [this](QPainter& p) { Paint(p, false); };
     graph_->overlay = [this](QPainter& p) { Paint(p, true); };
     connect(apply_, &QPushButton::clicked, this, [this] {
-        if (!proposals_.empty()) {
-            emit applyRequested(proposals_);
+        if (!plan_.Empty()) {
+            emit applyRequested(plan_);
         }
     });
 }
 
 void SpectrumAssistant::Measured(const std::optional<std::vector<double>>& values,
+                                 const std::optional<std::array<std::uint16_t, 6>>& notchWords,
                                  const std::array<NotchLimits, 2>& limits) {
     if (!current_.empty()) {
         previous_ = std::move(current_);
@@ -30,15 +32,20 @@ void SpectrumAssistant::Measured(const std::optional<std::vector<double>>& value
     }
     current_.clear();
     peaks_.clear();
-    proposals_.clear();
+    plan_ = {};
     estimate_.clear();
+    notchesKnown_ = notchWords.has_value();
     if (values) {
         current_ = *values;
         peaks_ = FindSpectrumPeaks(current_, kDriveSpectrumAxis);
-        proposals_ = ProposeNotches(current_, limits);
-        estimate_ = SpectrumAfterNotches(current_, proposals_);
+        // Without the notches in place nothing can be proposed safely: a
+        // proposal from a blind start could undo them.
+        if (notchWords) {
+            plan_ = PlanNotches(current_, *notchWords, limits);
+            estimate_ = SpectrumAfterPlan(current_, plan_);
+        }
     }
-    apply_->setEnabled(!proposals_.empty());
+    apply_->setEnabled(!plan_.Empty());
     Refill();
     graph_->update();
 }
@@ -48,11 +55,30 @@ void SpectrumAssistant::Refill() {
     for (const SpectrumPeak& p : peaks_) {
         list_->addItem(QStringLiteral("%1 Hz  %2").arg(p.hz, 0, 'f', 1).arg(p.height, 0, 'g', 4));
     }
-    for (const NotchProposal& n : proposals_) {
+    for (std::size_t r = 0; r < plan_.resonances.size(); ++r) {
+        const int by = plan_.coveredBy[r];
+        const bool changed = std::any_of(plan_.proposals.begin(), plan_.proposals.end(),
+                                         [&](const NotchProposal& n) { return n.notch == by; });
+        if (by != 0 && !changed) {
+            list_->addItem(QStringLiteral("%1 Hz: 已由陷波%2覆盖")
+                               .arg(plan_.resonances[r].hz, 0, 'f', 1)
+                               .arg(by));
+        } else if (plan_.proposedFor[r] == 0) {
+            list_->addItem(
+                QStringLiteral("%1 Hz: 无空闲陷波").arg(plan_.resonances[r].hz, 0, 'f', 1));
+        }
+    }
+    for (const NotchProposal& n : plan_.proposals) {
         list_->addItem(QStringLiteral("陷波%1: %2 Hz, 深度 %3%")
                            .arg(n.notch)
                            .arg(n.frequencyHz)
                            .arg(n.depthPercent));
+    }
+    if (!current_.empty() && !notchesKnown_) {
+        list_->addItem(QStringLiteral("陷波设置读取失败，无法建议"));
+    } else if (!current_.empty() && plan_.Empty()) {
+        list_->addItem(plan_.resonances.empty() ? QStringLiteral("未发现共振，无需陷波")
+                                                : QStringLiteral("现有陷波已足够，无需更改"));
     }
     if (!previous_.empty() && !current_.empty()) {
         for (const SpectrumPeak& p : previousPeaks_) {

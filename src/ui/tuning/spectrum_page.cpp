@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 
 #include "drive/app/change_journal.h"
@@ -27,6 +28,7 @@ constexpr int kGraphPlaceholder = 1553;
 // The tuning assistant's controls, below the fetch button.
 constexpr int kPeakList = 1601;
 constexpr int kApplyProposal = 1602;
+constexpr int kUndoApply = 1603;
 constexpr int kLinkCheckAttempts = 3;
 constexpr int kLinkCheckPauseMs = 75;
 constexpr int kIdleNapMs = 20;
@@ -109,9 +111,13 @@ void SpectrumPage::CreateControls() {
     graph_->showAxes = true;
 
     auto* peaks = new QListWidget(this);
-    AddControl(peaks, kPeakList, 5, 195, 111, 58);
+    AddControl(peaks, kPeakList, 5, 195, 111, 38);
     auto* apply = new QPushButton(QStringLiteral("应用建议"), this);
-    AddControl(apply, kApplyProposal, 5, 256, 111, 20);
+    AddControl(apply, kApplyProposal, 5, 235, 111, 20);
+    undo_ = new QPushButton(QStringLiteral("撤销应用"), this);
+    AddControl(undo_, kUndoApply, 5, 257, 111, 20);
+    undo_->setEnabled(false);
+    connect(undo_, &QPushButton::clicked, this, &SpectrumPage::UndoApply);
     assistant_ = new SpectrumAssistant(graph_, peaks, apply, this);
     connect(assistant_, &SpectrumAssistant::applyRequested, this, &SpectrumPage::ApplyNotches);
     Relayout();
@@ -208,39 +214,112 @@ void SpectrumPage::WriteNotch(int row, const char* action) {
         [this, row](const TuningWrite& w) { ReportNotchWrite(row, w); });
 }
 
-void SpectrumPage::ApplyNotches(const std::vector<NotchProposal>& proposals) {
+namespace {
+
+// "第一陷波滤波频率 (P1-56): 0 -> 600 Hz"
+QString ChangeLine(const NotchRegisterChange& c) {
+    const int row = c.address - kNotchRegisterFirst;
+    const int inNotch = row % 3;
+    const QString unit = inNotch == 1   ? QStringLiteral(" Hz")
+                         : inNotch == 2 ? QStringLiteral(" %")
+                                        : QString();
+    return QStringLiteral("%1 (P%2-%3): %4%6 -> %5%6")
+        .arg(QString::fromUtf8(kNotchRows[row].labelText))
+        .arg(c.address / 100)
+        .arg(c.address % 100, 2, 10, QLatin1Char('0'))
+        .arg(c.from)
+        .arg(c.to)
+        .arg(unit);
+}
+
+const QString kApplyCaption = QStringLiteral("应用建议");
+
+}  // namespace
+
+void SpectrumPage::ApplyNotches(const NotchPlan& plan) {
     if (!Connected()) {
         ThePrompter().Message(QString::fromStdU16String(theApp().cfg.GetShowScreenText(68)),
                               QStringLiteral("通讯异常"), PromptIcon::Error);
         return;
     }
+    const std::vector<NotchRegisterChange> changes = plan.Changes();
+    if (changes.empty()) {
+        return;
+    }
+    // Without the configuration's rows the limits are guesses: the drive
+    // could be handed a value its maker never allowed.
+    const CReadCfgFile& cfg = theApp().cfg;
+    for (const NotchProposal& p : plan.proposals) {
+        if (!NotchLimitsFromConfig(cfg, p.notch).configured) {
+            const int first = p.FirstRegister();
+            ThePrompter().Message(
+                QStringLiteral(
+                    "配置文件中没有 P%1-%2 和 P%1-%3 的参数行，陷波%4的频率和深度范围未知，"
+                    "建议未写入。")
+                    .arg(first / 100)
+                    .arg((first + 1) % 100, 2, 10, QLatin1Char('0'))
+                    .arg((first + 2) % 100, 2, 10, QLatin1Char('0'))
+                    .arg(p.notch),
+                kApplyCaption, PromptIcon::Warning);
+            return;
+        }
+    }
+    QString text = QStringLiteral("将写入以下参数：\n");
+    for (const NotchRegisterChange& c : changes) {
+        text += ChangeLine(c) + QLatin1Char('\n');
+    }
+    text += QStringLiteral("是否写入？");
+    if (ThePrompter().Message(text, kApplyCaption, PromptIcon::Question, PromptButtons::YesNo) !=
+        PromptResult::Yes) {
+        return;
+    }
+    WriteChanges(changes, "spectrum page assistant apply", [this, changes] {
+        // Back in the reverse order: the switch first, so the filter never
+        // runs on a half-restored setting.
+        undoChanges_.clear();
+        for (auto c = changes.rbegin(); c != changes.rend(); ++c) {
+            undoChanges_.push_back({c->address, c->to, c->from});
+        }
+        undo_->setEnabled(true);
+        RequestSpectrum();
+    });
+}
+
+void SpectrumPage::UndoApply() {
+    if (undoChanges_.empty()) {
+        return;
+    }
+    if (!Connected()) {
+        ThePrompter().Message(QString::fromStdU16String(theApp().cfg.GetShowScreenText(68)),
+                              QStringLiteral("通讯异常"), PromptIcon::Error);
+        return;
+    }
+    WriteChanges(undoChanges_, "spectrum page assistant undo", [this] {
+        undoChanges_.clear();
+        undo_->setEnabled(false);
+        RequestSpectrum();
+    });
+}
+
+void SpectrumPage::WriteChanges(const std::vector<NotchRegisterChange>& changes, const char* action,
+                                std::function<void()> after) {
     struct Step {
         int row = 0;
-        QString text;
         std::uint16_t value = 0;
         TuningWrite outcome;
     };
     std::vector<Step> steps;
-    for (const NotchProposal& n : proposals) {
-        const int firstRow = (n.notch == 2) ? 3 : 0;
-        const auto words = n.Words();
-        for (const int i : {1, 2, 0}) {
-            Step step;
-            step.row = firstRow + i;
-            step.text = QString::number(words[static_cast<std::size_t>(i)]);
-            step.value = NotchWord(step.text.toStdU16String());
-            steps.push_back(step);
-        }
+    for (const NotchRegisterChange& c : changes) {
+        steps.push_back({c.address - kNotchRegisterFirst, c.to, {}});
     }
     // The writes go as one command, each as if the user had entered it; the
     // first that fails ends it, and its own message says what failed.
     PostPageCommand(
         this,
-        [steps](LinkPort*& port) mutable {
+        [steps, action](LinkPort*& port) mutable {
             std::vector<Step> done;
             for (Step& step : steps) {
-                step.outcome = WriteNotchWord(theApp(), port, step.row, step.value,
-                                              "spectrum page assistant apply");
+                step.outcome = WriteNotchWord(theApp(), port, step.row, step.value, action);
                 done.push_back(step);
                 if (!step.outcome.written || !step.outcome.read) {
                     break;
@@ -248,17 +327,18 @@ void SpectrumPage::ApplyNotches(const std::vector<NotchProposal>& proposals) {
             }
             return done;
         },
-        [this, all = steps.size()](const std::vector<Step>& done) {
+        [this, all = steps.size(), after = std::move(after)](const std::vector<Step>& done) {
             for (const Step& step : done) {
                 QLineEdit* edit = notch_[static_cast<std::size_t>(step.row)];
-                edit->setText(step.text);
+                edit->setText(
+                    QString::number(step.outcome.read ? step.outcome.back[0] : step.value));
                 focusInTexts_.Rebase(edit);
                 if (!ReportNotchWrite(step.row, step.outcome)) {
                     return;
                 }
             }
             if (done.size() == all) {
-                RequestSpectrum();
+                after();
             }
         });
 }
@@ -299,17 +379,29 @@ void SpectrumPage::ReadAllNotches() {
         });
 }
 
-void SpectrumPage::ShowSpectrum(const std::optional<std::vector<double>>& values) {
+void SpectrumPage::ShowSpectrum(const std::optional<std::vector<double>>& values,
+                                const std::optional<std::array<std::uint16_t, 6>>& notchWords) {
+    // A measurement compared with the one before keeps its scale (widened
+    // only to hold both), so a peak that came down is seen lower.
+    const PushGraphLine* line = graph_->FindLine(0);
+    const bool compared = line != nullptr && !line->points.empty() && values;
+    const double oldMin = compared ? line->homeMin : 0.0;
+    const double oldMax = compared ? line->homeMax : 0.0;
     graph_->ClearPoints();
     if (values) {
         for (const double v : *values) {
             graph_->PushPoint(v);
         }
         graph_->AutoScale();
+        if (PushGraphLine* l = graph_->FindLine(0); l != nullptr && compared) {
+            l->homeMin = l->viewMin = std::min(oldMin, l->homeMin);
+            l->homeMax = l->viewMax = std::max(oldMax, l->homeMax);
+        }
     }
     graph_->update();
     const CReadCfgFile& cfg = theApp().cfg;
-    assistant_->Measured(values, {NotchLimitsFromConfig(cfg, 1), NotchLimitsFromConfig(cfg, 2)});
+    assistant_->Measured(values, notchWords,
+                         {NotchLimitsFromConfig(cfg, 1), NotchLimitsFromConfig(cfg, 2)});
     emit spectrumShown(values.has_value());
 }
 
@@ -338,6 +430,8 @@ void SpectrumPage::WorkerLoop() {
 void SpectrumPage::FetchSpectrum() {
     CKelvaraApp& app = theApp();
     std::vector<std::uint16_t> words(kSpectrumWords);
+    std::array<std::uint16_t, kNotchCount> notchWords{};
+    bool notchesRead = false;
     bool skipped = false;
     const int n = app.Link().Call(&worker_, LinkOwner::Priority::Background, [&](LinkPort*& port) {
         // Checked again in the job: LeavePage may have run meanwhile.
@@ -348,6 +442,9 @@ void SpectrumPage::FetchSpectrum() {
         SetLinkTimeouts(port, 500, 500);
         const int got = ReadSpectrumBlock(port, words.data(), kSpectrumWords);
         SetLinkTimeouts(port, 100, 500);
+        // The notches the drive measured through: the assistant starts from them.
+        notchesRead = got == kSpectrumWords && ReadRegisters(port, kNotchRegisterFirst, kNotchCount,
+                                                             notchWords.data()) == kNotchCount;
         return got;
     });
     if (skipped) {
@@ -359,8 +456,13 @@ void SpectrumPage::FetchSpectrum() {
     // is a new request and must not be lost.
     spectrumRequested_ = false;
     // Painting happens on the GUI thread; the finished line crosses in one move.
+    std::optional<std::array<std::uint16_t, kNotchCount>> notches;
+    if (notchesRead) {
+        notches = notchWords;
+    }
     QMetaObject::invokeMethod(
-        this, [this, v = std::move(values)] { ShowSpectrum(v); }, Qt::QueuedConnection);
+        this, [this, v = std::move(values), notches] { ShowSpectrum(v, notches); },
+        Qt::QueuedConnection);
 }
 
 void SpectrumPage::CheckLink() {

@@ -8,18 +8,21 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "drive/tuning/notch_suggest.h"
 #include "ui/widgets/focus_in_texts.h"
 #include "ui/widgets/page_base.h"
 
 class SpectrumAssistant;
 class SpectrumGraph;
 class QLineEdit;
-struct NotchProposal;
+class QPushButton;
 struct TuningWrite;
 
 class SpectrumPage : public PageBase {
@@ -58,10 +61,17 @@ private:
     void WriteNotch(int row, const char* action);
     // Says what failed; true when the write and its read-back both went through.
     bool ReportNotchWrite(int row, const TuningWrite& w);
-    // The assistant's proposal, entered in the fields and written as the user
-    // would, switch last; then a new measurement shows the result.
-    void ApplyNotches(const std::vector<NotchProposal>& proposals);
-    void ShowSpectrum(const std::optional<std::vector<double>>& values);
+    // The assistant's plan: the registers it changes, old -> new, asked
+    // first; then written as the user would, switch last, and measured again.
+    void ApplyNotches(const NotchPlan& plan);
+    // Writes `changes` in order (each journaled under `action`); the fields
+    // follow; `after` runs once every write went through.
+    void WriteChanges(const std::vector<NotchRegisterChange>& changes, const char* action,
+                      std::function<void()> after);
+    // "撤销应用": the values the last apply replaced, written back.
+    void UndoApply();
+    void ShowSpectrum(const std::optional<std::vector<double>>& values,
+                      const std::optional<std::array<std::uint16_t, 6>>& notchWords);
     void WorkerLoop();
     void FetchSpectrum();
     void CheckLink();
@@ -72,6 +82,9 @@ private:
     std::array<QLineEdit*, 6> notch_{};
     SpectrumGraph* graph_ = nullptr;
     SpectrumAssistant* assistant_ = nullptr;
+    QPushButton* undo_ = nullptr;
+    // What the last apply replaced, in the order to write it back.
+    std::vector<NotchRegisterChange> undoChanges_;
     QTimer readTimer_;
     bool handlingField_ = false;
     FocusInTexts focusInTexts_;

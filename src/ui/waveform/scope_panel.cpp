@@ -1,20 +1,26 @@
 #include "ui/waveform/scope_panel.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 
 #include "base/atomic_file.h"
 #include "drive/app/kelvara_app.h"
+#include "graph/graph_paint_util.h"
 #include "graph/push_graph.h"
 #include "ui/waveform/waveform_page.h"
 #include "ui/widgets/prompter.h"
@@ -30,10 +36,33 @@ QString Plain(double v) {
     return QString::fromStdString(FormatPlain(v));
 }
 
+constexpr int kPanelWidth = 440;
+
+const QString kNotSamplingText = QStringLiteral("未在采样：请先点击“开始”采样，触发才会判断");
+
 QTableWidgetItem* Cell(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
+}
+
+// The step response as the window shows it: one figure a line, each with its
+// unit ("上升时间 12.3 ms"); "-" for a figure the run never reached.
+QString StepResultText(const StepResponse& r, const QString& unit) {
+    const QString u = unit.isEmpty() ? QString() : QStringLiteral(" ") + unit;
+    const auto figure = [](bool known, double v, const QString& suffix) {
+        return known ? Plain(v) + suffix : QStringLiteral("-");
+    };
+    const QString ms = QStringLiteral(" ms");
+    QStringList lines;
+    lines << QStringLiteral("初值 %1").arg(figure(true, r.initial, u))
+          << QStringLiteral("终值 %1").arg(figure(true, r.final, u))
+          << QStringLiteral("上升时间 %1").arg(figure(r.risen, r.riseTime, ms))
+          << QStringLiteral("超调 %1").arg(figure(true, r.overshootPercent, QStringLiteral(" %")))
+          << QStringLiteral("峰值 %1（于 %2）")
+                 .arg(figure(true, r.peakValue, u), figure(true, r.peakTime, ms))
+          << QStringLiteral("调节时间 %1").arg(figure(r.settled, r.settlingTime - r.start, ms));
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -41,18 +70,25 @@ QTableWidgetItem* Cell(const QString& text) {
 ScopePanel::ScopePanel(QWidget* page, PushGraph* graph)
     : QDialog(page, Qt::Tool), page_(page), graph_(graph), graphEvents_(graph) {
     setObjectName(QStringLiteral("scopePanel"));
-    setWindowTitle(QStringLiteral("Scope"));
+    setWindowTitle(QStringLiteral("示波工具"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(BuildLegendBox());
     layout->addWidget(BuildCursorBox());
     layout->addWidget(BuildStepBox());
     layout->addWidget(BuildTriggerBox());
     layout->addWidget(BuildReferenceBox());
     layout->addWidget(BuildExportBox());
+    // Narrow enough to stand beside the graph of a maximised window, over the
+    // channel controls only; the tables scroll sideways.
+    setMaximumWidth(kPanelWidth);
 
     graph_->underlay = [this](QPainter& p) { painter_.PaintUnder(p, *graph_, overlay_); };
     graph_->overlay = [this](QPainter& p) { painter_.PaintOver(p, *graph_, overlay_); };
     graph_->installEventFilter(this);
     graph_->setFocusPolicy(Qt::ClickFocus);
+    connect(graph_, &PushGraph::visibilityChanged, this, &ScopePanel::Refresh);
+    // The panel belongs to the waveform page: it leaves with it and comes back.
+    page_->installEventFilter(this);
 }
 
 ScopePanel::~ScopePanel() {
@@ -93,8 +129,53 @@ ScopeRecording ScopePanel::CurrentRecording() const {
 void ScopePanel::ShowOnce() {
     if (!shownOnce_) {
         shownOnce_ = true;
-        show();
+        ShowBeside();
     }
+}
+
+QPoint ScopePanel::BesidePosition(const QRect& frame, const QRect& graph, const QSize& size,
+                                  const QRect& room) {
+    // Right of the window where the screen has room, else left of it; on a
+    // screen too narrow for either (a maximised window), right of the graph,
+    // over the window's channel controls, never over the graph itself.
+    QPoint at(frame.right() + 1, frame.top());
+    if (!room.isValid()) {
+        return at;
+    }
+    if (at.x() + size.width() - 1 > room.right()) {
+        if (frame.left() - size.width() >= room.left()) {
+            at.setX(frame.left() - size.width());
+        } else {
+            at = QPoint(std::min(graph.right() + 1, room.right() - size.width() + 1), graph.top());
+        }
+    }
+    at.setY(
+        std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height() + 1)));
+    return at;
+}
+
+void ScopePanel::ShowBeside() {
+    shownOnce_ = true;
+    const QWidget* window = page_->window();
+    const QScreen* screen = window->screen();
+    adjustSize();
+    const QRect graph = graph_ != nullptr ? QRect(graph_->mapToGlobal(QPoint(0, 0)), graph_->size())
+                                          : window->frameGeometry();
+    move(BesidePosition(window->frameGeometry(), graph,
+                        frameGeometry().size().expandedTo(sizeHint()),
+                        screen != nullptr ? screen->availableGeometry() : QRect()));
+    show();
+    raise();
+}
+
+void ScopePanel::SetActiveCursor(int which) {
+    overlay_.activeCursor = which == 1 ? 1 : 0;
+    Refresh();
+}
+
+void ScopePanel::ClearCursors() {
+    overlay_.ClearCursors();
+    Refresh();
 }
 
 void ScopePanel::PlaceCursor(int which, double x) {
@@ -108,9 +189,28 @@ void ScopePanel::MoveActiveCursor(int samples) {
 }
 
 void ScopePanel::Refresh() {
+    FillLegend();
     FillReadout();
     FillMeasurements();
     graph_->update();
+}
+
+void ScopePanel::NewRecording(const QDateTime& when) {
+    recordedAt_ = when;
+    overlay_.ClearCursors();
+    overlay_.step = StepMarks{};
+    stepLabel_->clear();
+    if (trigger_.settings().mode != TriggerMode::Off) {
+        // Armed again on the new data, with the same settings.
+        trigger_.Restart(trigger_.settings());
+        const PushGraphLine* line = graph_->FindLine(triggerChannel_);
+        consumed_ = triggerBase_ = line != nullptr ? line->points.pushed() : 0;
+        trigStatus_->setText(WaitingText());
+    }
+    lastFrame_.reset();
+    referenceTrigger_.reset();
+    UpdateReferenceAlignment();
+    Refresh();
 }
 
 void ScopePanel::FillReadout() {
@@ -127,7 +227,7 @@ void ScopePanel::FillReadout() {
     };
     const double dt = c[1].t - c[0].t;
     const bool both = overlay_.BothCursorsSet();
-    addRow(QStringLiteral("t (ms)"), c[0].set ? Plain(c[0].t) : QString(),
+    addRow(QStringLiteral("时间 (ms)"), c[0].set ? Plain(c[0].t) : QString(),
            c[1].set ? Plain(c[1].t) : QString(), both ? Plain(dt) : QString());
     addRow(QStringLiteral("1/Δt (Hz)"), QString(), QString(),
            both && dt != 0.0 ? Plain(1000.0 / dt) : QString());
@@ -157,9 +257,9 @@ void ScopePanel::FillReadout() {
 
 void ScopePanel::FillMeasurements() {
     const auto [from, to] = overlay_.MeasureRange(*graph_);
-    rangeLabel_->setText(QStringLiteral("%1: %2 to %3 ms")
-                             .arg(overlay_.BothCursorsSet() ? QStringLiteral("Between cursors")
-                                                            : QStringLiteral("Visible window"),
+    rangeLabel_->setText(QStringLiteral("%1: %2 至 %3 ms")
+                             .arg(overlay_.BothCursorsSet() ? QStringLiteral("光标之间")
+                                                            : QStringLiteral("可见窗口"),
                                   Plain(from), Plain(to)));
     measure_->setRowCount(0);
     for (int k = 0; k < 4; ++k) {
@@ -209,15 +309,13 @@ void ScopePanel::AnalyseStepOf(int k) {
     r.settlingTime += firstX;
     overlay_.step = StepMarks{r.valid, k, r};
     if (!r.valid) {
-        stepLabel_->setText(QStringLiteral("No step in the range: start and end are equal."));
+        stepLabel_->setText(QStringLiteral("范围内没有阶跃：起点与终点相同。"));
     } else {
         StepResponse scaled = r;
         scaled.initial *= ch.scale;
         scaled.final *= ch.scale;
         scaled.peakValue *= ch.scale;
-        stepLabel_->setText(QString::fromStdString(StepResponseText(scaled, ch.unit))
-                                .replace(QLatin1Char('\t'), QStringLiteral(": "))
-                                .trimmed());
+        stepLabel_->setText(StepResultText(scaled, QString::fromStdString(ch.unit)));
     }
     graph_->update();
 }
@@ -258,18 +356,28 @@ void ScopePanel::SetTrigger(TriggerMode mode, int channel, TriggerEdge edge, dou
     consumed_ = line != nullptr ? line->points.pushed() : 0;
     triggerBase_ = consumed_;
     lastFrame_.reset();
-    trigStatus_->setText(mode == TriggerMode::Off ? QString() : QStringLiteral("Waiting"));
+    trigStatus_->setText(mode == TriggerMode::Off ? QString() : WaitingText());
 }
 
 void ScopePanel::Arm() {
     if (trigger_.holding()) {
         trigger_.Rearm();
-        trigStatus_->setText(QStringLiteral("Waiting"));
+        trigStatus_->setText(WaitingText());
         return;
     }
     SetTrigger(trigger_.settings().mode, triggerChannel_, trigger_.settings().edge,
                trigger_.settings().level * Describe(triggerChannel_).scale,
                trigger_.settings().prePercent);
+}
+
+QString ScopePanel::WaitingText() const {
+    // The trigger sees only samples as they arrive: with sampling stopped
+    // (or a file shown) it would wait for ever without saying why.
+    const auto* page = qobject_cast<const WaveformPage*>(page_);
+    if (page != nullptr && !page->SamplingRunning()) {
+        return kNotSamplingText;
+    }
+    return QStringLiteral("等待触发");
 }
 
 QString ScopePanel::TriggerStatus() const {
@@ -298,16 +406,19 @@ void ScopePanel::OnSamplesPushed() {
         }
     }
     consumed_ = pushed;
+    if (!frame && !lastFrame_ && trigStatus_->text() == kNotSamplingText) {
+        trigStatus_->setText(WaitingText());
+    }
     if (frame) {
         lastFrame_ = frame;
         trigStatus_->setText(
             frame->triggered
-                ? QStringLiteral("Triggered at %1 ms%2")
+                ? QStringLiteral("已触发于 %1 ms%2")
                       .arg(Plain(static_cast<double>(triggerBase_ + frame->trigger - dropped + 1) *
                                  graph_->xStep),
-                           trigger_.holding() ? QStringLiteral(" (holding; Arm for the next)")
+                           trigger_.holding() ? QStringLiteral("（保持中，按“准备”等待下一次）")
                                               : QString())
-                : QStringLiteral("Auto: no trigger"));
+                : QStringLiteral("自动：未触发"));
     }
     if (lastFrame_) {
         // Shown again after every batch: once the graph drops old samples, the
@@ -356,11 +467,11 @@ bool ScopePanel::LoadReference(const QString& path) {
         case WaveformReadResult::Ok:
             break;
         case WaveformReadResult::CannotOpen:
-            ThePrompter().Message(QStringLiteral("Cannot open %1").arg(path),
-                                  QStringLiteral("Reference"), PromptIcon::Error);
+            ThePrompter().Message(QStringLiteral("无法打开 %1").arg(path),
+                                  QStringLiteral("参考波形"), PromptIcon::Error);
             return false;
         case WaveformReadResult::Damaged:
-            ThePrompter().Message(ToQString(error), QStringLiteral("Reference"), PromptIcon::Error);
+            ThePrompter().Message(ToQString(error), QStringLiteral("参考波形"), PromptIcon::Error);
             return false;
     }
     overlay_.KeepReference(file);
@@ -396,37 +507,6 @@ void ScopePanel::SetDifferenceChannel(int k) {
     graph_->update();
 }
 
-bool ScopePanel::ExportCsv(const QString& path, bool visibleOnly) {
-    const double inf = std::numeric_limits<double>::infinity();
-    const double from = visibleOnly ? graph_->viewXMin : -inf;
-    const double to = visibleOnly ? graph_->viewXMax : inf;
-    std::string error;
-    if (!WriteFileAtomically(PathOf(path), ScopeCsv(CurrentRecording(), from, to), &error)) {
-        ThePrompter().Message(QString::fromStdString(error), QStringLiteral("CSV"),
-                              PromptIcon::Error);
-        return false;
-    }
-    return true;
-}
-
-bool ScopePanel::ExportPng(const QString& path) {
-    const QImage image = graph_->RenderToImage();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    std::string error;
-    if (!image.save(&buffer, "PNG")) {
-        error = "the picture could not be encoded";
-    } else if (WriteFileAtomically(
-                   PathOf(path),
-                   std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                   &error)) {
-        return true;
-    }
-    ThePrompter().Message(QString::fromStdString(error), QStringLiteral("PNG"), PromptIcon::Error);
-    return false;
-}
-
 bool ScopePanel::HandleKey(QKeyEvent* event) {
     const int step = (event->modifiers() & Qt::ShiftModifier) ? 10 : 1;
     switch (event->key()) {
@@ -446,8 +526,12 @@ bool ScopePanel::HandleKey(QKeyEvent* event) {
             Refresh();
             return true;
         case Qt::Key_F4:
-            show();
-            raise();
+            ShowBeside();
+            return true;
+        case Qt::Key_F:
+            if (auto* page = qobject_cast<WaveformPage*>(page_)) {
+                page->FitChannels();
+            }
             return true;
         default:
             return false;
@@ -461,6 +545,13 @@ void ScopePanel::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ScopePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_ && event->type() == QEvent::Hide && isVisible()) {
+        hiddenWithPage_ = true;
+        hide();
+    } else if (watched == page_ && event->type() == QEvent::Show && hiddenWithPage_) {
+        hiddenWithPage_ = false;
+        show();
+    }
     if (watched != graphEvents_ || event->type() == QEvent::Destroy) {
         return QDialog::eventFilter(watched, event);
     }

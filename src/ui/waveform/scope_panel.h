@@ -12,7 +12,9 @@
 // move the active cursor by one sample (with Shift by ten), 1 and 2 choose the
 // active cursor, Delete removes both.
 
+#include <QDateTime>
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <array>
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include "math/sample_trigger.h"
 
 class PushGraph;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -46,8 +49,20 @@ public:
 
     void PlaceCursor(int which, double x);
     void MoveActiveCursor(int samples);
+    void SetActiveCursor(int which);
+    void ClearCursors();
+    // Shown beside the window that holds the graph, never over the graph.
+    void ShowBeside();
+    // Where ShowBeside puts a panel of `size` for a window at `frame` whose
+    // graph lies at `graph`, on a screen whose free area is `room`.
+    static QPoint BesidePosition(const QRect& frame, const QRect& graph, const QSize& size,
+                                 const QRect& room);
     // Readout and measurements again from the graph's current state.
     void Refresh();
+    // A new recording started or a file was loaded: cursors, step marks, the
+    // trigger's captured frame and the measurements of the old data go.
+    // `when`: the time the recording was made, said in its exported picture.
+    void NewRecording(const QDateTime& when);
     // Step response of channel k (0..3) over the measuring range, marked on the graph.
     void AnalyseStepOf(int k);
     // Trigger set-up; `level` in the channel's unit.
@@ -63,6 +78,9 @@ public:
     // Exports; false after telling the user why.
     bool ExportCsv(const QString& path, bool visibleOnly);
     bool ExportPng(const QString& path);
+    // The picture ExportPng writes: the graph without the mouse's readout, a
+    // legend (colour, name, unit, scale) and the recording's time and period.
+    QImage ExportImage();
 
     // What the panel shows, for tests.
     QTableWidget* ReadoutTable() const { return readout_; }
@@ -82,14 +100,25 @@ private:
     QWidget* BuildTriggerBox();
     QWidget* BuildReferenceBox();
     QWidget* BuildExportBox();
+    QWidget* BuildLegendBox();
+    void FillLegend();
+    // "速度 [rpm]  200 rpm/格" for channel k.
+    QString LegendText(int k) const;
     bool HandleKey(QKeyEvent* event);
+
+public:
+    // Name, unit and scale of channel k (0..3) as the page's lists choose it.
     ScopeChannel Describe(int k) const;
+
+private:
     void FillReadout();
     void FillMeasurements();
     void ReadTriggerControls();
     void ShowFrame(const TriggerFrame& frame);
     void UpdateReferenceAlignment();
     void ShowOnce();
+    // The trigger's status while it waits for its edge.
+    QString WaitingText() const;
 
     QWidget* page_;
     // The page may destroy its graph before this panel.
@@ -109,6 +138,7 @@ private:
     std::optional<std::uint64_t> referenceTrigger_;  // graph sample number at keeping
     bool alignAtTrigger_ = false;
     bool shownOnce_ = false;
+    bool hiddenWithPage_ = false;
 
     QTableWidget* readout_ = nullptr;
     QTableWidget* measure_ = nullptr;
@@ -123,4 +153,6 @@ private:
     QLabel* trigStatus_ = nullptr;
     QComboBox* refAlign_ = nullptr;
     QComboBox* refDiff_ = nullptr;
+    std::array<QCheckBox*, 4> legend_{};
+    QDateTime recordedAt_;
 };

@@ -1,5 +1,7 @@
 // The scope panel's controls: five groups, each wired to the panel's operations.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,6 +14,7 @@
 
 #include "graph/push_graph.h"
 #include "ui/waveform/scope_panel.h"
+#include "ui/waveform/waveform_page.h"
 #include "ui/widgets/prompter.h"
 
 namespace {
@@ -25,8 +28,30 @@ QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
 
 }  // namespace
 
+QWidget* ScopePanel::BuildLegendBox() {
+    auto* box = new QGroupBox(QStringLiteral("图例"), this);
+    auto* row = new QGridLayout(box);
+    static constexpr int kShowIds[4] = {graph_cmd::kShowChannel1, graph_cmd::kShowChannel2,
+                                        graph_cmd::kShowChannel3, graph_cmd::kShowChannel4};
+    for (int k = 0; k < 4; ++k) {
+        auto* check = new QCheckBox(box);
+        check->setObjectName(QStringLiteral("scopeLegend%1").arg(k + 1));
+        // The graph menu's own command, so its check mark and this one agree.
+        connect(check, &QCheckBox::toggled, this, [this, k](bool on) {
+            const PushGraphLine* line = graph_->FindLine(k);
+            if (line != nullptr && line->visible != on) {
+                graph_->OnCommand(kShowIds[k]);
+            }
+            Refresh();
+        });
+        legend_[static_cast<std::size_t>(k)] = check;
+        row->addWidget(check, k / 2, k % 2);
+    }
+    return box;
+}
+
 QWidget* ScopePanel::BuildCursorBox() {
-    auto* box = new QGroupBox(QStringLiteral("Cursors and measurements"), this);
+    auto* box = new QGroupBox(QStringLiteral("光标与测量"), this);
     auto* v = new QVBoxLayout(box);
     readout_ = new QTableWidget(0, 4, box);
     readout_->setObjectName(QStringLiteral("scopeReadout"));
@@ -39,23 +64,29 @@ QWidget* ScopePanel::BuildCursorBox() {
     v->addWidget(rangeLabel_);
     measure_ = new QTableWidget(0, 8, box);
     measure_->setObjectName(QStringLiteral("scopeMeasure"));
-    measure_->setHorizontalHeaderLabels({QString(), QStringLiteral("min"), QStringLiteral("max"),
-                                         QStringLiteral("pp"), QStringLiteral("mean"),
-                                         QStringLiteral("rms"), QStringLiteral("Hz"),
-                                         QStringLiteral("amplitude")});
+    measure_->setHorizontalHeaderLabels({QString(), QStringLiteral("最小"), QStringLiteral("最大"),
+                                         QStringLiteral("峰峰值"), QStringLiteral("平均"),
+                                         QStringLiteral("有效值"), QStringLiteral("频率 (Hz)"),
+                                         QStringLiteral("幅值")});
     measure_->verticalHeader()->hide();
     v->addWidget(measure_);
-    auto* clear = Button(QStringLiteral("Remove cursors"), "scopeCursorsClear", box);
-    connect(clear, &QPushButton::clicked, this, [this] {
-        overlay_.ClearCursors();
-        Refresh();
+    auto* clear = Button(QStringLiteral("清除光标"), "scopeCursorsClear", box);
+    connect(clear, &QPushButton::clicked, this, [this] { ClearCursors(); });
+    auto* fit = Button(QStringLiteral("适配所有通道(F)"), "scopeFit", box);
+    connect(fit, &QPushButton::clicked, this, [this] {
+        if (auto* page = qobject_cast<WaveformPage*>(page_)) {
+            page->FitChannels();
+        }
     });
-    v->addWidget(clear);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(clear);
+    buttons->addWidget(fit);
+    v->addLayout(buttons);
     return box;
 }
 
 QWidget* ScopePanel::BuildStepBox() {
-    auto* box = new QGroupBox(QStringLiteral("Step response"), this);
+    auto* box = new QGroupBox(QStringLiteral("阶跃响应"), this);
     auto* v = new QVBoxLayout(box);
     auto* row = new QHBoxLayout;
     stepChannel_ = new QComboBox(box);
@@ -64,11 +95,11 @@ QWidget* ScopePanel::BuildStepBox() {
         stepChannel_->addItem(QStringLiteral("CH%1").arg(k + 1));
     }
     row->addWidget(stepChannel_);
-    auto* run = Button(QStringLiteral("Analyse"), "scopeStepRun", box);
+    auto* run = Button(QStringLiteral("分析"), "scopeStepRun", box);
     connect(run, &QPushButton::clicked, this,
             [this] { AnalyseStepOf(stepChannel_->currentIndex()); });
     row->addWidget(run);
-    auto* clear = Button(QStringLiteral("Clear marks"), "scopeStepClear", box);
+    auto* clear = Button(QStringLiteral("清除标记"), "scopeStepClear", box);
     connect(clear, &QPushButton::clicked, this, [this] {
         overlay_.step.shown = false;
         stepLabel_->clear();
@@ -84,13 +115,13 @@ QWidget* ScopePanel::BuildStepBox() {
 }
 
 QWidget* ScopePanel::BuildTriggerBox() {
-    auto* box = new QGroupBox(QStringLiteral("Trigger"), this);
+    auto* box = new QGroupBox(QStringLiteral("触发"), this);
     auto* v = new QVBoxLayout(box);
     auto* row = new QHBoxLayout;
     trigMode_ = new QComboBox(box);
     trigMode_->setObjectName(QStringLiteral("scopeTrigMode"));
-    trigMode_->addItems({QStringLiteral("Off"), QStringLiteral("Auto"), QStringLiteral("Single"),
-                         QStringLiteral("Normal")});
+    trigMode_->addItems({QStringLiteral("关闭"), QStringLiteral("自动"), QStringLiteral("单次"),
+                         QStringLiteral("正常")});
     trigChannel_ = new QComboBox(box);
     trigChannel_->setObjectName(QStringLiteral("scopeTrigChannel"));
     for (int k = 0; k < 4; ++k) {
@@ -99,23 +130,23 @@ QWidget* ScopePanel::BuildTriggerBox() {
     trigEdge_ = new QComboBox(box);
     trigEdge_->setObjectName(QStringLiteral("scopeTrigEdge"));
     trigEdge_->addItems(
-        {QStringLiteral("Rising"), QStringLiteral("Falling"), QStringLiteral("Alarm")});
+        {QStringLiteral("上升沿"), QStringLiteral("下降沿"), QStringLiteral("报警")});
     trigLevel_ = new QLineEdit(QStringLiteral("0"), box);
     trigLevel_->setObjectName(QStringLiteral("scopeTrigLevel"));
     trigPre_ = new QSpinBox(box);
     trigPre_->setObjectName(QStringLiteral("scopeTrigPre"));
     trigPre_->setRange(0, 90);
     trigPre_->setValue(10);
-    trigPre_->setSuffix(QStringLiteral(" % pre"));
+    trigPre_->setSuffix(QStringLiteral(" % 预触发"));
     row->addWidget(trigMode_);
     row->addWidget(trigChannel_);
     row->addWidget(trigEdge_);
-    row->addWidget(new QLabel(QStringLiteral("level"), box));
+    row->addWidget(new QLabel(QStringLiteral("电平"), box));
     row->addWidget(trigLevel_);
     row->addWidget(trigPre_);
     v->addLayout(row);
     auto* row2 = new QHBoxLayout;
-    auto* arm = Button(QStringLiteral("Arm"), "scopeTrigArm", box);
+    auto* arm = Button(QStringLiteral("准备"), "scopeTrigArm", box);
     connect(arm, &QPushButton::clicked, this, [this] {
         ReadTriggerControls();
         Arm();
@@ -134,11 +165,11 @@ QWidget* ScopePanel::BuildTriggerBox() {
 }
 
 QWidget* ScopePanel::BuildReferenceBox() {
-    auto* box = new QGroupBox(QStringLiteral("Reference trace"), this);
-    auto* row = new QHBoxLayout(box);
-    auto* keep = Button(QStringLiteral("Keep current"), "scopeRefKeep", box);
+    auto* box = new QGroupBox(QStringLiteral("参考波形"), this);
+    auto* row = new QGridLayout(box);
+    auto* keep = Button(QStringLiteral("保留当前"), "scopeRefKeep", box);
     connect(keep, &QPushButton::clicked, this, [this] { KeepCurrentAsReference(); });
-    auto* load = Button(QStringLiteral("Load .kvw..."), "scopeRefLoad", box);
+    auto* load = Button(QStringLiteral("载入 .kvw..."), "scopeRefLoad", box);
     connect(load, &QPushButton::clicked, this, [this] {
         const QString path = ThePrompter().OpenFile(
             QString(), QString(), QStringLiteral("Wave File1 (*.kvw);;All Files (*.*)"));
@@ -146,7 +177,7 @@ QWidget* ScopePanel::BuildReferenceBox() {
             LoadReference(path);
         }
     });
-    auto* clear = Button(QStringLiteral("Clear"), "scopeRefClear", box);
+    auto* clear = Button(QStringLiteral("清除"), "scopeRefClear", box);
     connect(clear, &QPushButton::clicked, this, [this] {
         overlay_.ClearReference();
         referenceTrigger_.reset();
@@ -154,31 +185,33 @@ QWidget* ScopePanel::BuildReferenceBox() {
     });
     refAlign_ = new QComboBox(box);
     refAlign_->setObjectName(QStringLiteral("scopeRefAlign"));
-    refAlign_->addItems({QStringLiteral("Aligned at start"), QStringLiteral("Aligned at trigger")});
+    refAlign_->addItems({QStringLiteral("按起点对齐"), QStringLiteral("按触发点对齐")});
     connect(refAlign_, &QComboBox::activated, this,
             [this](int i) { SetReferenceAlignedAtTrigger(i == 1); });
     refDiff_ = new QComboBox(box);
     refDiff_->setObjectName(QStringLiteral("scopeRefDiff"));
-    refDiff_->addItem(QStringLiteral("No difference"));
+    refDiff_->addItem(QStringLiteral("无差值"));
     for (int k = 0; k < 4; ++k) {
-        refDiff_->addItem(QStringLiteral("Difference CH%1").arg(k + 1));
+        refDiff_->addItem(QStringLiteral("差值 CH%1").arg(k + 1));
     }
     connect(refDiff_, &QComboBox::activated, this, [this](int i) { SetDifferenceChannel(i - 1); });
-    for (QWidget* w : std::initializer_list<QWidget*>{keep, load, clear, refAlign_, refDiff_}) {
-        row->addWidget(w);
-    }
+    row->addWidget(keep, 0, 0);
+    row->addWidget(load, 0, 1);
+    row->addWidget(clear, 0, 2);
+    row->addWidget(refAlign_, 1, 0, 1, 2);
+    row->addWidget(refDiff_, 1, 2);
     return box;
 }
 
 QWidget* ScopePanel::BuildExportBox() {
-    auto* box = new QGroupBox(QStringLiteral("Export"), this);
+    auto* box = new QGroupBox(QStringLiteral("导出"), this);
     auto* row = new QHBoxLayout(box);
-    auto* all = Button(QStringLiteral("CSV (whole recording)..."), "scopeCsvAll", box);
-    auto* visible = Button(QStringLiteral("CSV (visible range)..."), "scopeCsvVisible", box);
+    auto* all = Button(QStringLiteral("CSV（整个录波）..."), "scopeCsvAll", box);
+    auto* visible = Button(QStringLiteral("CSV（可见范围）..."), "scopeCsvVisible", box);
     auto* png = Button(QStringLiteral("PNG..."), "scopePng", box);
     auto csv = [this](bool visibleOnly) {
         const QString path = ThePrompter().SaveFile(
-            QString(), QString(), QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"));
+            QString(), QString(), QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv"));
         if (!path.isEmpty()) {
             ExportCsv(path, visibleOnly);
         }
@@ -187,7 +220,7 @@ QWidget* ScopePanel::BuildExportBox() {
     connect(visible, &QPushButton::clicked, this, [csv] { csv(true); });
     connect(png, &QPushButton::clicked, this, [this] {
         const QString path = ThePrompter().SaveFile(
-            QString(), QString(), QStringLiteral("PNG (*.png)"), QStringLiteral("png"));
+            QString(), QString(), QStringLiteral("PNG 图片 (*.png)"), QStringLiteral("png"));
         if (!path.isEmpty()) {
             ExportPng(path);
         }

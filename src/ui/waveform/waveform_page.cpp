@@ -1,6 +1,7 @@
 #include "ui/waveform/waveform_page.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTimer>
@@ -53,6 +54,7 @@ WaveformPage::WaveformPage(QWidget* parent) : PageBase(parent) {
 
     scope_ = new ScopePanel(this, graph_);
     connect(this, &WaveformPage::SamplesPushed, scope_, &ScopePanel::OnSamplesPushed);
+    BuildScopeControls();
 }
 
 WaveformPage::~WaveformPage() {
@@ -366,6 +368,7 @@ void WaveformPage::FinishStart(const StartOutcome& o) {
     }
     app.commError = 0;
     graph_->ClearPoints();
+    scope_->NewRecording(QDateTime::currentDateTime());
     graph_->xStep = samplePeriod_;
     graph_->interactionLocked = true;
     for (int k = 0; k < 4; ++k) {

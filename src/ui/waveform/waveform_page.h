@@ -22,6 +22,7 @@ class ScopePanel;
 class HoldButton;
 class NumberEditI;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QTimer;
 class WaveColorButton;
@@ -86,6 +87,16 @@ public:
     // The graph's menu commands.
     void SaveAs();
     void Open();
+    // Each visible channel with data: 格子 and shift a round value that shows
+    // its data whole, the channel's window on whole divisions (F, the graph's
+    // menu, the page's and the scope panel's "适配" buttons).
+    void FitChannels();
+    // The offer to fit, shown once after the program's first recording.
+    bool FitOffered() const;
+    // As at the program's start: the next recording brings the offer again.
+    static void ForgetFitOffer();
+    // The 格子 field's hint: units per division raw and in the channel's unit.
+    QString UnitsHint(int k) const;
 
 signals:
     // After a batch of samples went into the graph (for measurements).
@@ -93,6 +104,8 @@ signals:
 
 private:
     void BuildControls();
+    void BuildScopeControls();
+    void UpdateUnitsHint(int k);
     void SetUpGraph();
     void FillChannelLists();
 
@@ -153,6 +166,7 @@ private:
 
     PushGraph* graph_ = nullptr;
     ScopePanel* scope_ = nullptr;
+    QLabel* fitOffer_ = nullptr;
     std::array<QComboBox*, 4> combos_{};
     std::array<WaveColorButton*, 4> colorButtons_{};
     std::array<NumberEditI*, 4> unitsEdits_{};

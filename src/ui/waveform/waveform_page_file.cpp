@@ -14,6 +14,7 @@
 #include "graph/graph_color.h"
 #include "graph/push_graph.h"
 #include "ui/waveform/bitmap_picture.h"
+#include "ui/waveform/scope_panel.h"
 #include "ui/waveform/waveform_color_button.h"
 #include "ui/waveform/waveform_page.h"
 #include "ui/widgets/prompter.h"
@@ -191,6 +192,8 @@ void WaveformPage::Open() {
     }
     graph_->ClearPoints();
     ApplyRecording(file);
+    // Nothing of the recording shown before stays on the file's data.
+    scope_->NewRecording(QFileInfo(chosen).lastModified());
     graph_->update();
 }
 
