@@ -359,12 +359,12 @@ int RunParams(const std::vector<std::string>& args) {
         return trouble;
     }
     StartCliJournal(options, app, "params " + action);
-    const std::uintmax_t journalStart = JournalEnd(app);
+    const UnstoredReminder reminder(app);
     const bool mayLeaveUnstored = action == "set" || action == "import";
     if (!req.stations.empty()) {
         const int worst = RunForStations(options, app, req, manager);
         if (mayLeaveUnstored) {
-            RemindUnstored(app, req.stations, journalStart);
+            reminder.Say(req.stations);
         }
         return worst;
     }
@@ -392,7 +392,7 @@ int RunParams(const std::vector<std::string>& args) {
     });
     link.Stop();
     if (mayLeaveUnstored) {
-        RemindUnstored(app, {options.station}, journalStart);
+        reminder.Say({options.station});
     }
     return status;
 }

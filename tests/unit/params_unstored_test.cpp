@@ -89,7 +89,7 @@ TEST(UnstoredParameters, TrackerFollowsTheFileAsItGrows) {
 TEST(UnstoredParameters, TextsForTheBarAndTheCommandLine) {
     EXPECT_EQ(UnstoredText(0), u"");
     EXPECT_EQ(UnstoredText(12), u"12 项参数未固化");
-    const std::string reminder = UnstoredReminder(3);
+    const std::string reminder = UnstoredReminderText(3);
     EXPECT_EQ(reminder.find('\n'), std::string::npos);
     EXPECT_EQ(reminder.rfind("3 parameter(s)", 0), 0u) << reminder;
 }

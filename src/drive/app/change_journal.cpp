@@ -171,6 +171,9 @@ bool ChangeJournal::Append(const JournalEntry& entry) {
     if (!failure.empty() && onFirstFailure) {
         onFirstFailure(failure);
     }
+    if (onAppend) {
+        onAppend(entry);
+    }
     return written;
 }
 

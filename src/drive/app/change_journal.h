@@ -57,6 +57,10 @@ public:
     // and is set before the first append.
     bool Append(const JournalEntry& entry);
     std::function<void(const std::string&)> onFirstFailure;
+    // Told every entry appended (written or not), on the appending thread,
+    // without the lock; set before the first append. Lets a command tell its
+    // own writes from those of other programs sharing the file.
+    std::function<void(const JournalEntry&)> onAppend;
 
     const std::filesystem::path& Path() const { return path_; }
 

@@ -53,7 +53,7 @@ std::u16string UnstoredText(std::size_t count) {
     return digits + u" 项参数未固化";
 }
 
-std::string UnstoredReminder(std::size_t count) {
+std::string UnstoredReminderText(std::size_t count) {
     return std::to_string(count) +
            " parameter(s) written but not stored permanently: the drive loses them at its next "
            "power-off (kelvaractl params store keeps them)";

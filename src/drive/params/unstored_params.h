@@ -39,4 +39,4 @@ private:
 std::u16string UnstoredText(std::size_t count);
 
 // The one-line reminder of kelvaractl after writes it did not store.
-std::string UnstoredReminder(std::size_t count);
+std::string UnstoredReminderText(std::size_t count);

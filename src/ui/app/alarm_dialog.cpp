@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "base/atomic_file.h"
+#include "drive/app/change_journal.h"
+#include "drive/app/kelvara_app.h"
 #include "ui/widgets/prompter.h"
 
 namespace {
@@ -156,4 +158,19 @@ void AlarmDialog::ExportCsv() {
     }
     ThePrompter().Message(QStringLiteral("已导出到 ") + file, QStringLiteral("Success"),
                           PromptIcon::Information);
+}
+
+void ShowAlarmHistory(QWidget* parent, AlarmDialog*& kept) {
+    if (kept == nullptr) {
+        const CKelvaraApp& app = theApp();
+        kept = new AlarmDialog(
+            AlarmHistoryPath(app.journal != nullptr ? app.journal->Path()
+                                                    : DefaultJournalPath(app.exeDir)),
+            parent);
+    } else {
+        kept->Reload();
+    }
+    kept->show();
+    kept->raise();
+    kept->activateWindow();
 }

@@ -34,3 +34,7 @@ private:
     QTableWidget* table_ = nullptr;
     QLabel* count_ = nullptr;
 };
+
+// The alarm history window of `parent`: made once (kept in `kept`) beside the
+// change journal, read again each time it is raised.
+void ShowAlarmHistory(QWidget* parent, AlarmDialog*& kept);

@@ -18,7 +18,6 @@
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/app/status_bar_text.h"
-#include "drive/status/alarm_history.h"
 #include "link/line_stats.h"
 #include "ui/app/about_dialog.h"
 #include "ui/app/alarm_dialog.h"
@@ -425,7 +424,7 @@ void MainWindow::RunCommand(int command) {
             ShowJournal();
             break;
         case kCmdAlarms:
-            ShowAlarms();
+            ShowAlarmHistory(this, alarms_);
             break;
         default:
             break;
@@ -479,22 +478,6 @@ void MainWindow::ShowJournal() {
     journal_->show();
     journal_->raise();
     journal_->activateWindow();
-}
-
-void MainWindow::ShowAlarms() {
-    // As the journal's window: kept once opened, read again when raised.
-    if (alarms_ == nullptr) {
-        const CKelvaraApp& app = theApp();
-        alarms_ = new AlarmDialog(
-            AlarmHistoryPath(app.journal != nullptr ? app.journal->Path()
-                                                    : DefaultJournalPath(app.exeDir)),
-            this);
-    } else {
-        alarms_->Reload();
-    }
-    alarms_->show();
-    alarms_->raise();
-    alarms_->activateWindow();
 }
 
 void MainWindow::OpenManual(int command) {

@@ -110,7 +110,6 @@ private:
     void MenuDisconnect();
     void ShowAbout();
     void ShowJournal();
-    void ShowAlarms();
     void OpenManual(int command);
     // The link check: one attempt, then a pause and the next, then the bar.
     void OnTimer();
