@@ -22,6 +22,7 @@
 #include "ui/app/about_dialog.h"
 #include "ui/app/journal_dialog.h"
 #include "ui/app/line_health_mark.h"
+#include "ui/app/traffic_monitor_dialog.h"
 #include "ui/cam/cam_page.h"
 #include "ui/comm/comm_page.h"
 #include "ui/params/param_page.h"
@@ -184,6 +185,7 @@ void MainWindow::CreateMenu() {
     add(pages, kCmdSpectrum, QStringLiteral("FFT频谱"));
     pages->addSeparator();
     add(pages, kCmdJournal, QStringLiteral("修改记录"));
+    TrafficMonitorDialog::AddMenuEntry(pages, this);
     QMenu* help = menuBar_->addMenu(QStringLiteral("帮助"));
     add(help, kCmdManualTool, QStringLiteral("Ostrel伺服上位机使用说明书"));
     add(help, kCmdManualDrive, QStringLiteral("Quorin系列伺服说明书"));
