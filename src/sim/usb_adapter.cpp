@@ -42,7 +42,8 @@ std::vector<AdapterPacket> UsbAdapter::Deliver(const std::vector<Clock::time_poi
         held = 0;
     };
     for (const auto arrival : arrivals) {
-        if (held > 0 && tick <= arrival) {
+        // A byte that comes just as the timer fires still goes with it.
+        if (held > 0 && tick < arrival) {
             send(Jittered(tick));
         }
         if (held == 0) {
