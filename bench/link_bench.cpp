@@ -2,7 +2,8 @@
 // against the demo drive: its axis moving, and its wire time following the
 // baud rate the link sets on the line, as `kelvara --demo` runs it.
 // The floor is what the line itself allows: request and reply bytes at 10 bits
-// each, the drive's turnaround, and our inter-frame gap after each reply.
+// each, the drive's turnaround, and our inter-frame gap after each reply; with
+// a USB adapter also its hold of each reply's last packet.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "base/register_map.h"
+#include "line_floor.h"
 #include "link/modbus_link.h"
 #include "link/rtu_transaction.h"
 #include "sim/sim_drive.h"
@@ -20,18 +22,22 @@ constexpr int kTurnaroundUs = sim::kDemoTurnaroundUs;
 constexpr int kBlock = regmap::kParamReadBlock;
 constexpr int kRequests = regmap::kParamCount / kBlock;
 
-double FloorSeconds(int baud) {
-    const double requestBytes = 8;
-    const double replyBytes = 5 + 2 * kBlock;
-    const double wire = (requestBytes + replyBytes) * 10.0 / baud;
-    const double gap = std::chrono::duration<double>(rtu::InterFrameGap(baud)).count();
-    return kRequests * (wire + kTurnaroundUs * 1e-6 + gap);
+// With a USB adapter of `latencyMs` (0: none) holding each reply until its
+// last packet is handed over.
+double FloorSeconds(int baud, int latencyMs) {
+    bench_floor::LineFloor line(baud, latencyMs, kTurnaroundUs);
+    for (int i = 0; i < kRequests; ++i) {
+        line.Exchange(8, 5 + 2 * kBlock);
+    }
+    return line.Seconds();
 }
 
 void BM_ReadAllParameters(benchmark::State& state) {
     const int baud = static_cast<int>(state.range(0));
-    const sim::SimOptions options = sim::DemoOptions(std::filesystem::path(KELVARA_SOURCE_DIR) /
-                                                     "data" / "Language" / "Define.cfg");
+    const int latency = static_cast<int>(state.range(1));
+    sim::SimOptions options = sim::DemoOptions(std::filesystem::path(KELVARA_SOURCE_DIR) / "data" /
+                                               "Language" / "Define.cfg");
+    options.adapterLatencyMs = latency;
     sim::SimDrive drive(options);
     std::string error;
     if (!drive.Start(&error)) {
@@ -62,16 +68,19 @@ void BM_ReadAllParameters(benchmark::State& state) {
     state.counters["line_baud"] = drive.LineBaud();
     CloseLink(ctx);
     const double perSweep = elapsed / static_cast<double>(state.iterations());
-    const double floor = FloorSeconds(baud);
+    const double floor = FloorSeconds(baud, latency);
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["sweep_ms"] = perSweep * 1e3;
     state.counters["x_floor"] = perSweep / floor;
 }
 
 BENCHMARK(BM_ReadAllParameters)
-    ->Arg(115200)
-    ->Arg(19200)
-    ->Arg(4800)
+    ->ArgNames({"baud", "adapter_ms"})
+    ->Args({115200, 0})
+    ->Args({115200, 1})
+    ->Args({115200, 16})
+    ->Args({19200, 0})
+    ->Args({4800, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);

@@ -32,12 +32,14 @@ using bench_floor::WriteGroupsFloor;
 // The simulated drive on the demo configuration, with theApp() connected.
 class DemoDrive {
 public:
-    explicit DemoDrive(int baud)
+    // `latencyMs`: a USB adapter between the drive and the link (0: none).
+    explicit DemoDrive(int baud, int latencyMs = 0)
         : dir_(std::filesystem::temp_directory_path() /
                ("kelvara-params-bench-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(dir_);
         sim::SimOptions options = sim::DemoOptions(kDemoConfig);
         options.storePath = dir_ / "store";
+        options.adapterLatencyMs = latencyMs;
         drive_ = std::make_unique<sim::SimDrive>(options);
         std::string error;
         ok_ = drive_->Start(&error);
@@ -71,7 +73,8 @@ private:
 
 void BM_FullBackup(benchmark::State& state) {
     const int baud = static_cast<int>(state.range(0));
-    DemoDrive drive(baud);
+    const int latency = static_cast<int>(state.range(1));
+    DemoDrive drive(baud, latency);
     if (!drive.ok()) {
         state.SkipWithError("simulated drive not available");
         return;
@@ -86,13 +89,14 @@ void BM_FullBackup(benchmark::State& state) {
             return;
         }
     }
-    ReportAgainstFloor(state, start, ReadGroupsFloor(app, baud));
+    ReportAgainstFloor(state, start, ReadGroupsFloor(app, baud, latency));
 }
 
 // The line part of a backup alone (no file written).
 void BM_ReadAllGroups(benchmark::State& state) {
     const int baud = static_cast<int>(state.range(0));
-    DemoDrive drive(baud);
+    const int latency = static_cast<int>(state.range(1));
+    DemoDrive drive(baud, latency);
     if (!drive.ok()) {
         state.SkipWithError("simulated drive not available");
         return;
@@ -105,12 +109,13 @@ void BM_ReadAllGroups(benchmark::State& state) {
             return;
         }
     }
-    ReportAgainstFloor(state, start, ReadGroupsFloor(app, baud));
+    ReportAgainstFloor(state, start, ReadGroupsFloor(app, baud, latency));
 }
 
 void BM_FullImport(benchmark::State& state) {
     const int baud = static_cast<int>(state.range(0));
-    DemoDrive drive(baud);
+    const int latency = static_cast<int>(state.range(1));
+    DemoDrive drive(baud, latency);
     if (!drive.ok()) {
         state.SkipWithError("simulated drive not available");
         return;
@@ -130,7 +135,8 @@ void BM_FullImport(benchmark::State& state) {
             return;
         }
     }
-    ReportAgainstFloor(state, start, WriteGroupsFloor(app, baud) + ReadGroupsFloor(app, baud));
+    ReportAgainstFloor(state, start,
+                       WriteGroupsFloor(app, baud, latency) + ReadGroupsFloor(app, baud, latency));
 }
 
 void BM_RefreshFullGroupGrid(benchmark::State& state) {
@@ -176,21 +182,30 @@ void BM_RefreshFullGroupGrid(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FullBackup)
-    ->Arg(115200)
-    ->Arg(19200)
-    ->Arg(4800)
+    ->ArgNames({"baud", "adapter_ms"})
+    ->Args({115200, 0})
+    ->Args({115200, 1})
+    ->Args({115200, 16})
+    ->Args({19200, 0})
+    ->Args({4800, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ReadAllGroups)
-    ->Arg(115200)
-    ->Arg(19200)
-    ->Arg(4800)
+    ->ArgNames({"baud", "adapter_ms"})
+    ->Args({115200, 0})
+    ->Args({115200, 1})
+    ->Args({115200, 16})
+    ->Args({19200, 0})
+    ->Args({4800, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_FullImport)
-    ->Arg(115200)
-    ->Arg(19200)
-    ->Arg(4800)
+    ->ArgNames({"baud", "adapter_ms"})
+    ->Args({115200, 0})
+    ->Args({115200, 1})
+    ->Args({115200, 16})
+    ->Args({19200, 0})
+    ->Args({4800, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_RefreshFullGroupGrid)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 // Time of one status poll, as the page makes it on the GUI thread every 250 ms
 // (two state blocks, the discrete inputs, the coils), at 115200 and 19200 bit/s
 // with the simulated drive emulating wire time, against the line's floor for the
-// same four requests. The page does nothing else on the event loop while it
+// same four requests; at 115200 also behind a USB adapter whose latency timer
+// is 1 ms or 16 ms, the floor then holding each reply until the adapter hands
+// over its last packet. The page does nothing else on the event loop while it
 // polls, so the longest poll is also the longest the loop stays blocked
 // (reported as max_ms).
 #include <benchmark/benchmark.h>
@@ -17,27 +19,16 @@
 
 #include "drive/status/status_io.h"
 #include "drive/status/status_poll.h"
+#include "line_floor.h"
 #include "link/modbus_link.h"
 #include "sim/sim_drive.h"
 #include "support/status_test_cfg.h"
 
 namespace {
 
-// Bytes on the wire (8N1: 10 bits a byte) of the four requests and replies.
-int WireBytes(int inputBits, int coilBits) {
-    const int requests = 4 * 8;
-    const int replies =
-        (5 + 2 * 20) + (5 + 2 * 14) + (5 + (inputBits + 7) / 8) + (5 + (coilBits + 7) / 8);
-    return requests + replies;
-}
-
-// Silence the program keeps after each reply: 42 bit times, at least 1.75 ms.
-double GapMs(int baud) {
-    return std::max(42000.0 / baud, 1.75);
-}
-
 void BM_StatusPoll(benchmark::State& state) {
     const int baud = static_cast<int>(state.range(0));
+    const int latency = static_cast<int>(state.range(1));
     std::string dirTemplate =
         (std::filesystem::temp_directory_path() / "kelvara-bench-XXXXXX").string();
     if (mkdtemp(dirTemplate.data()) == nullptr) {
@@ -51,6 +42,7 @@ void BM_StatusPoll(benchmark::State& state) {
     sim::SimOptions options;
     options.cfgPath = cfgPath;
     options.wireBaud = baud;
+    options.adapterLatencyMs = latency;
     sim::SimDrive drive(options);
     std::string error;
     if (!drive.Start(&error)) {
@@ -82,14 +74,24 @@ void BM_StatusPoll(benchmark::State& state) {
     drive.Stop();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
-    const double floorMs = WireBytes(inputBits, coilBits) * 10 * 1000.0 / baud + 4 * GapMs(baud);
+    // The same four exchanges, with the adapter's hold of each reply.
+    bench_floor::LineFloor line(baud, latency, 0);
+    line.Exchange(8, 5 + 2 * 20);
+    line.Exchange(8, 5 + 2 * 14);
+    line.Exchange(8, 5 + (inputBits + 7) / 8);
+    line.Exchange(8, 5 + (coilBits + 7) / 8);
+    const double floorMs = line.Seconds() * 1000.0;
+
     state.counters["floor_ms"] = floorMs;
     state.counters["max_ms"] = worstMs;
     state.counters["failures"] = failures;
 }
 BENCHMARK(BM_StatusPoll)
-    ->Arg(115200)
-    ->Arg(19200)
+    ->ArgNames({"baud", "adapter_ms"})
+    ->Args({115200, 0})
+    ->Args({115200, 1})
+    ->Args({115200, 16})
+    ->Args({19200, 0})
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

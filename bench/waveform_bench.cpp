@@ -3,11 +3,13 @@
 // drive's sample counter on channel 1. Reports lost or reordered samples, the
 // GUI thread's stalls, CPU, memory with the graph at its 100 000-point limit,
 // and the latency from a sample's collection on the drive to the paint that
-// first shows it.
+// first shows it; also behind a USB adapter (16 ms timer, 4 ms jitter) with
+// the traffic window open.
 //
 // A second benchmark runs `kelvaractl record` at the same limit as its own
 // process and reports that process's CPU, its memory and the counter's gaps,
-// with and without the wire-time emulation.
+// with and without the wire-time emulation, and behind a USB adapter with a
+// 16 ms latency timer and 4 ms jitter for four 16-bit and two 32-bit channels.
 //
 // KELVARA_WAVEFORM_BENCH_SECONDS sets the recording time (default 60).
 #include <benchmark/benchmark.h>
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +36,7 @@
 #include "graph/push_graph.h"
 #include "link/modbus_link.h"
 #include "support/sim_fixture.h"
+#include "ui/app/traffic_monitor_dialog.h"
 #include "ui/waveform/waveform_page.h"
 
 namespace {
@@ -108,12 +112,16 @@ int BenchSeconds() {
     return env != nullptr ? std::max(1, std::atoi(env)) : 60;
 }
 
+// Arguments: a USB adapter's latency timer and jitter in ms (0: none), and
+// whether the traffic window is open and following the line meanwhile.
 void BM_WaveformSustainedSampling(benchmark::State& state) {
     const int seconds = BenchSeconds();
     for (auto _ : state) {
         sim::SimOptions options;
         options.config = SimFixture::TestConfig();
         options.wireBaud = 115200;
+        options.adapterLatencyMs = static_cast<int>(state.range(0));
+        options.adapterJitterMs = static_cast<int>(state.range(1));
         SimFixture fixture(options);
         CKelvaraApp& app = theApp();
         app.cfg = BenchCfg();
@@ -133,6 +141,11 @@ void BM_WaveformSustainedSampling(benchmark::State& state) {
             auto* combo = page->ControlAs<QComboBox>(WaveformPage::kComboIds[k]);
             combo->setCurrentIndex(k);
             emit combo->activated(k);
+        }
+        std::unique_ptr<TrafficMonitorDialog> monitor;
+        if (state.range(2) != 0) {
+            monitor = std::make_unique<TrafficMonitorDialog>();
+            monitor->show();
         }
         PushGraph* graph = page->Graph();
         PaintWatch watch;
@@ -226,20 +239,31 @@ void BM_WaveformSustainedSampling(benchmark::State& state) {
         state.counters["latency_max_ms"] =
             latencyMs.empty() ? 0 : *std::max_element(latencyMs.begin(), latencyMs.end());
 
+        monitor.reset();
         page.reset();
         app.connected = 0;
         CloseLink(app.modbusCtx);
     }
 }
 
-// Argument: the simulated drive's wire-time emulation (0: replies at once,
-// so the inter-frame gap is most of every fetch).
+// The channel sets at the data-rate limit of 1 ms at 115200 bit/s, the
+// drive's sample counter first: four 16-bit channels, or two 32-bit ones
+// (the counter then in one of the two words of the first).
+const char* const kLayouts[] = {"@4200:UINT16S,@2048:INT16S,@2051:INT16S,@2052:UINT16S",
+                                "@4200:UINT32S,@2049:INT32S"};
+
+// Arguments: the simulated drive's wire-time emulation (0: replies at once,
+// so the inter-frame gap is most of every fetch), a USB adapter's latency
+// timer and jitter in ms (0: none), and the channel set (kLayouts).
 void BM_RecordCommandCpu(benchmark::State& state) {
     const int seconds = BenchSeconds();
+    const int layout = static_cast<int>(state.range(3));
     for (auto _ : state) {
         sim::SimOptions options;
         options.config = SimFixture::TestConfig();
         options.wireBaud = static_cast<int>(state.range(0));
+        options.adapterLatencyMs = static_cast<int>(state.range(1));
+        options.adapterJitterMs = static_cast<int>(state.range(2));
         SimFixture fixture(options);
         const auto cfg = fixture.dir() / "Define.cfg";
         {
@@ -253,15 +277,14 @@ void BM_RecordCommandCpu(benchmark::State& state) {
             }
         }
         const auto csv = fixture.dir() / "bench.csv";
-        std::vector<std::string> args = {
-            KELVARACTL_PATH, "record",
-            "--device",      fixture.path(),
-            "--baud",        "115200",
-            "--cfg",         cfg.string(),
-            "--channels",    "@4200:UINT16S,@2048:INT16S,@2051:INT16S,@2052:UINT16S",
-            "--period",      "1",
-            "--seconds",     std::to_string(seconds),
-            "--csv",         csv.string()};
+        std::vector<std::string> args = {KELVARACTL_PATH, "record",
+                                         "--device",      fixture.path(),
+                                         "--baud",        "115200",
+                                         "--cfg",         cfg.string(),
+                                         "--channels",    kLayouts[layout],
+                                         "--period",      "1",
+                                         "--seconds",     std::to_string(seconds),
+                                         "--csv",         csv.string()};
         const auto start = Clock::now();
         const pid_t pid = fork();
         if (pid == 0) {
@@ -296,7 +319,9 @@ void BM_RecordCommandCpu(benchmark::State& state) {
             std::string counter;
             std::getline(cells, time, ',');
             std::getline(cells, counter, ',');
-            const long value = std::stol(counter);
+            long value = std::stol(counter);
+            // A 32-bit channel holds the counter in its high or its low word.
+            value = value > 65535 ? value >> 16 : value;
             if (previous >= 0) {
                 lost += (value - previous + 65536) % 65536 - 1;
             }
@@ -308,17 +333,27 @@ void BM_RecordCommandCpu(benchmark::State& state) {
         state.counters["lost"] = static_cast<double>(lost);
         state.counters["cpu_record_pct"] = 100.0 * cpu / wall;
         state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        state.counters["overflows"] = static_cast<double>(fixture.sim().SampleOverflows());
     }
 }
 
 BENCHMARK(BM_RecordCommandCpu)
-    ->Arg(115200)
-    ->Arg(0)
+    ->ArgNames({"wire", "adapter_ms", "jitter_ms", "layout"})
+    ->Args({115200, 0, 0, 0})
+    ->Args({0, 0, 0, 0})
+    ->Args({115200, 16, 4, 0})
+    ->Args({115200, 16, 4, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-BENCHMARK(BM_WaveformSustainedSampling)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WaveformSustainedSampling)
+    ->ArgNames({"adapter_ms", "jitter_ms", "monitor"})
+    ->Args({0, 0, 0})
+    ->Args({16, 4, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "config/read_cfg_file.h"
 #include "sim/drive_state.h"
 #include "sim/fault_switches.h"
+#include "sim/line_effects.h"
 #include "sim/pty_line.h"
 #include "sim/request_handler.h"
 #include "sim/rtu_framer.h"
@@ -27,30 +28,6 @@ using Clock = std::chrono::steady_clock;
 // Beyond this many frames the oldest are forgotten, so a long benchmark does
 // not grow without bound.
 constexpr std::size_t kMaxRecordedRequests = 65536;
-
-// What a receiver sampling at the wrong rate makes of bytes: fixed, so a run
-// repeats.
-std::vector<std::uint8_t> Garble(const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::uint8_t> out(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out[i] = static_cast<std::uint8_t>(((bytes[i] * 167U) + 0x5BU + i) ^ 0xA5U);
-    }
-    return out;
-}
-
-}  // namespace
-
-namespace {
-
-// The silence a master keeps after a reply before its next request: 42 bit
-// times, never less than 1.75 ms.
-std::chrono::nanoseconds MasterSilence(int baud) {
-    constexpr std::chrono::nanoseconds kMinimum(1750000);
-    if (baud <= 0) {
-        return kMinimum;
-    }
-    return std::max(kMinimum, std::chrono::nanoseconds(42LL * 1000000000LL / baud));
-}
 
 // The noise of the k-th spectrum measurement depends on k alone, not on how
 // many other requests came before it.
@@ -88,13 +65,12 @@ struct SimDrive::Impl {
     std::uint32_t adapterSeed = 1;
 
     void SetAdapter(int latencyMs, int jitterMs) {
-        if (latencyMs <= 0) {
-            adapter.reset();
-            return;
+        adapter.reset();
+        if (latencyMs > 0) {
+            adapter.emplace(std::chrono::milliseconds(latencyMs),
+                            std::chrono::milliseconds(std::max(jitterMs, 0)), adapterSeed++,
+                            Clock::now());
         }
-        adapter.emplace(std::chrono::milliseconds(latencyMs),
-                        std::chrono::milliseconds(std::max(jitterMs, 0)), adapterSeed++,
-                        Clock::now());
     }
 
     Unit* UnitAt(int station) {
@@ -269,39 +245,22 @@ void SimDrive::Impl::Process(const ReceivedFrame& frame) {
 
 Clock::time_point SimDrive::Impl::SendReply(const std::vector<std::uint8_t>& bytes, int wireBaud,
                                             Clock::time_point start) {
-    const auto byteTime = wireBaud > 0 ? std::chrono::nanoseconds(10'000'000'000LL / wireBaud)
-                                       : std::chrono::nanoseconds(0);
     std::vector<AdapterPacket> packets;
     {
         std::lock_guard lock(mutex);
         if (adapter) {
-            std::vector<Clock::time_point> arrivals(bytes.size());
-            for (std::size_t i = 0; i < bytes.size(); ++i) {
-                arrivals[i] = start + std::chrono::duration_cast<Clock::duration>(
-                                          byteTime * static_cast<long>(i + 1));
-            }
-            packets = adapter->Deliver(arrivals);
+            packets = adapter->Deliver(WireArrivals(bytes.size(), wireBaud, start));
         }
     }
     if (packets.empty()) {
         line.Write(bytes, wireBaud, start, wake[0]);
+        const auto byteTime = wireBaud > 0 ? std::chrono::nanoseconds(10'000'000'000LL / wireBaud)
+                                           : std::chrono::nanoseconds(0);
         return start + std::chrono::duration_cast<Clock::duration>(byteTime *
                                                                    static_cast<long>(bytes.size()));
     }
-    // The wire's byte times are in the packets' instants already.
-    std::size_t sent = 0;
-    for (const AdapterPacket& packet : packets) {
-        if (!WaitUntil(packet.at) || !line.IsOpen()) {
-            break;
-        }
-        const std::vector<std::uint8_t> part(
-            bytes.begin() + static_cast<long>(sent),
-            bytes.begin() + static_cast<long>(sent + packet.count));
-        if (!line.Write(part, 0, packet.at, wake[0])) {
-            break;
-        }
-        sent += packet.count;
-    }
+    WritePackets(line, bytes, packets, wake[0],
+                 [this](Clock::time_point t) { return WaitUntil(t); });
     return packets.back().at;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/pty_line.h"
+
 namespace sim {
 
 UsbAdapter::UsbAdapter(std::chrono::microseconds latency, std::chrono::microseconds jitter,
@@ -42,7 +44,8 @@ std::vector<AdapterPacket> UsbAdapter::Deliver(const std::vector<Clock::time_poi
         held = 0;
     };
     for (const auto arrival : arrivals) {
-        if (held > 0 && tick <= arrival) {
+        // A byte that comes just as the timer fires still goes with it.
+        if (held > 0 && tick < arrival) {
             send(Jittered(tick));
         }
         if (held == 0) {
@@ -57,6 +60,38 @@ std::vector<AdapterPacket> UsbAdapter::Deliver(const std::vector<Clock::time_poi
         send(Jittered(tick));
     }
     return packets;
+}
+
+std::vector<UsbAdapter::Clock::time_point> WireArrivals(std::size_t count, int wireBaud,
+                                                        UsbAdapter::Clock::time_point start) {
+    const auto byteTime = wireBaud > 0 ? std::chrono::nanoseconds(10'000'000'000LL / wireBaud)
+                                       : std::chrono::nanoseconds(0);
+    std::vector<UsbAdapter::Clock::time_point> arrivals(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        arrivals[i] = start + std::chrono::duration_cast<UsbAdapter::Clock::duration>(
+                                  byteTime * static_cast<long>(i + 1));
+    }
+    return arrivals;
+}
+
+bool WritePackets(PtyLine& line, const std::vector<std::uint8_t>& bytes,
+                  const std::vector<AdapterPacket>& packets, int stopFd,
+                  const std::function<bool(UsbAdapter::Clock::time_point)>& waitUntil) {
+    // The wire's byte times are in the packets' instants already.
+    std::size_t sent = 0;
+    for (const AdapterPacket& packet : packets) {
+        if (!waitUntil(packet.at) || !line.IsOpen()) {
+            return false;
+        }
+        const std::vector<std::uint8_t> part(
+            bytes.begin() + static_cast<long>(sent),
+            bytes.begin() + static_cast<long>(sent + packet.count));
+        if (!line.Write(part, 0, packet.at, stopFd)) {
+            return false;
+        }
+        sent += packet.count;
+    }
+    return true;
 }
 
 }  // namespace sim

@@ -7,10 +7,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
 namespace sim {
+
+class PtyLine;
 
 // Payload bytes of one USB packet of the common adapter chips.
 inline constexpr std::size_t kAdapterPacketBytes = 62;
@@ -41,5 +44,17 @@ private:
     std::mt19937 random_;
     Clock::time_point lastDelivery_;
 };
+
+// When each of `count` bytes is complete on a wire of `wireBaud` (10 bits a
+// byte; 0: all at once) whose first byte starts at `start`.
+std::vector<UsbAdapter::Clock::time_point> WireArrivals(std::size_t count, int wireBaud,
+                                                        UsbAdapter::Clock::time_point start);
+
+// Writes `bytes` to the program in `packets`, each at its instant; `waitUntil`
+// sleeps until then and says false when the drive stops. False when writing
+// ended early.
+bool WritePackets(PtyLine& line, const std::vector<std::uint8_t>& bytes,
+                  const std::vector<AdapterPacket>& packets, int stopFd,
+                  const std::function<bool(UsbAdapter::Clock::time_point)>& waitUntil);
 
 }  // namespace sim

@@ -215,6 +215,10 @@ TEST(SimCli, BadArgumentsAndUnreadableConfiguration) {
         {{"simulate", "--cfg", "x", "--stations"}, 2},
         {{"simulate", "--cfg", "x", "--station", "2", "--stations", "3-4"}, 2},
         {{"simulate", "--cfg", "x", "--bogus", "1"}, 2},
+        {{"simulate", "--cfg", "x", "--adapter-latency", "-1"}, 2},
+        {{"simulate", "--cfg", "x", "--adapter-latency", "1001"}, 2},
+        {{"simulate", "--cfg", "x", "--adapter-latency"}, 2},
+        {{"simulate", "--cfg", "x", "--adapter-jitter", "4"}, 2},  // without a latency
         {{"simulate", "--cfg", "/nonexistent/Define.cfg"}, 1},
     };
     for (const auto& c : cases) {

@@ -24,6 +24,7 @@
 #include "ui/app/alarm_pane.h"
 #include "ui/app/journal_dialog.h"
 #include "ui/app/line_health_mark.h"
+#include "ui/app/traffic_monitor_dialog.h"
 #include "ui/app/unstored_notice.h"
 #include "ui/cam/cam_page.h"
 #include "ui/comm/comm_page.h"
@@ -193,6 +194,7 @@ void MainWindow::CreateMenu() {
     pages->addSeparator();
     add(pages, kCmdJournal, QStringLiteral("修改记录"));
     add(pages, kCmdAlarms, QStringLiteral("报警记录"));
+    TrafficMonitorDialog::AddMenuEntry(pages, this);
     QMenu* help = menuBar_->addMenu(QStringLiteral("帮助"));
     add(help, kCmdManualTool, QStringLiteral("Ostrel伺服上位机使用说明书"));
     add(help, kCmdManualDrive, QStringLiteral("Quorin系列伺服说明书"));

@@ -303,6 +303,9 @@ void WaveformPage::OnStart() {
         ThePrompter().Message(ToQString(*refusal), QStringLiteral("采样"), PromptIcon::Error);
         return;
     }
+    if (const auto warning = FetchShortfallWarning(app.baudRate, samplePeriod_, channels_)) {
+        ThePrompter().Message(ToQString(*warning), QStringLiteral("采样"), PromptIcon::Warning);
+    }
     if (app.connected == 0) {
         return;
     }

@@ -1,0 +1,146 @@
+// "通讯监视": the link's frames in a window of its own, taken over in batches,
+// following the newest row, paused, narrowed and exported.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "link/rtu_frame.h"
+#include "link/traffic_log.h"
+#include "shell_fixture.h"
+#include "ui/app/traffic_monitor_dialog.h"
+#include "ui/app/traffic_monitor_model.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Exchange(const Bytes& request, Bytes reply, traffic::Outcome outcome) {
+    traffic::Exchange exchange(request);
+    if (!reply.empty()) {
+        rtu::AppendCrc(reply);
+    }
+    exchange.Finish(outcome, reply.data(), reply.size(), traffic::Exchange::Clock::now());
+}
+
+void ReadOk(int address) {
+    Exchange({0x01, 0x03, static_cast<std::uint8_t>(address >> 8),
+              static_cast<std::uint8_t>(address & 0xFF), 0x00, 0x01},
+             {0x01, 0x03, 0x02, 0x00, 0x05}, traffic::Outcome::Answered);
+}
+
+class TrafficMonitorTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        StartApp(true);
+        traffic::Clear();
+        OpenWindow();
+        QAction* action = window->findChild<QAction*>(QStringLiteral("trafficMonitorAction"));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        dialog = window->findChild<TrafficMonitorDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(dialog->isVisible());
+        model = dialog->Model();
+    }
+    // Takes the new rows and lets the view lay them out, as the timer would.
+    void Update() {
+        dialog->Refresh();
+        QCoreApplication::processEvents();
+    }
+    QString Cell(int row, int column) const {
+        return model->data(model->index(row, column), Qt::DisplayRole).toString();
+    }
+    template <class T>
+    T* Control(const char* name) const {
+        return dialog->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    TrafficMonitorDialog* dialog = nullptr;
+    TrafficMonitorModel* model = nullptr;
+};
+
+TEST_F(TrafficMonitorTest, ShowsNewRowsAtTheBottomAndFollowsUnlessScrolledAway) {
+    EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("trafficMonitorAction"))->text(),
+              QStringLiteral("通讯监视"));
+    ReadOk(2048);
+    Exchange({0x01, 0x06, 0x00, 0x65, 0x00, 0x05}, {}, traffic::Outcome::Timeout);
+    Update();
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(Cell(0, TrafficMonitorModel::kSummary), QStringLiteral("读 2048 ×1"));
+    EXPECT_EQ(Cell(0, TrafficMonitorModel::kDirection), QStringLiteral("发"));
+    EXPECT_EQ(Cell(1, TrafficMonitorModel::kBytes).left(14), QStringLiteral("01 03 02 00 05"));
+    EXPECT_TRUE(Cell(1, TrafficMonitorModel::kOutcome).endsWith(QStringLiteral(" ms")));
+    EXPECT_EQ(Cell(2, TrafficMonitorModel::kSummary), QStringLiteral("写 101 = 5"));
+    EXPECT_EQ(Cell(2, TrafficMonitorModel::kOutcome), QStringLiteral("超时"));
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("时间 (ms)"));
+
+    for (int i = 0; i < 300; ++i) {
+        ReadOk(i);
+    }
+    Update();
+    QScrollBar* bar = dialog->View()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "follows the newest row";
+    bar->setValue(0);
+    for (int i = 0; i < 10; ++i) {
+        ReadOk(i);
+    }
+    Update();
+    EXPECT_EQ(model->rowCount(), 623);
+    EXPECT_EQ(bar->value(), 0) << "stays where the user scrolled to";
+}
+
+TEST_F(TrafficMonitorTest, PauseHoldsTheViewAndResumeCatchesUp) {
+    ReadOk(1);
+    Update();
+    Control<QCheckBox>("trafficPause")->setChecked(true);
+    ReadOk(2);
+    Update();
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_TRUE(Control<QLabel>("trafficCount")->text().contains(QStringLiteral("已暂停")));
+    Control<QCheckBox>("trafficPause")->setChecked(false);
+    EXPECT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(Cell(2, TrafficMonitorModel::kSummary), QStringLiteral("读 2 ×1"));
+}
+
+TEST_F(TrafficMonitorTest, FiltersByOutcomeAndFunctionAndExportsTheShownRows) {
+    ReadOk(7);
+    Exchange({0x01, 0x06, 0x00, 0x65, 0x00, 0x05}, {0x01, 0x86, 0x09}, traffic::Outcome::Answered);
+    Exchange({0x01, 0x03, 0x00, 0x08, 0x00, 0x01}, {0x01, 0x03, 0x02, 0x00},
+             traffic::Outcome::Timeout);
+    Exchange({0x01, 0x03, 0x00, 0x09, 0x00, 0x01}, {}, traffic::Outcome::CrcError);
+    Update();
+    ASSERT_EQ(model->rowCount(), 7);
+
+    QComboBox* outcome = Control<QComboBox>("trafficOutcome");
+    QComboBox* function = Control<QComboBox>("trafficFunction");
+    outcome->setCurrentIndex(outcome->findText(QStringLiteral("超时")));
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(Cell(0, TrafficMonitorModel::kSummary), QStringLiteral("读 8 ×1"));
+    outcome->setCurrentIndex(0);
+    function->setCurrentIndex(function->findData(0x06));
+    ASSERT_EQ(model->rowCount(), 2) << "the exception reply belongs to its write";
+    EXPECT_EQ(Cell(1, TrafficMonitorModel::kSummary), QStringLiteral("异常 9: 参数值超限"));
+    EXPECT_EQ(Control<QLabel>("trafficCount")->text(), QStringLiteral("显示 2 行 / 共 7 行"));
+
+    const auto file = temp.path() / "traffic.csv";
+    prompts.fileReplies.push_back(QString::fromStdString(file.string()));
+    Control<QPushButton>("trafficExport")->click();
+    std::ifstream in(file, std::ios::binary);
+    const std::string csv{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(csv, traffic::CsvHeader() + "\n" + traffic::CsvRow(model->Shown(0)) + "\n" +
+                       traffic::CsvRow(model->Shown(1)) + "\n");
+    EXPECT_NE(csv.find("写 101 = 5"), std::string::npos);
+}
+
+}  // namespace
