@@ -85,6 +85,41 @@ BENCHMARK(BM_ReadAllParameters)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
 
+// A request whose reply is lost, and the next request to the same drive:
+// the time from the failed request's start to the next reply, which is what
+// one lost reply costs the line (the time-out plus the wait for a reply that
+// may still come).
+void BM_RequestAfterALostReply(benchmark::State& state) {
+    const sim::SimOptions options = sim::DemoOptions(std::filesystem::path(KELVARA_SOURCE_DIR) /
+                                                     "data" / "Language" / "Define.cfg");
+    sim::SimDrive drive(options);
+    std::string error;
+    if (!drive.Start(&error)) {
+        state.SkipWithError(("simulated drive: " + error).c_str());
+        return;
+    }
+    LinkOpenError openError = LinkOpenError::None;
+    LinkPort* ctx = OpenLink(drive.SlavePath(), 115200, options.station, &openError);
+    if (ctx == nullptr) {
+        state.SkipWithError("cannot open the simulated line");
+        return;
+    }
+    std::uint16_t values[kBlock];
+    for (auto _ : state) {
+        drive.DropReplies(1);
+        int code = 0;
+        if (ReadRegistersEx(ctx, 0, kBlock, values, code) == kBlock ||
+            ReadRegistersEx(ctx, 0, kBlock, values, code) != kBlock) {
+            state.SkipWithError("the lost reply did not fail, or the next read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(values);
+    }
+    CloseLink(ctx);
+}
+
+BENCHMARK(BM_RequestAfterALostReply)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 }  // namespace
 
 BENCHMARK_MAIN();

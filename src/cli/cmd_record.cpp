@@ -456,6 +456,11 @@ int RunRecord(const std::vector<std::string>& argsIn) {
         GapClock clock(setupSent, setupAnswered, recording.period);
         outcome =
             Collect(ctx, recording, stream, clock, setupSent, end, triggerMode, windowMs, progress);
+        // A reply still owed after a failed fetch is waited out first, so the
+        // stop goes at once and its sending says when the drive took it.
+        if (!outcome.deviceLost) {
+            rtu::SettleLink(ctx);
+        }
         StopWindow stop{std::chrono::steady_clock::now(), {}};
         if (!outcome.deviceLost) {
             // One more round after a pause: a drive busy for a moment may take it.

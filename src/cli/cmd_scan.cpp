@@ -132,6 +132,14 @@ int RunScan(const std::vector<std::string>& rawArgs) {
                      LinkOpenErrorText(result.openError));
         return kExitFailure;
     }
+    // Bytes that came back show something is there, even where no drive
+    // could be listed: the user learns where to look.
+    for (const ScanHeard& h : result.heard) {
+        std::fprintf(stderr,
+                     "kelvaractl scan: station %d at %d bit/s: heard %s; something is there "
+                     "(another baud rate, noise, or a second device with that station)\n",
+                     h.station, h.baud, h.what.c_str());
+    }
     if (result.found.empty()) {
         std::fprintf(stderr, "kelvaractl scan: no drive answered\n");
         return kExitFailure;

@@ -1,6 +1,7 @@
 #include "link/line_scan.h"
 
 #include <algorithm>
+#include <string>
 
 #include "link/line_stats.h"
 #include "link/rtu_transaction.h"
@@ -89,7 +90,18 @@ ScanResult ScanLine(const ScanPlan& plan, const std::function<bool(int baud, int
             rtu::PutWord(request, 1);
             rtu::Reply reply;
             // An exception reply from the addressed station is a drive too.
-            if (rtu::Transact(ctx, std::move(request), reply) == rtu::TxStatus::Ok) {
+            const rtu::TxStatus status = rtu::Transact(ctx, std::move(request), reply);
+            if (status != rtu::TxStatus::Ok && reply.length > 0) {
+                const rtu::TxRecord& tx = rtu::LastTx();
+                std::string what =
+                    status == rtu::TxStatus::Rejected && tx.crcFailed
+                        ? "a reply that failed its CRC check"
+                    : status == rtu::TxStatus::Rejected
+                        ? "a reply from station " + std::to_string(tx.repliedStation)
+                        : std::to_string(reply.length) + " bytes of a reply that did not finish";
+                result.heard.push_back({station, baud, std::move(what)});
+            }
+            if (status == rtu::TxStatus::Ok) {
                 ScanHit hit{station, baud, {}};
                 for (int address : plan.identityRegisters) {
                     hit.identity.push_back(ReadIdentity(ctx, station, address));

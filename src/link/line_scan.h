@@ -30,8 +30,17 @@ struct ScanPlan {
     std::vector<int> identityRegisters;
 };
 
+// A probe that was answered, but not so that a drive could be listed: a
+// reply that failed its check shows that something is there.
+struct ScanHeard {
+    int station = 0;
+    int baud = 0;
+    std::string what;
+};
+
 struct ScanResult {
     std::vector<ScanHit> found;
+    std::vector<ScanHeard> heard;
     LinkOpenError openError = LinkOpenError::None;  // the port could not be opened at all
     bool cancelled = false;
 };

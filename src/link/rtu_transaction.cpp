@@ -90,6 +90,16 @@ void DiscardUnfit(LinkPort* ctx) {
     lastTx.status = TxStatus::Unfit;
 }
 
+bool SettleLink(LinkPort* ctx) {
+    if (ctx == nullptr || ctx->line == nullptr) {
+        return false;
+    }
+    const ReplyTimeouts timeouts = TimeoutsOf(ctx);
+    return SettleLine(*ctx->line, ctx->late, ctx->station, timeouts.response, DrainGuard(timeouts),
+                      InterFrameGap(lastBaudRate))
+               .outcome == SettleOutcome::Clear;
+}
+
 ReplyTimeouts TimeoutsOf(const LinkPort* ctx) {
     ReplyTimeouts t;
     if (ctx == nullptr) {

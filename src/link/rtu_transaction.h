@@ -71,6 +71,11 @@ bool DrainLine(ByteLine& line, std::chrono::microseconds guard);
 // for it as after a time-out.
 void DiscardUnfit(LinkPort* ctx);
 
+// Waits out, now, the replies the station may still owe (see
+// late_reply_guard.h), so that the next request goes at once: for a caller
+// that must know when the drive takes it. False when the line did not settle.
+bool SettleLink(LinkPort* ctx);
+
 // The context's current time-outs, so a caller's raised values apply.
 ReplyTimeouts TimeoutsOf(const LinkPort* ctx);
 

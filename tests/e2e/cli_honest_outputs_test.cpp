@@ -17,6 +17,7 @@
 #include "link_cli_run.h"
 #include "sim/sim_drive.h"
 #include "support/file_size_limit.h"
+#include "support/sim_fixture.h"
 #include "support/status_sim_rig.h"
 #include "support/temp_dir.h"
 
@@ -166,6 +167,42 @@ TEST(StatusWatch, RecoversWhenTheDriveIsBack) {
     ::kill(child.pid, SIGINT);
     const CliRun r = FinishKelvaractl(child);
     EXPECT_NE(r.err.find("失败"), std::string::npos) << "the failures were reported: " << r.err;
+}
+
+// A configuration other commands refuse is refused by notch apply too,
+// before anything is written to the drive.
+TEST(CliConfig, NotchApplyRefusesAConfigurationWithoutParameters) {
+    SimFixture fixture;
+    ASSERT_TRUE(fixture.started());
+    const auto cfg = fixture.dir() / "bad.cfg";
+    std::ofstream(cfg, std::ios::binary) << "\xFF\xFE";
+    fixture.sim().ClearRequests();
+    const CliRun r =
+        RunKelvaractl({"notch", "apply", "--cfg", cfg.string(), "--device", fixture.path()});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("no parameter table"), std::string::npos) << r.err;
+    EXPECT_TRUE(fixture.sim().Requests().empty()) << "nothing sent to the drive";
+}
+
+// Every reply of a cam write corrupted: the failure line names the CRC error,
+// not a drive's code read from the bad reply's own bytes.
+TEST(CliMessages, CamWriteNamesTheLinesFault) {
+    SimFixture fixture;
+    ASSERT_TRUE(fixture.started());
+    const auto points = fixture.dir() / "cam.csv";
+    // With a byte-order mark, as a spreadsheet saves it.
+    std::ofstream(points, std::ios::binary)
+        << "\xEF\xBB\xBF"
+           "0,0\n60,10\n120,20\n180,30\n240,40\n300,50\n360,60\n";
+    fixture.sim().CorruptCrc(1000);
+    const CliRun r = RunKelvaractl({"cam", "write", "--points", points.string(), "--device",
+                                    fixture.path(), "--cfg", SimFixture::DemoConfig().string(),
+                                    "--journal", (fixture.dir() / "j.jsonl").string()});
+    fixture.sim().ClearFaults();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("CRC"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("功能码不是03 06"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("line 1"), std::string::npos) << "the byte-order mark is no fault";
 }
 
 }  // namespace

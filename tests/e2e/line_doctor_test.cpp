@@ -122,6 +122,21 @@ TEST(LineScan, IdentityNeedsTheConfigurationAndTheDrivesAnswer) {
                                " version ?\n");
 }
 
+// A corrupted reply is no drive to list, but it shows something is there:
+// the scan says where and what it heard.
+TEST(LineScan, ACorruptedReplyIsReportedWithStationAndRate) {
+    SimFixture fixture(FixedRate(9600, 7));
+    ASSERT_TRUE(fixture.started());
+    fixture.sim().CorruptCrc(1);
+    const CliRun r =
+        RunKelvaractl({"scan", "--device", fixture.path(), "--bauds", "9600", "--stations", "6-8",
+                       "--cfg", SimFixture::DemoConfig().string()});
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("station 7 at 9600 bit/s: heard a reply that failed its CRC check"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST(LineScan, SilentLineAndBadListsFail) {
     SimFixture fixture(FixedRate(9600, 7));
     ASSERT_TRUE(fixture.started());

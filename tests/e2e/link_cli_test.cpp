@@ -80,21 +80,21 @@ TEST_F(LinkCli, FailedRequestsPrintTheProgramsMessage) {
          8,
          {},
          WithCrc({0x03, 0x06, 0x00, 0x65, 0x00, 0x07}),
-         "地址101写入失败，失败代码:0, 代码解析:\n"
+         "地址101写入失败，失败代码:0, 代码解析:超时无应答\n"
          "kelvaractl write: no reply from station 3 within 2000 ms (check station, baud rate, "
          "wiring, or raise --timeout)\n"},
         {{"write", "101", "7"},
          8,
          {0x03, 0x06, 0x00, 0x65, 0x00, 0x07, 0x00, 0x00},
          WithCrc({0x03, 0x06, 0x00, 0x65, 0x00, 0x07}),
-         "地址101写入失败，失败代码:0, 代码解析:\n"
+         "地址101写入失败，失败代码:0, 代码解析:应答CRC校验失败（线路干扰或波特率不符）\n"
          "kelvaractl write: a reply came but failed its CRC check (noise on the line, or "
          "another baud rate)\n"},
         {{"write", "101", "7"},
          8,
          WithCrc({0x04, 0x06, 0x00, 0x65, 0x00, 0x07}),
          WithCrc({0x03, 0x06, 0x00, 0x65, 0x00, 0x07}),
-         "地址101写入失败，失败代码:0, 代码解析:\n"
+         "地址101写入失败，失败代码:0, 代码解析:应答来自站号4，而非站号3\n"
          "kelvaractl write: the reply came from station 4, not from station 3 (two drives "
          "with one station number?)\n"},
         {{"sample-setup", "1", "2", "2048", "2049", "2050", "2051", "15", "0"},

@@ -347,3 +347,24 @@ TEST(CamCsv, WritesThroughATemporaryFile) {
 }
 
 }  // namespace
+
+// A table written as CSV reads as plain numbers (never 1e+05) and back to the
+// same values; a byte-order mark before the text is no fault.
+TEST(CamCsv, PlainNumbersRoundTripAndAByteOrderMarkIsAccepted) {
+    const CamPoints points = {{0, 0},      {72, 100000},     {144, -2500000.5},
+                              {216, 1e-7}, {288, 123456789}, {360, 0.1}};
+    const std::string text = CamCsvText(points);
+    EXPECT_EQ(text.find("e+"), std::string::npos) << text;
+    EXPECT_EQ(text.find("e-"), std::string::npos) << text;
+    EXPECT_NE(text.find("72,100000\n"), std::string::npos) << text;
+    for (const std::string& input : {text, "\xEF\xBB\xBF" + text}) {
+        CamPoints back;
+        std::string error;
+        ASSERT_TRUE(ParseCamCsv(input, back, error)) << error;
+        ASSERT_EQ(back.size(), points.size());
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            EXPECT_EQ(back[k].x, points[k].x);
+            EXPECT_EQ(back[k].y, points[k].y);
+        }
+    }
+}

@@ -85,10 +85,11 @@ TEST(LineHealth, FiguresNameEveryCounter) {
     s.totalRoundTrip = std::chrono::microseconds(9000);
     s.timedReplies = 3;
     s.worstRoundTrip = std::chrono::microseconds(4000);
+    s.lateReplies = 7;
     EXPECT_EQ(LineFiguresText(s),
               u"请求：12\n应答：6\n超时：2\nCRC 错误：3\n其他站应答：1\n"
               u"异常应答：3（代码 4：1，9：2）\n重试：5\n"
-              u"往返时间（毫秒）：最近 2.500，平均 3.000，最长 4.000");
+              u"往返时间（毫秒）：最近 2.500，平均 3.000，最长 4.000\n迟到应答（已丢弃）：7");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "drive/app/kelvara_app.h"
 #include "link/attempts.h"
 #include "link/modbus_link.h"
+#include "link/rtu_transaction.h"
 
 namespace {
 
@@ -43,8 +44,12 @@ bool CKelvaraApp::WriteRegisterBlock(int start, std::span<const std::uint16_t> w
         JournalRegisterWrite(*this, address, words[static_cast<std::size_t>(i)], done);
         if (!done) {
             // The words before this one are in the drive already; the caller says so.
-            message = FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
-                      ExceptionCodeText(code);
+            // A reply that failed its check has no code of the drive's: the
+            // line's fault is named instead.
+            const rtu::TxRecord& tx = rtu::LastTx();
+            message = FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address,
+                                tx.status == rtu::TxStatus::Ok ? code : 0) +
+                      rtu::FailureCauseText(code, tx);
             commError = 1;
             return false;
         }
@@ -74,9 +79,10 @@ bool CKelvaraApp::ReadRegisterBlock(std::span<std::uint16_t> words, int start,
             return ReadRegistersEx(modbusCtx, address, n, got.data(), c) == n;
         });
         if (!done) {
-            message =
-                FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:", address, n, code) +
-                ExceptionCodeText(code);
+            const rtu::TxRecord& tx = rtu::LastTx();
+            message = FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:", address, n,
+                                tx.status == rtu::TxStatus::Ok ? code : 0) +
+                      rtu::FailureCauseText(code, tx);
             allRead = false;
             continue;
         }
