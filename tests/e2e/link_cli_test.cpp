@@ -156,11 +156,12 @@ TEST_F(LinkCli, BlocksPrintWordsAndDecodedSpectrum) {
          start = end + 1) {
         lines.push_back(run.out.substr(start, end - start));
     }
+    // Each value beside its frequency.
     ASSERT_EQ(lines.size(), 256U);
-    EXPECT_EQ(lines[0], "12345.678");
-    EXPECT_EQ(lines[1], "-1.5");
-    EXPECT_EQ(lines[2], "1");
-    EXPECT_EQ(lines[255], "12345.678");
+    EXPECT_EQ(lines[0], "4\t12345.678");
+    EXPECT_EQ(lines[1], "8\t-1.5");
+    EXPECT_EQ(lines[2], "12\t1");
+    EXPECT_EQ(lines[255], "1024\t12345.678");
     peerSide.get();
 
     peerSide = Script({{10, WithCrc({0x03, 0x66, 0x00, 0x04, 0, 1, 0, 2})}});

@@ -4,9 +4,12 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
+#include "drive/app/kelvara_app.h"
 #include "sim/sim_drive.h"
 #include "ui/app/main_window.h"
+#include "ui/comm/comm_page.h"
 
 void AddDemoMenu(MainWindow* window, sim::SimDrive* drive) {
     QMenu* menu = window->MenuBar()->addMenu(QStringLiteral("演示"));
@@ -23,4 +26,12 @@ void AddDemoMenu(MainWindow* window, sim::SimDrive* drive) {
         [drive] { drive->SetAlarmCode(kDemoAlarmCode); });
     add("demoClearAlarm", QStringLiteral("清除报警"), Qt::Key_F9,
         [drive] { drive->SetAlarmCode(0); });
+}
+
+void ConnectWhenShown(MainWindow* window) {
+    QTimer::singleShot(0, window, [window] {
+        if (theApp().connected == 0) {
+            window->Comm()->ToggleConnection();
+        }
+    });
 }

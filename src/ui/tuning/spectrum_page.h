@@ -74,6 +74,8 @@ private:
     SpectrumAssistant* assistant_ = nullptr;
     QTimer readTimer_;
     bool handlingField_ = false;
+    // LeavePage came, and no EnterPage since: late results say nothing.
+    bool left_ = false;
     FocusInTexts focusInTexts_;
 
     std::atomic<bool> pageActive_{false};

@@ -111,6 +111,9 @@ private:
         int code = 0;
         bool stopped = true;
         int stopCode = 0;
+        // The set-up written: the page's values when the start was clicked.
+        int period = 1;
+        ChannelSetup channels;
     };
     void FinishStart(const StartOutcome& o);
     // Drops the outcome of a start still on its way; true when there was one.
