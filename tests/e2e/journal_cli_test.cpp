@@ -205,8 +205,8 @@ TEST_F(JournalCli, JournalCommandPrintsFiltersAndExports) {
     ASSERT_EQ(r.status, 0) << r.err;
     auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("\t1\t\t101\tP1-01\tName 1.1\tunknown\t5\tyes\t\twrite"),
-              std::string::npos)
+    // The old value was read before the write (the drive held 0).
+    EXPECT_NE(lines[0].find("\t1\t\t101\tP1-01\tName 1.1\t0\t5\tyes\t\twrite"), std::string::npos)
         << lines[0];
     EXPECT_EQ(Lines(Run("journal --station 2").out).size(), 0u);
     EXPECT_EQ(Lines(Run("journal --station 1").out).size(), 2u);

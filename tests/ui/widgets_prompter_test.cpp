@@ -2,8 +2,10 @@
 // stacked on top of it.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -22,7 +24,8 @@ QMessageBox* OpenBox() {
 }
 
 TEST(WidgetsPrompter, TheSameBoxIsNotStackedOnAnOpenOne) {
-    QtPrompter prompter;
+    QtPrompter qt;
+    Prompter& prompter = qt;
     int boxesSeen = 0;
     PromptResult second = PromptResult::Ok;
     PromptResult other = PromptResult::Ok;
@@ -63,11 +66,13 @@ TEST(WidgetsPrompter, TheSameBoxIsNotStackedOnAnOpenOne) {
 }
 
 TEST(WidgetsPrompter, CancelIsTheDefaultWhereAskedFor) {
-    QtPrompter prompter;
+    QtPrompter qt;
+    Prompter& prompter = qt;
     QTimer::singleShot(0, [&] {
         ASSERT_TRUE(QTest::qWaitFor([] { return OpenBox() != nullptr; }, 10000));
         QMessageBox* box = OpenBox();
-        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+        EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()),
+                  box->button(QMessageBox::Cancel));
         QTest::keyClick(box, Qt::Key_Return);
     });
     EXPECT_EQ(prompter.Message(QStringLiteral("导入?"), QString(), PromptIcon::Warning,
