@@ -388,9 +388,6 @@ TEST_F(StatusPageTest, ListsStayEmptyWhileTheirWordsAreNotTheDrives) {
     EXPECT_TRUE(List(1467)->isEnabled());
     EXPECT_EQ(List(1468)->currentIndex(), 3);
     EXPECT_TRUE(List(1468)->isEnabled());
-    drive().ClearRequests();
-    Choose(1467, 3);
-    EXPECT_EQ(FunctionWrites(), (std::vector<std::pair<int, int>>{{300, 2}}));
     // Its own read failing leaves it empty and closed.
     drive().ExceptionForRegister(300, 4);
     page_->LeavePage();

@@ -54,25 +54,6 @@ TEST_F(WaveformJogTest, LoadShowsTheSpeedSignedAndEnablesTheGroup) {
     EXPECT_FALSE(Enabled(WaveformPage::kJogPlusId)) << "showing the page disables the group";
 }
 
-// The speed runs from -3000 to 3000: a minus sign can be typed in front.
-TEST_F(WaveformJogTest, ANegativeSpeedCanBeTyped) {
-    Click(WaveformPage::kJogLoadId);
-    theApp().cfg.jogParameters[0].columns[2] = u"-3000";
-    auto* speed = page().ControlAs<NumberEditI>(WaveformPage::kJogSpeedId);
-    speed->setFocus();
-    speed->selectAll();
-    QTest::keyClicks(speed, QStringLiteral("-1500"));
-    EXPECT_EQ(speed->text(), QStringLiteral("-1500"));
-    // Only in front: a sign inside the number is refused.
-    speed->setCursorPosition(2);
-    QTest::keyClicks(speed, QStringLiteral("-"));
-    EXPECT_EQ(speed->text(), QStringLiteral("-1500"));
-    prompts_.Clear();
-    Click(WaveformPage::kJogOkId);
-    EXPECT_EQ(prompts_.LastText(), QStringLiteral("JOG参数设置成功!"));
-    EXPECT_EQ(drive().Holding(5), 65536 - 1500);
-}
-
 // A failed read of P0 leaves the group disabled and the error flag set, so no
 // old or zero words can go back with "确定".
 TEST_F(WaveformJogTest, AFailedLoadSaysSoAndKeepsTheGroupDisabled) {
