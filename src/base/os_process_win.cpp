@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 std::filesystem::path ExecutablePath() {
@@ -28,4 +29,11 @@ bool StdinIsTerminal() {
 
 bool StderrIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
+}
+
+std::filesystem::path UserDataFolder() {
+    // The wide form: a user name outside the ANSI code page stays whole.
+    const wchar_t* data = _wgetenv(L"APPDATA");
+    return data != nullptr && data[0] != L'\0' ? std::filesystem::path(data)
+                                               : std::filesystem::path();
 }

@@ -27,9 +27,15 @@ constexpr int kExitUsage = 2;
 // journal, and reading it whole would only exhaust the memory.
 constexpr std::uintmax_t kMaxJournalReadBytes = 4 * kJournalMaxBytes;
 
+// --journal, else the user's journal, which the window shares.
 std::filesystem::path JournalPath(const LinkOptions& options) {
-    return options.journal.empty() ? DefaultJournalPath(ExecutableDir())
-                                   : std::filesystem::path(options.journal);
+    std::string notice;
+    const std::filesystem::path path =
+        OpenJournalPath(std::filesystem::path(options.journal), ExecutableDir(), notice);
+    if (!notice.empty()) {
+        std::fprintf(stderr, "kelvaractl: %s\n", notice.c_str());
+    }
+    return path;
 }
 
 }  // namespace
@@ -164,7 +170,9 @@ const CliCommandRegistration kJournal({
     "  journal [--since TIME] [--station N] [--csv FILE] [--journal FILE]\n"
     "         the change journal, oldest first, one tab-separated line per register\n"
     "         written: time station drive register parameter name old new accepted\n"
-    "         readback action; --csv writes the same with a header line to FILE",
+    "         readback action; --csv writes the same with a header line to FILE; the\n"
+    "         journal is the user's, shared with the window (~/.local/share/kelvara,\n"
+    "         %APPDATA%\\Kelvara on Windows) unless --journal names another",
     &RunJournal,
 });
 

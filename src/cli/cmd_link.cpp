@@ -15,6 +15,7 @@
 #include "cli/link_options.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
+#include "drive/tuning/notch_suggest.h"
 #include "drive/tuning/tuning_values.h"
 #include "link/link_requests_ex.h"
 #include "link/modbus_link.h"
@@ -162,9 +163,12 @@ int RunWrite(const std::vector<std::string>& rawArgs) {
     StartCliJournal(p.link, app, "write");
     int code = 0;
     const bool accepted = link.Run([&](LinkPort* port) {
+        // The register as it was, read first: the journal then has both values.
+        const JournalEntry entry = JournalEntryFor(
+            app, static_cast<int>(addr), static_cast<int>(value), port, OldValueRead::AnyRegister);
         const bool ok =
             WriteRegisterEx(port, static_cast<int>(addr), static_cast<int>(value), code) >= 0;
-        JournalRegisterWrite(app, static_cast<int>(addr), static_cast<int>(value), ok);
+        AppendJournal(app, entry, ok);
         return ok;
     });
     if (!accepted) {
@@ -264,8 +268,11 @@ int RunFetchSpectrum(const std::vector<std::string>& rawArgs) {
         return kExitFailure;
     }
     const std::optional<std::vector<double>> values = DecodeSpectrum(words.data(), n);
-    for (const double value : values.value_or(std::vector<double>{})) {
-        std::printf("%.9g\n", value);
+    const std::vector<double> shown = values.value_or(std::vector<double>{});
+    // Each value beside its frequency: a bare column of 256 numbers says
+    // nothing of where the resonances are.
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        std::printf("%.9g\t%.9g\n", kDriveSpectrumAxis.Hz(static_cast<double>(k)), shown[k]);
     }
     return 0;
 }
@@ -323,7 +330,7 @@ const CliCommandRegistration registrations[] = {
                             RunFetchSamples}),
     CliCommandRegistration({"fetch-spectrum",
                             "  fetch-spectrum                        fetch the measured spectrum "
-                            "(256 values)",
+                            "(256 lines: Hz, value)",
                             RunFetchSpectrum}),
     CliCommandRegistration({"sample-setup",
                             "  sample-setup W0 W1 W2 W3 W4 W5 W6 W7  write the sampling setup "

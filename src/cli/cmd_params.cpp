@@ -59,9 +59,10 @@ int Show(const CKelvaraApp& app, const std::string& path) {
     for (int g = 0; g < kParameterGroups; ++g) {
         const auto& group = values[static_cast<std::size_t>(g)];
         for (int row = 0; row < static_cast<int>(group.size()); ++row) {
-            const std::int16_t v = group[static_cast<std::size_t>(row)];
-            const RangeVerdict verdict =
-                CheckParameterRange(v, GetParameterLimits(app.cfg, g, row));
+            const ParameterLimits limits = GetParameterLimits(app.cfg, g, row);
+            const int v = ParameterValue(
+                limits, static_cast<std::uint16_t>(group[static_cast<std::size_t>(row)]));
+            const RangeVerdict verdict = CheckParameterRange(v, limits);
             const char* mark = verdict == RangeVerdict::BelowMinimum   ? "BELOW MINIMUM"
                                : verdict == RangeVerdict::AboveMaximum ? "ABOVE MAXIMUM"
                                                                        : "ok";
@@ -121,7 +122,8 @@ bool ReadParameterWord(LinkPort* port, int address, std::int16_t& value) {
 }
 
 // "P0-23<TAB>JOG速度<TAB>200<TAB>rpm": number, name, value, unit.
-void PrintParameter(const CKelvaraApp& app, int group, int row, std::int16_t value) {
+void PrintParameter(const CKelvaraApp& app, int group, int row, std::int16_t word) {
+    const int value = ParameterValue(app.cfg, group, row, static_cast<std::uint16_t>(word));
     std::printf("%s\t%s\t%d\t%s\n",
                 U16ToUtf8(app.cfg.GetParameterField(group, row, kParamNumber)).c_str(),
                 U16ToUtf8(app.cfg.GetParameterField(group, row, kParamName)).c_str(), value,
@@ -162,7 +164,8 @@ int SetParameter(CKelvaraApp& app, LinkPort* port, int group, int row, const std
     }
     const int address = kParameterGroupStride * group + row;
     int code = 0;
-    const JournalEntry entry = JournalEntryFor(app, address, word);
+    // The old value is read first (one request): the journal has both values.
+    const JournalEntry entry = JournalEntryFor(app, address, word, port);
     if (WriteRegisterEx(port, address, word, code) <= 0) {
         AppendJournal(app, entry, false);
         PrintLine(stderr, FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
@@ -177,8 +180,8 @@ int SetParameter(CKelvaraApp& app, LinkPort* port, int group, int row, const std
     AppendJournal(app, entry, true, back);
     PrintParameter(app, group, row, back);
     if (static_cast<std::uint16_t>(back) != word) {
-        std::fprintf(stderr, "kelvaractl params set: the drive holds %d after writing %s\n", back,
-                     text.c_str());
+        std::fprintf(stderr, "kelvaractl params set: the drive holds %d after writing %s\n",
+                     ParameterValue(limits, static_cast<std::uint16_t>(back)), text.c_str());
         return kExitFailure;
     }
     return kExitOk;
@@ -203,6 +206,7 @@ bool TakeFlag(std::vector<std::string>& words, const std::string& name) {
 // Takes the options of the parameter manager's actions out of `words`.
 bool TakeManagerOptions(std::vector<std::string>& words, ParamsRequest& req, std::string& error) {
     req.dryRun = TakeFlag(words, "--dry-run");
+    req.skipOutOfRange = TakeFlag(words, "--skip-out-of-range");
     std::string stations;
     const int taken[] = {
         TakeOption(words, "--only", req.only),     TakeOption(words, "--against", req.against),
@@ -226,8 +230,8 @@ bool TakeManagerOptions(std::vector<std::string>& words, ParamsRequest& req, std
 bool CheckManagerUsage(const ParamsRequest& req, std::string& error) {
     const std::string& a = req.action;
     const std::size_t n = req.words.size();
-    if ((req.hasOnly || req.dryRun) && a != "import") {
-        error = "--only and --dry-run go with import";
+    if ((req.hasOnly || req.dryRun || req.skipOutOfRange) && a != "import") {
+        error = "--only, --dry-run and --skip-out-of-range go with import";
     } else if (!req.snapshots.empty() && a != "import") {
         error = "--snapshots goes with import";
     } else if (!req.against.empty() && a != "diff") {
@@ -348,8 +352,9 @@ int RunParams(const std::vector<std::string>& args) {
         }
     }
     if (action == "factory-reset" || action == "store") {
-        if (!ConfirmedByUser(action, Text(app, action == "store" ? kStoreAskText : kFactoryAskText),
-                             req.yes)) {
+        if (!ConfirmedByUser(
+                action, std::u16string(action == "store" ? kStoreAskQuestion : kFactoryAskQuestion),
+                req.yes)) {
             return kExitUsage;
         }
     }
@@ -406,7 +411,9 @@ const CliCommandRegistration kParams({
     "         FILE (or FILE2), tab-separated; exit 0 equal, 1 different, 2 trouble\n"
     "  params import FILE [--only P1-05,P2-*] [--dry-run]   writes only the rows that differ\n"
     "         (station and baud rate rows only when --only names them), reads each back;\n"
-    "         first saves a snapshot of the drive [--snapshots DIR, default as below]\n"
+    "         first saves a snapshot of the drive [--snapshots DIR, default as below]; a row\n"
+    "         outside its limits stops it before any write, unless --skip-out-of-range,\n"
+    "         which writes the other rows and leaves those as the drive has them\n"
     "  params snapshot [DIR] | restore FILE   save the drive (default: snapshots beside\n"
     "         the program, last 20 kept) / write a saved file back and check the drive holds it\n"
     "  params export --csv FILE [--file DAT]   the five groups as CSV (- for stdout)\n"

@@ -151,8 +151,9 @@ int RunSpectrum(const std::vector<std::string>& args) {
 // does; the page's message for that register, then the drive's exception.
 bool WriteChecked(LinkPort* ctx, int address, std::uint16_t value, int row) {
     int code = 0;
+    const JournalEntry entry = JournalEntryFor(theApp(), address, value, ctx);
     if (WriteRegisterEx(ctx, address, value, code) != 1) {
-        JournalRegisterWrite(theApp(), address, value, false);
+        AppendJournal(theApp(), entry, false);
         std::fprintf(stderr, "%s\n",
                      U16ToUtf8(FormatU16("%s，失败代码:%d, 代码解析:",
                                          U16ToUtf8(kNotchTexts[row].writeFailed).c_str(), code) +
@@ -162,7 +163,7 @@ bool WriteChecked(LinkPort* ctx, int address, std::uint16_t value, int row) {
     }
     std::uint16_t readBack = 0;
     if (ReadRegistersEx(ctx, address, 1, &readBack, code) != 1) {
-        JournalRegisterWrite(theApp(), address, value, true);
+        AppendJournal(theApp(), entry, true);
         std::fprintf(stderr, "%s\n",
                      U16ToUtf8(FormatU16("%s，失败代码:%d, 代码解析:",
                                          U16ToUtf8(kNotchTexts[row].readFailed).c_str(), code) +
@@ -170,7 +171,7 @@ bool WriteChecked(LinkPort* ctx, int address, std::uint16_t value, int row) {
                          .c_str());
         return false;
     }
-    JournalRegisterWrite(theApp(), address, value, true, readBack);
+    AppendJournal(theApp(), entry, true, readBack);
     if (readBack != value) {
         std::fprintf(stderr, "kelvaractl notch: register %d holds %u after %u was written\n",
                      address, static_cast<unsigned>(readBack), static_cast<unsigned>(value));

@@ -7,7 +7,7 @@
 //   --timeout MS                  time-out for the first reply byte, default 100
 //   --port-map COMn=PATH          points a port name at a device (repeatable)
 //   --stats                       the line's health figures on stderr at exit
-//   --journal FILE                the change journal, instead of the one beside the program
+//   --journal FILE                the change journal, instead of the user's shared one
 // Each may stand anywhere among the arguments, as "--opt VALUE" or "--opt=VALUE".
 
 #include <filesystem>
@@ -74,8 +74,8 @@ bool LoadConfig(const std::filesystem::path& path, unsigned needs, const char* c
 bool LoadAppConfig(const LinkOptions& options, const char* command, CKelvaraApp& app,
                    unsigned needs);
 
-// Points the application's journal at --journal (or the file beside the
-// program) for the writes of `action`, with the station of the options. A
+// Points the application's journal at --journal (or the user's journal, which
+// the window shares) for the writes of `action`, with the station of the options. A
 // journal that cannot be written is said once on stderr; the writes go on.
 // Parameter numbers and names come from the configuration: when the command
 // did not load one, --cfg (or the one beside the program) is read if it can be,

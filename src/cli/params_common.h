@@ -25,6 +25,8 @@ struct ParamsRequest {
     std::vector<std::string> words;  // after the action word
     bool yes = false;
     bool dryRun = false;
+    bool skipOutOfRange =
+        false;  // import: rows outside their limits are left as the drive has them
     bool hasOnly = false;
     std::string only;
     std::string against;

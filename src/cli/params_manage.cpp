@@ -32,11 +32,16 @@ std::string Label(const CKelvaraApp& app, const ParameterRef& at) {
     return U16ToUtf8(ParameterLabel(app.cfg, at.group, at.row));
 }
 
+int Value(const CKelvaraApp& app, const ParameterRef& at, std::int16_t word) {
+    return ParameterValue(app.cfg, at, static_cast<std::uint16_t>(word));
+}
+
 // "P1-05<TAB>name<TAB>a<TAB>b", one line per difference.
 void PrintDifferences(const CKelvaraApp& app, const std::vector<ParameterDifference>& diffs) {
     for (const auto& d : diffs) {
         std::printf("%s\t%s\t%d\t%d\n", Field(app, d.at, kParamNumber).c_str(),
-                    Field(app, d.at, kParamName).c_str(), d.a, d.b);
+                    Field(app, d.at, kParamName).c_str(), Value(app, d.at, d.a),
+                    Value(app, d.at, d.b));
     }
     std::fflush(stdout);
 }
@@ -48,8 +53,8 @@ ParameterGroupValues DriveValues(const CKelvaraApp& app) {
 void ReportMismatches(const CKelvaraApp& app, const std::vector<ReadBackMismatch>& list,
                       ParamsOutcome& out) {
     for (const auto& m : list) {
-        out.Fail(Label(app, m.at) + ": wrote " + std::to_string(m.written) + ", the drive holds " +
-                 std::to_string(m.readBack));
+        out.Fail(Label(app, m.at) + ": wrote " + std::to_string(Value(app, m.at, m.written)) +
+                 ", the drive holds " + std::to_string(Value(app, m.at, m.readBack)));
     }
 }
 
@@ -225,7 +230,7 @@ int ParamsImport(CKelvaraApp& app, const ParamsRequest& req, int station, Params
         // and never sent.
         std::fprintf(stderr,
                      "%s: the drive has %d, the file %d: the file comes from another unit\n",
-                     Label(app, d.at).c_str(), d.a, d.b);
+                     Label(app, d.at).c_str(), Value(app, d.at, d.a), Value(app, d.at, d.b));
     }
     WritePlanInput input;
     input.target = &file;
@@ -238,6 +243,7 @@ int ParamsImport(CKelvaraApp& app, const ParamsRequest& req, int station, Params
             return only.NamesExactly(app.cfg.GetParameterField(g, r, kParamNumber));
         };
     }
+    input.leaveOutOfLimits = req.skipOutOfRange;
     const WritePlan plan = PlanParameterWrites(app.cfg, input);
     ReportSkippedLine(app, plan, "name it in --only to write it");
     if (!plan.outOfLimits.empty()) {
@@ -246,12 +252,17 @@ int ParamsImport(CKelvaraApp& app, const ParamsRequest& req, int station, Params
         }
         return kParamsExitFailure;
     }
+    for (const auto& line : plan.leftOutOfLimits) {
+        std::fprintf(stderr, "%s: not written, left as the drive has it\n",
+                     U16ToUtf8(line).c_str());
+    }
     if (req.dryRun) {
         for (const auto& w : plan.writes) {
-            const int now =
-                drive[static_cast<std::size_t>(w.at.group)][static_cast<std::size_t>(w.at.row)];
+            const int now = Value(
+                app, w.at,
+                drive[static_cast<std::size_t>(w.at.group)][static_cast<std::size_t>(w.at.row)]);
             std::printf("%s\t%s\t%d\t%d\n", Field(app, w.at, kParamNumber).c_str(),
-                        Field(app, w.at, kParamName).c_str(), now, w.value);
+                        Field(app, w.at, kParamName).c_str(), now, Value(app, w.at, w.value));
         }
         std::fprintf(stderr, "kelvaractl params import: dry run, %zu rows would be written\n",
                      plan.writes.size());
@@ -310,8 +321,9 @@ int ParamsRestore(CKelvaraApp& app, const ParamsRequest& req, int station, Param
     }
     ReportMismatches(app, r.write.mismatches, out);
     for (const auto& m : r.left) {
-        out.Fail(Label(app, m.at) + ": the drive holds " + std::to_string(m.readBack) +
-                 " after the restore, the file " + std::to_string(m.written));
+        out.Fail(Label(app, m.at) + ": the drive holds " +
+                 std::to_string(Value(app, m.at, m.readBack)) + " after the restore, the file " +
+                 std::to_string(Value(app, m.at, m.written)));
     }
     if (!r.ok) {
         return kParamsExitFailure;

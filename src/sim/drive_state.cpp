@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/param_word.h"
 #include "sim/register_map.h"
 
 namespace sim {
@@ -44,15 +45,19 @@ void DriveState::SetAlarmCode(std::uint16_t code, Time now) {
     }
 }
 
+int DriveState::ParamValue(int address) const {
+    const ParameterRule& rule = config_.parameters[static_cast<std::size_t>(address)];
+    return ParameterWordValue(params_[static_cast<std::size_t>(address)], rule.minimum,
+                              rule.maximum);
+}
+
 void DriveState::ApplyTuning(Time now) {
     if (!demo_) {
         return;
     }
     const TuningAddresses& a = config_.tuning;
     auto param = [this](int address, double fallback) {
-        return address >= 0 ? static_cast<double>(static_cast<std::int16_t>(
-                                  params_[static_cast<std::size_t>(address)]))
-                            : fallback;
+        return address >= 0 ? static_cast<double>(ParamValue(address)) : fallback;
     };
     LoopTuning t;
     t.stiffness = static_cast<int>(param(a.stiffness, t.stiffness));
@@ -123,7 +128,7 @@ int DriveState::CheckWrite(int address, std::uint16_t value, const std::uint16_t
         if (rule.readOnly) {
             return 6;
         }
-        const int v = static_cast<std::int16_t>(value);
+        const int v = ParameterWordValue(value, rule.minimum, rule.maximum);
         return v < rule.minimum || v > rule.maximum ? 9 : 0;
     }
     if (InRange(address, reg::kStateFirst, reg::kStateEnd) || address == reg::kSampleCounter) {
@@ -252,9 +257,7 @@ std::uint16_t DriveState::Read(int address, Time at) const {
 void DriveState::ApplyJog(Time now) {
     const int direction = jogCommand_ == 1 ? 1 : (jogCommand_ == 0xFFFF ? -1 : 0);
     auto param = [this](int address, int fallback) {
-        return address >= 0 ? static_cast<int>(static_cast<std::int16_t>(
-                                  params_[static_cast<std::size_t>(address)]))
-                            : fallback;
+        return address >= 0 ? ParamValue(address) : fallback;
     };
     const int speed = param(config_.jogSpeedAddress, 100);
     const int accel = param(config_.jogAccelAddress, 200);

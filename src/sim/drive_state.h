@@ -64,6 +64,8 @@ private:
     std::uint16_t StateWord(int address, Time at) const;
     double Quantity(StateQuantity quantity, Time at) const;
     void ApplyJog(Time now);
+    // A parameter as its number: unsigned on rows whose limits need it.
+    int ParamValue(int address) const;
     void ApplyTuning(Time now);
     double DemoQuantity(StateQuantity quantity, Time at) const;
     bool IsRawParameter(int address) const;

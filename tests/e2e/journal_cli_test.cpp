@@ -97,6 +97,8 @@ protected:
 
 TEST_F(JournalCli, WriteRecordsAcceptedAndRefusedWrites) {
     drive.sim().ExceptionForRegister(102, 9);
+    drive.sim().SetHolding(101, 33);
+    drive.sim().SetHolding(4100, 2);
     EXPECT_EQ(Run("write 101 -7").status, 0);
     EXPECT_EQ(Run("write 102 5").status, 1);
     EXPECT_EQ(Run("write 4100 65535").status, 0);
@@ -106,14 +108,16 @@ TEST_F(JournalCli, WriteRecordsAcceptedAndRefusedWrites) {
     EXPECT_EQ(e[0]["parameter"], "P1-01");
     EXPECT_EQ(e[0]["name"], "Name 1.1");
     EXPECT_EQ(e[0]["new"], -7);
-    EXPECT_EQ(e[0]["old"], "unknown");
+    EXPECT_EQ(e[0]["old"], 33);  // read before the write
     EXPECT_EQ(e[0]["accepted"], true);
     EXPECT_EQ(e[0]["station"], 1);
     EXPECT_EQ(e[0]["action"], "write");
     EXPECT_TRUE(e[0]["readback"].is_null());
     EXPECT_EQ(e[1]["register"], 102);
     EXPECT_EQ(e[1]["accepted"], false);
+    EXPECT_EQ(e[1]["old"], "unknown");  // its read was refused too
     EXPECT_EQ(e[2]["register"], 4100);
+    EXPECT_EQ(e[2]["old"], 2);
     EXPECT_EQ(e[2]["new"], 65535);  // no parameter: the word as it is
     EXPECT_TRUE(e[2]["parameter"].is_null());
     // Local time with its offset, e.g. 2026-12-14T14:06:26+01:00.
@@ -148,6 +152,7 @@ TEST_F(JournalCli, ImportRecordsEveryRegisterWrittenAndStopsAtTheRefusedOne) {
 }
 
 TEST_F(JournalCli, SetRecordsTheReadBackValue) {
+    drive.sim().SetHolding(104, 9);
     EXPECT_EQ(Run("params set P1-04 -12").status, 0);
     drive.sim().ExceptionForRegister(105, 9);
     EXPECT_EQ(Run("params set P1-05 3").status, 1);
@@ -156,11 +161,25 @@ TEST_F(JournalCli, SetRecordsTheReadBackValue) {
     EXPECT_EQ(e[0]["register"], 104);
     EXPECT_EQ(e[0]["new"], -12);
     EXPECT_EQ(e[0]["readback"], -12);
+    EXPECT_EQ(e[0]["old"], 9);
     EXPECT_EQ(e[0]["accepted"], true);
     EXPECT_EQ(e[0]["action"], "params set");
     EXPECT_EQ(e[1]["register"], 105);
     EXPECT_EQ(e[1]["accepted"], false);
     EXPECT_TRUE(e[1]["readback"].is_null());
+}
+
+// Without --journal the user's journal is written, the one the window shows.
+TEST_F(JournalCli, WithoutJournalOptionTheUsersSharedJournalIsWritten) {
+    const std::filesystem::path data = drive.Dir() / "data";
+    const std::string cmd = "XDG_DATA_HOME=" + data.string() + " " + std::string(KELVARACTL_PATH) +
+                            " write 101 5 --cfg " + drive.ConfigPath().string() + " --device " +
+                            drive.DevicePath() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const auto e = Entries(data / "kelvara" / "journal.jsonl");
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0]["register"], 101);
+    EXPECT_EQ(e[0]["new"], 5);
 }
 
 TEST_F(JournalCli, DriveCommandsRecordTheirRegister) {
@@ -186,8 +205,8 @@ TEST_F(JournalCli, JournalCommandPrintsFiltersAndExports) {
     ASSERT_EQ(r.status, 0) << r.err;
     auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("\t1\t\t101\tP1-01\tName 1.1\tunknown\t5\tyes\t\twrite"),
-              std::string::npos)
+    // The old value was read before the write (the drive held 0).
+    EXPECT_NE(lines[0].find("\t1\t\t101\tP1-01\tName 1.1\t0\t5\tyes\t\twrite"), std::string::npos)
         << lines[0];
     EXPECT_EQ(Lines(Run("journal --station 2").out).size(), 0u);
     EXPECT_EQ(Lines(Run("journal --station 1").out).size(), 2u);

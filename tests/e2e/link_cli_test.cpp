@@ -110,12 +110,22 @@ TEST_F(LinkCli, FailedRequestsPrintTheProgramsMessage) {
          "起始地址0读取4个数据失败，失败代码:4, 代码解析:无效地址\n"},
     };
     for (const auto& c : cases) {
-        auto peerSide = Script({{c.requestLength, c.reply}});
+        // A write reads the register first, for the journal's old value.
+        const bool write = c.args[0] == "write";
+        auto peerSide =
+            write
+                ? Script({{8, WithCrc({0x03, 0x03, 0x02, 0x00, 0x05})}, {c.requestLength, c.reply}})
+                : Script({{c.requestLength, c.reply}});
         auto run = RunKelvaractl(Line(c.args));
         EXPECT_EQ(run.status, 1) << c.args[0];
         EXPECT_EQ(run.err, c.message) << c.args[0];
         EXPECT_EQ(run.out, "") << c.args[0];
-        EXPECT_EQ(peerSide.get()[0], c.request) << c.args[0];
+        const auto requests = peerSide.get();
+        ASSERT_EQ(requests.size(), write ? 2u : 1u) << c.args[0];
+        if (write) {
+            EXPECT_EQ(requests[0], WithCrc({0x03, 0x03, 0x00, 0x65, 0x00, 0x01}));
+        }
+        EXPECT_EQ(requests.back(), c.request) << c.args[0];
     }
 }
 
@@ -126,10 +136,15 @@ TEST_F(LinkCli, BitsAndWritesThatSucceed) {
     EXPECT_EQ(run.out, "8 1\n9 0\n10 1\n");
     EXPECT_EQ(peerSide.get()[0], WithCrc({0x03, 0x01, 0x00, 0x08, 0x00, 0x03}));
 
-    peerSide = Script({{8, WithCrc({0x03, 0x06, 0xEE, 0xED, 0xFF, 0xFF})}});
+    // The register is read first, for the journal's old value.
+    peerSide = Script({{8, WithCrc({0x03, 0x03, 0x02, 0x00, 0x01})},
+                       {8, WithCrc({0x03, 0x06, 0xEE, 0xED, 0xFF, 0xFF})}});
     run = RunKelvaractl(Line({"write", "61165", "65535"}));
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(peerSide.get()[0], WithCrc({0x03, 0x06, 0xEE, 0xED, 0xFF, 0xFF}));
+    const auto requests = peerSide.get();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0], WithCrc({0x03, 0x03, 0xEE, 0xED, 0x00, 0x01}));
+    EXPECT_EQ(requests[1], WithCrc({0x03, 0x06, 0xEE, 0xED, 0xFF, 0xFF}));
 }
 
 TEST_F(LinkCli, BlocksPrintWordsAndDecodedSpectrum) {
@@ -156,11 +171,12 @@ TEST_F(LinkCli, BlocksPrintWordsAndDecodedSpectrum) {
          start = end + 1) {
         lines.push_back(run.out.substr(start, end - start));
     }
+    // Each value beside its frequency.
     ASSERT_EQ(lines.size(), 256U);
-    EXPECT_EQ(lines[0], "12345.678");
-    EXPECT_EQ(lines[1], "-1.5");
-    EXPECT_EQ(lines[2], "1");
-    EXPECT_EQ(lines[255], "12345.678");
+    EXPECT_EQ(lines[0], "4\t12345.678");
+    EXPECT_EQ(lines[1], "8\t-1.5");
+    EXPECT_EQ(lines[2], "12\t1");
+    EXPECT_EQ(lines[255], "1024\t12345.678");
     peerSide.get();
 
     peerSide = Script({{10, WithCrc({0x03, 0x66, 0x00, 0x04, 0, 1, 0, 2})}});

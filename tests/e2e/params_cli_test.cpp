@@ -30,6 +30,8 @@ protected:
         tables[0] = ParamsRows(25, {3});
         tables[0][5].minimum = 0;
         tables[0][5].maximum = 100;
+        tables[0][8].minimum = 0;  // an unsigned row
+        tables[0][8].maximum = 51200;
         tables[1] = ParamsRows(12);
         tables[2] = ParamsRows(5);
         tables[3] = ParamsRows(3);
@@ -201,6 +203,46 @@ TEST_F(ParamsCli, ImportRefusesAFileWithValuesOutsideTheirLimits) {
               "参数   P0-05   \"Name 0.5\"   值   101   大于它的最大值   (0, 100)!\n"
               "参数   P3-02   \"Name 3.2\"   值   -1001   小于它的最小值   (-1000, 1000)!\n");
     EXPECT_TRUE(drive.WriteAddresses().empty());
+
+    // Chosen: the other rows go in, the listed ones stay as the drive has them.
+    drive.sim().SetHolding(5, 50);
+    const CliRun skip = Params("import --skip-out-of-range " + File("i.dat"));
+    EXPECT_EQ(skip.status, 0) << skip.err;
+    EXPECT_NE(skip.err.find("参数   P0-05   \"Name 0.5\"   值   101   大于它的最大值   (0, 100)!: "
+                            "not written, left as the drive has it\n"),
+              std::string::npos)
+        << skip.err;
+    const auto writes = drive.WriteAddresses();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), 5), 0);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), 302), 0);
+    EXPECT_EQ(drive.sim().Holding(5), 50);
+    EXPECT_EQ(drive.sim().Holding(4), 7);
+    EXPECT_EQ(drive.sim().Holding(301), 7);
+    EXPECT_EQ(Params("backup --skip-out-of-range " + File("x.dat")).status, 2);
+}
+
+// A row whose limits reach above 32767 holds an unsigned word: every command
+// shows, checks and writes 40000 as 40000, and the drive takes it.
+TEST_F(ParamsCli, UnsignedRowsKeepTheirUpperValues) {
+    CliRun r = Params("set P0-08 40000");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "P0-08\tName 0.8\t40000\tr3 0.8\n");
+    EXPECT_EQ(drive.sim().Holding(8), 0x9C40);
+    r = Params("get P0-08");
+    EXPECT_EQ(r.out, "P0-08\tName 0.8\t40000\tr3 0.8\n");
+
+    ASSERT_EQ(Params("backup " + File("u.dat")).status, 0);
+    r = Params("show " + File("u.dat"), false);
+    EXPECT_NE(r.out.find("8\tP0-08\tName 0.8\t40000\t0\t51200\tok"), std::string::npos) << r.out;
+    r = Params("export --csv -");
+    EXPECT_NE(r.out.find(",P0-08,Name 0.8,40000,,0,51200,"), std::string::npos) << r.out;
+
+    drive.sim().SetHolding(8, 100);
+    r = Params("diff " + File("u.dat"));
+    EXPECT_EQ(r.out, "P0-08\tName 0.8\t100\t40000\n");
+    r = Params("import " + File("u.dat"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(drive.sim().Holding(8), 0x9C40);
 }
 
 TEST_F(ParamsCli, FactoryResetAndStore) {

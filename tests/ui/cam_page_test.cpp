@@ -447,6 +447,31 @@ TEST_F(CamPageTest, WriteRefusals) {
     }
 }
 
+// With the link's thread not running, a transfer says so instead of nothing.
+TEST_F(CamPageTest, TransfersWithoutTheLinkThreadSaySo) {
+    Click(1402);
+    ASSERT_TRUE(app_.Link().Stop(std::chrono::seconds(10)));
+    for (const int button : {1421, 1438}) {
+        SCOPED_TRACE(button);
+        prompts_.Clear();
+        Click(button);
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0].text, Text(68));
+        EXPECT_EQ(prompts_.messages[0].caption, u"通讯异常"_s);
+        EXPECT_FALSE(page_->Busy());
+    }
+    app_.Link().Restart();
+}
+
+// Shown, the page offers drawing first.
+TEST_F(CamPageTest, ShowingThePageFocusesTheDrawButton) {
+    page_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page_.get()));
+    Edit(1404)->setFocus();
+    page_->EnterPage();
+    EXPECT_EQ(QApplication::focusWidget(), page_->Control(1402));
+}
+
 TEST_F(CamPageTest, ReadingReplacesTheTableButNotTheAreaCountOrCurve) {
     Connect();
     Click(1402);

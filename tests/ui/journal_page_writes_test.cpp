@@ -234,6 +234,30 @@ TEST_F(SpectrumJournal, ANotchFieldWriteIsOneEntryWithWhatTheDriveHolds) {
     }
 }
 
+// The old value is what the drive held just before the write: an image word
+// from before the page's own last write to that register does not pass for it.
+TEST_F(SpectrumJournal, TheOldValueIsWhatTheDriveHeldJustBefore) {
+    JournalFile journal;
+    theApp().paramImage.Set(156, 5000);  // read long ago
+    drive().SetHolding(156, 5000);
+    Enter(1452, u"601"_s);
+    SettleLink();
+    Enter(1452, u"899"_s);
+    SettleLink();
+    // Never read by the program, never written: read before the write.
+    drive().SetHolding(157, 14);
+    theApp().paramImage.Put(157, 0);
+    Enter(1453, u"44"_s);
+    SettleLink();
+    const std::vector<JournalEntry> entries = journal.Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].oldValue, 5000);
+    EXPECT_EQ(entries[1].oldValue, 601);
+    EXPECT_EQ(entries[1].newValue, 899);
+    EXPECT_EQ(entries[2].reg, 157);
+    EXPECT_EQ(entries[2].oldValue, 14);
+}
+
 TEST_F(SpectrumJournal, TheAssistantsApplyAndUndoAreNamedAsSuch) {
     GiveNotchRows(theApp().cfg);
     JournalFile journal;

@@ -12,6 +12,7 @@
 
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
+#include "drive/params/param_commands.h"
 #include "drive/params/parameter_file.h"
 #include "link/modbus_link.h"
 #include "support/params_drive.h"
@@ -37,6 +38,8 @@ protected:
         tables[0][5].maximum = 100;
         tables[0][6].minimum = -10;
         tables[0][6].maximum = 10;
+        tables[0][8].minimum = 0;  // an unsigned row
+        tables[0][8].maximum = 51200;
         tables[1] = ParamsRows(12, {2});
         tables[2] = ParamsRows(5);
         tables[3] = ParamsRows(3);
@@ -147,6 +150,22 @@ TEST_F(ParamsPage, EditInRangeWritesAndShowsTheDrivesValue) {
     TypeInto(0, 7, 2, QStringLiteral("-1"));
     EXPECT_EQ(drive.sim().Holding(6), 65535);
     EXPECT_EQ(Grid(0)->CellText(7, 2), QStringLiteral("-1"));
+}
+
+// A row whose limits go above 32767 holds an unsigned word: 40000 is written
+// as 0x9C40, shown as 40000 and is no out-of-range value.
+TEST_F(ParamsPage, UnsignedRowShowsAndKeepsItsUpperValues) {
+    page->EnterPage();
+    SettleLink();
+    TypeInto(0, 9, 2, QStringLiteral("40000"));
+    EXPECT_EQ(drive.sim().Holding(8), 0x9C40);
+    EXPECT_EQ(Grid(0)->CellText(9, 2), QStringLiteral("40000"));
+    EXPECT_TRUE(prompts.messages.empty());
+    page->RefreshCurrentGroup();
+    EXPECT_EQ(Grid(0)->CellText(9, 2), QStringLiteral("40000"));
+    EXPECT_EQ(page->OutOfRangeReport(), nullptr);
+    TypeInto(0, 9, 3, QStringLiteral("51200"));
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST_F(ParamsPage, EditOutOfRangeRevertsWithTheMessageAndSendsNothing) {
@@ -513,6 +532,7 @@ TEST_F(ParamsPage, ImportWritesNothingWhileAnyFileValueIsOutsideItsLimits) {
     ASSERT_TRUE(page->ParameterFileLoaded());
     drive.sim().ClearRequests();
     TakeProgress();
+    prompts.replies = {PromptResult::Cancel};
     page->OnImport();
     SettleLink();
     ASSERT_EQ(prompts.messages.size(), 1u);
@@ -521,10 +541,75 @@ TEST_F(ParamsPage, ImportWritesNothingWhileAnyFileValueIsOutsideItsLimits) {
         QStringLiteral("参数   P0-05   \"Name 0.5\"   值   150   大于它的最大值   (0, 100)!\n"
                        "参数   P0-06   \"Name 0.6\"   值   -20   小于它的最小值   (-10, 10)!\n"
                        "参数   P4-01   \"Name 4.1\"   值   1001   大于它的最大值   (-1000, "
-                       "1000)!"));
+                       "1000)!\n\n确定: 导入其余参数, 以上参数保持驱动器中的值\n"
+                       "取消: 不导入任何参数"));
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("数据错误"));
+    EXPECT_EQ(prompts.messages[0].buttons, PromptButtons::OkCancelDefaultCancel);
     EXPECT_EQ(TakeProgress().back(), 0);
     EXPECT_TRUE(drive.WriteAddresses().empty());
+
+    // Chosen: every other row goes in, the listed ones keep the drive's words.
+    drive.sim().SetHolding(5, 7);
+    prompts.Clear();
+    page->OnImport();
+    SettleLink();
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[1].text, QStringLiteral("T99"));
+    const auto writes = drive.WriteAddresses();
+    for (const int left : {5, 6, 401}) {
+        EXPECT_EQ(std::count(writes.begin(), writes.end(), left), 0) << left;
+    }
+    EXPECT_EQ(drive.sim().Holding(5), 7);
+    EXPECT_EQ(drive.sim().Holding(7), 1);
+    EXPECT_EQ(drive.sim().Holding(400), 1);
+}
+
+// A folder that cannot take snapshots is said once in a run, not asked about
+// before every import.
+TEST_F(ParamsPage, AnUnwritableSnapshotFolderIsSaidOnce) {
+    ParameterGroupValues values;
+    for (std::size_t g = 0; g < 5; ++g) {
+        values[g].assign(static_cast<std::size_t>(app.paramCount[g]), 3);
+    }
+    const auto path = drive.Dir() / "import.dat";
+    ASSERT_TRUE(WriteParameterFile(path, values));
+    prompts.fileReplies.push_back(QString::fromStdString(path.string()));
+    page->OnLoadFile();
+    std::ofstream(drive.Dir() / "not-a-folder") << "x";
+    app.exeDir = drive.Dir() / "not-a-folder";
+    for (int run = 0; run < 2; ++run) {
+        page->OnImport();
+        SettleLink();
+    }
+    int asked = 0;
+    for (const auto& m : prompts.messages) {
+        asked += m.text.startsWith(QStringLiteral("快照保存失败")) ? 1 : 0;
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(prompts.LastText(), QStringLiteral("T99"));
+    EXPECT_EQ(drive.sim().Holding(400), 3);
+}
+
+// A group that cannot be read again after its write is said to be unchecked,
+// not reported as holding other values than written.
+TEST_F(ParamsPage, ImportWhoseReadBackFailsSaysSoInsteadOfAMismatch) {
+    ParameterGroupValues values;
+    for (std::size_t g = 0; g < 5; ++g) {
+        values[g].assign(static_cast<std::size_t>(app.paramCount[g]), 2);
+    }
+    const auto path = drive.Dir() / "import.dat";
+    ASSERT_TRUE(WriteParameterFile(path, values));
+    prompts.fileReplies.push_back(QString::fromStdString(path.string()));
+    page->OnLoadFile();
+    // Every read fails from now on (the snapshot too); the writes go through.
+    drive.sim().ExceptionForFunction(3, 4);
+    page->OnImport();
+    SettleLink();
+    ASSERT_FALSE(prompts.messages.empty());
+    const QString last = prompts.LastText();
+    EXPECT_TRUE(last.startsWith(QStringLiteral("T99\n"))) << last.toStdString();
+    EXPECT_EQ(last.indexOf(QStringLiteral("读回的值与写入的不同")), -1);
+    EXPECT_EQ(drive.sim().Holding(200), 2);
 }
 
 void ExpectUsualTimeouts(LinkPort* ctx) {
@@ -537,7 +622,7 @@ TEST_F(ParamsPage, FactoryResetAndStorageAskFirstReportAndRestoreTheTimeouts) {
     page->OnRestoreFactory();
     SettleLink();
     ASSERT_EQ(prompts.messages.size(), 2u);
-    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T100"));
+    EXPECT_EQ(prompts.messages[0].text, QString::fromUtf16(kFactoryAskQuestion));
     EXPECT_EQ(prompts.messages[0].buttons, PromptButtons::OkCancel);
     EXPECT_EQ(prompts.messages[1].text,
               QStringLiteral("T101地址65534写入失败，失败代码:4, 代码解析:无效地址"));
@@ -561,13 +646,37 @@ TEST_F(ParamsPage, FactoryResetAndStorageAskFirstReportAndRestoreTheTimeouts) {
     page->OnStorePermanently();
     SettleLink();
     ASSERT_EQ(prompts.messages.size(), 2u);
-    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T104"));
+    EXPECT_EQ(prompts.messages[0].text, QString::fromUtf16(kStoreAskQuestion));
     EXPECT_EQ(prompts.messages[0].buttons, PromptButtons::OkCancel);
     EXPECT_EQ(prompts.messages[1].text, QStringLiteral("T108"));
     EXPECT_EQ(app.commError, 0);
     ExpectUsualTimeouts(app.modbusCtx);
     const auto writes = drive.WriteAddresses();
     EXPECT_EQ(writes.back(), 65535);
+}
+
+// A drive busy restoring its factory values answers slowly: the group is read
+// again while the long time-outs still hold.
+TEST_F(ParamsPage, FactoryResetReadsTheGroupAgainUnderTheLongTimeouts) {
+    drive.sim().SetHolding(5, 42);
+    // No snapshot can be saved: its question is the moment between the
+    // snapshot's reads and the command.
+    std::ofstream(drive.Dir() / "not-a-folder") << "x";
+    app.exeDir = drive.Dir() / "not-a-folder";
+    prompts.onMessage = [&](const RecordingPrompter::Shown& shown) {
+        if (shown.text.startsWith(QStringLiteral("快照保存失败"))) {
+            // The command's reply and the group's reads each come 400 ms late.
+            drive.sim().DelayReplies(3, 400);
+        }
+    };
+    page->OnRestoreFactory();
+    SettleLink();
+    prompts.onMessage = nullptr;
+    ASSERT_EQ(prompts.messages.size(), 3u);
+    EXPECT_EQ(prompts.messages[2].text, QStringLiteral("T103"));
+    EXPECT_EQ(app.paramImage[5], static_cast<std::int16_t>(drive.sim().Holding(5)));
+    EXPECT_NE(app.paramImage[5], 42);
+    ExpectUsualTimeouts(app.modbusCtx);
 }
 
 TEST_F(ParamsPage, CancellingFactoryResetOrStorageSendsNothing) {
@@ -579,8 +688,8 @@ TEST_F(ParamsPage, CancellingFactoryResetOrStorageSendsNothing) {
     page->OnStorePermanently();
     SettleLink();
     ASSERT_EQ(prompts.messages.size(), 2u);
-    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("T100"));
-    EXPECT_EQ(prompts.messages[1].text, QStringLiteral("T104"));
+    EXPECT_EQ(prompts.messages[0].text, QString::fromUtf16(kFactoryAskQuestion));
+    EXPECT_EQ(prompts.messages[1].text, QString::fromUtf16(kStoreAskQuestion));
     EXPECT_EQ(WriteCount(), writesBefore);
     EXPECT_TRUE(TakeProgress().empty());
 }

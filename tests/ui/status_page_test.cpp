@@ -288,6 +288,40 @@ TEST_F(StatusPageTest, AssignmentReportsConfigurationErrorsEachTimeThePageIsShow
     }
 }
 
+// While P4 cannot be read the polls try again, but the configuration's fault
+// is said once per showing of the page, never by a poll.
+TEST_F(StatusPageTest, AConfigurationFaultIsSaidOncePerShowingNotAtEveryPoll) {
+    Sections s = DefaultSections();
+    s[2] = {u"#0 [400][x]", u"#1 [500][x]"};
+    Start(s);
+    drive().ExceptionForRegister(400, 4);
+    page_->EnterPage();
+    SettleLink();
+    for (int i = 0; i < 4; ++i) {
+        PollNow();
+    }
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, u"IN配置2的地址不在驱动参数地址范围内!"_s);
+    page_->LeavePage();
+    page_->EnterPage();
+    SettleLink();
+    PollNow();
+    EXPECT_EQ(prompts_.messages.size(), 2u);
+}
+
+// The IO reads run whatever the state reads do, and their boxes follow them.
+TEST_F(StatusPageTest, IoBoxesFollowTheirOwnReadsWhileTheStateReadsFail) {
+    Start();
+    drive().ExceptionForRegister(2048, 4);
+    drive().ExceptionForRegister(2068, 4);
+    rig_->SetInputs(0b1);
+    rig_->SetCoils(0b100);
+    PollNow();
+    EXPECT_EQ(theApp().commError, 1);
+    EXPECT_TRUE(Box(1114)->isChecked());
+    EXPECT_TRUE(Box(1137)->isChecked());
+}
+
 TEST_F(StatusPageTest, FunctionChangesAreWrittenAtOnceUnlessDuplicateOrGeneral) {
     Start();
     page_->EnterPage();
@@ -341,7 +375,8 @@ TEST_F(StatusPageTest, AWheelTurnOverAClosedListChangesNoFunction) {
 }
 
 TEST_F(StatusPageTest, ListsStayEmptyWhileTheirWordsAreNotTheDrives) {
-    // Input 1's allocation lies in P3, which this page never reads.
+    // Input 1's allocation lies in P3: read by itself, shown and written like
+    // the others.
     Sections s = DefaultSections();
     s[2] = {u"#0 [300][x]", u"#1 [401][x]"};
     Start(s);
@@ -349,10 +384,17 @@ TEST_F(StatusPageTest, ListsStayEmptyWhileTheirWordsAreNotTheDrives) {
     drive().SetHolding(401, 2);
     page_->EnterPage();
     SettleLink();
-    EXPECT_EQ(List(1467)->currentIndex(), -1);
-    EXPECT_FALSE(List(1467)->isEnabled());
+    EXPECT_EQ(List(1467)->currentIndex(), 6);
+    EXPECT_TRUE(List(1467)->isEnabled());
     EXPECT_EQ(List(1468)->currentIndex(), 3);
     EXPECT_TRUE(List(1468)->isEnabled());
+    // Its own read failing leaves it empty and closed.
+    drive().ExceptionForRegister(300, 4);
+    page_->LeavePage();
+    page_->EnterPage();
+    SettleLink();
+    EXPECT_EQ(List(1467)->currentIndex(), -1);
+    EXPECT_FALSE(List(1467)->isEnabled());
 
     // A failed P4 read: every list empty and closed until a read works.
     Start();

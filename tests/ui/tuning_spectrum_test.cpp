@@ -95,6 +95,65 @@ TEST_F(SpectrumPageTest, LeavingAnUntouchedNotchFieldWritesNothing) {
     EXPECT_EQ(drive().Holding(156), 310);
 }
 
+// A notch field whose text is no integer is not written as 0 (for a switch,
+// "off"): it is refused and shows again what the drive holds.
+TEST_F(SpectrumPageTest, ANotchTextThatIsNoIntegerIsRefusedAndNothingWritten) {
+    drive().SetHolding(155, 1);
+    ReadNotches();
+    drive().ClearRequests();
+    Enter(1451, u"on"_s);
+    SettleSender(page_.get());
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, u"所设数值不是整数!"_s);
+    for (const auto& r : drive().Requests()) {
+        EXPECT_NE(r.bytes[1], 0x06) << "a text that is no number was written";
+    }
+    EXPECT_EQ(drive().Holding(155), 1);
+    EXPECT_EQ(Edit(1451)->text(), u"1"_s);
+}
+
+// A read-back arriving while the user types in the field leaves the typed
+// text; it is shown once the field is left without that text being written.
+TEST_F(SpectrumPageTest, AReadBackWaitsWhileTheUserTypesInTheField) {
+    drive().SetHolding(156, 300);
+    drive().SetHolding(157, 40);
+    ReadNotches();
+    FocusIn(1452);
+    Edit(1452)->setText(u"350"_s);
+    FocusIn(1453);
+    Edit(1453)->setText(u"45"_s);
+    drive().SetHolding(156, 777);
+    drive().SetHolding(157, 888);
+    ReadNotches();
+    EXPECT_EQ(Edit(1452)->text(), u"350"_s);
+    EXPECT_EQ(Edit(1453)->text(), u"45"_s);
+    FocusOut(1452);  // written as typed
+    EXPECT_EQ(drive().Holding(156), 350);
+    EXPECT_EQ(Edit(1452)->text(), u"350"_s);
+    Edit(1453)->setText(u"40"_s);  // typed back to what it held: nothing to write
+    FocusOut(1453);
+    EXPECT_EQ(drive().Holding(157), 888);
+    EXPECT_EQ(Edit(1453)->text(), u"888"_s);
+}
+
+// A field write that fails after the page was left says nothing over the
+// page now shown.
+TEST_F(SpectrumPageTest, ResultsOfALeftPageShowNoMessage) {
+    page_->EnterPage();
+    WaitForTheReadOnEntering();
+    drive().ExceptionForWrite(156, 4);
+    FocusIn(1452);
+    Edit(1452)->setText(u"123"_s);
+    page_->LeavePage();
+    FocusOut(1452);
+    for (int r = 155; r <= 160; ++r) {
+        drive().ExceptionForRegister(r, 4);
+    }
+    ReadNotches();
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.LastText().toStdString();
+    EXPECT_EQ(theApp().commError, 1);
+}
+
 TEST_F(SpectrumPageTest, FailedNotchReadsAreCollectedInOneMessage) {
     for (int r = 155; r <= 160; ++r) {
         drive().ExceptionForRegister(r, 4);

@@ -34,6 +34,29 @@ protected:
     }
 };
 
+// A read-back arriving while the user types in the same field keeps the
+// typed text; a failure after the page was left says nothing.
+TEST_F(VibrationPageTest, TypedTextOutlivesALateReadBackAndALeftPageStaysQuiet) {
+    drive().SetHolding(166, 0x0064);  // 100 Hz
+    FocusIn(1452);
+    Edit(1452)->setText(u"150"_s);
+    page_->ReadAllSettings();
+    SettleSender(page_.get());
+    EXPECT_EQ(Edit(1452)->text(), u"150"_s);
+    FocusOut(1452);
+    EXPECT_EQ(drive().Holding(166), 0x0096);
+    EXPECT_EQ(Edit(1452)->text(), u"150"_s);
+
+    page_->LeavePage();
+    drive().ExceptionForFunction(0x10, 4);
+    drive().ExceptionForRegister(166, 4);
+    prompts_.Clear();
+    Enter(1452, u"160"_s);
+    page_->ReadAllSettings();
+    SettleSender(page_.get());
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.LastText().toStdString();
+}
+
 TEST_F(VibrationPageTest, InitialTexts) {
     EXPECT_EQ(Edit(1452)->text(), u"0"_s);
     EXPECT_EQ(Edit(1453)->text(), u"5"_s);
@@ -297,6 +320,16 @@ TEST_F(VibrationPageTest, TheAssistantReadsTheRecordingAndAppliesThroughThePage)
     EXPECT_EQ(drive().Holding(166), 0) << "nothing is written before Apply";
 
     ASSERT_TRUE(apply->isEnabled());
+    // Without a link it says so, as the spectrum page's 应用建议 does.
+    theApp().connected = 0;
+    apply->click();
+    theApp().connected = 1;
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, u"请先连接伺服"_s);
+    EXPECT_EQ(prompts_.messages[0].caption, u"通讯异常"_s);
+    EXPECT_EQ(Edit(1452)->text(), u"0"_s) << "nothing entered that cannot be sent";
+    prompts_.Clear();
+
     apply->click();
     SettleSender(page_.get());
     const double written = DecodeFrequency(drive().Holding(166), drive().Holding(167));

@@ -54,6 +54,22 @@ TEST_F(WaveformJogTest, LoadShowsTheSpeedSignedAndEnablesTheGroup) {
     EXPECT_FALSE(Enabled(WaveformPage::kJogPlusId)) << "showing the page disables the group";
 }
 
+// A failed read of P0 leaves the group disabled and the error flag set, so no
+// old or zero words can go back with "确定".
+TEST_F(WaveformJogTest, AFailedLoadSaysSoAndKeepsTheGroupDisabled) {
+    drive().ExceptionForRegister(5, 4);
+    theApp().commError = 0;
+    Click(WaveformPage::kJogLoadId);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_TRUE(prompts_.messages[0].text.startsWith(QStringLiteral("起始地址0读取")))
+        << prompts_.LastText().toStdString();
+    EXPECT_EQ(prompts_.messages[0].caption, QStringLiteral("通讯异常"));
+    EXPECT_EQ(theApp().commError, 1);
+    for (int id : {WaveformPage::kJogSpeedId, WaveformPage::kJogOkId, WaveformPage::kJogPlusId}) {
+        EXPECT_FALSE(Enabled(id)) << id;
+    }
+}
+
 TEST_F(WaveformJogTest, RefusalsWhenDisconnectedOrMisconfigured) {
     theApp().connected = 0;
     Click(WaveformPage::kJogLoadId);

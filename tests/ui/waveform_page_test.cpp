@@ -49,6 +49,36 @@ TEST_F(WaveformPageTest, AStartOvertakenByAStopOrALeaveEndsWithTheDriveStopped) 
     }
 }
 
+// The set-up written is the one on the page at the click: the sampling
+// controls stay locked until the start has answered.
+TEST_F(WaveformPageTest, AQueuedStartKeepsTheValuesOfItsClick) {
+    Select(0, kSpeed);
+    Type(WaveformPage::kPeriodId, QStringLiteral("5"));
+    page().EnterPage();
+    auto hold = std::make_unique<LinkHold>();
+    Button(WaveformPage::kStartId)->click();
+    EXPECT_FALSE(Enabled(WaveformPage::kPeriodId));
+    for (int id : WaveformPage::kComboIds) {
+        EXPECT_FALSE(Enabled(id));
+    }
+    hold.reset();
+    SettleLink();
+    ASSERT_TRUE(page().SamplingRunning()) << prompts_.LastText().toStdString();
+    EXPECT_EQ(graph().xStep, 5);
+    EXPECT_EQ(page().SamplePeriod(), 5);
+    Click(WaveformPage::kStopId);
+    SettleLink();
+
+    // A start the drive refuses gives the controls back.
+    drive().ExceptionForRegister(4096, 4);
+    prompts_.Clear();
+    Click(WaveformPage::kStartId);
+    SettleLink();
+    EXPECT_FALSE(page().SamplingRunning());
+    EXPECT_TRUE(Enabled(WaveformPage::kPeriodId));
+    EXPECT_TRUE(Enabled(WaveformPage::kComboIds[0]));
+}
+
 TEST_F(WaveformPageTest, StartWritesTheSetupBlockAndLocksTheChannels) {
     Select(0, kSpeed);
     Select(1, kPosition);

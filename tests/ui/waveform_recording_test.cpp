@@ -120,6 +120,20 @@ TEST_F(WaveformRecordingTest, OpenRefusesWrongNamesAndDamagedFiles) {
              return EncodeWaveformFile(f);
          }(),
          QStringLiteral("波形文件无法读取")},
+        {"step0.kvw",
+         [] {
+             WaveformFile f = DefaultWaveformFile(1);
+             f.xStep = 0;
+             return EncodeWaveformFile(f);
+         }(),
+         QStringLiteral("波形文件无法读取")},
+        {"stepneg.kvw",
+         [] {
+             WaveformFile f = DefaultWaveformFile(1);
+             f.xStep = -4;
+             return EncodeWaveformFile(f);
+         }(),
+         QStringLiteral("波形文件无法读取")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,12 +176,6 @@ TEST_F(WaveformRecordingTest, OpenRefusesPageValuesThePageWouldNotAccept) {
         {"shift -1", [](WaveformFile& f) { f.shiftAmount[1] = -1; }},
         {"scroll step 0", [](WaveformFile& f) { f.scrollStep = 0; }},
         {"scroll step 1001", [](WaveformFile& f) { f.scrollStep = 1001; }},
-        // Four 32-bit channels every 1 ms are more than 115200 baud carries.
-        {"data rate",
-         [](WaveformFile& f) {
-             f.samplePeriod = 1;
-             f.comboSelection = {kPosition, kPosition, kPosition, kPosition};
-         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,6 +204,26 @@ TEST_F(WaveformRecordingTest, OpenRefusesPageValuesThePageWouldNotAccept) {
     page().Open();
     EXPECT_TRUE(prompts_.messages.empty()) << prompts_.LastText().toStdString();
     EXPECT_EQ(page().SamplePeriod(), 2);
+}
+
+// The data-rate rule guards the drive, and the start applies it: a recording
+// made at 115200 baud (four 32-bit channels every 1 ms) opens for examination
+// at a slow rate and without a drive.
+TEST_F(WaveformRecordingTest, ARecordingOpensAtAnyBaudRateAndWhileDisconnected) {
+    WaveformFile f = DefaultWaveformFile(1);
+    f.comboSelection = {kPosition, kPosition, kPosition, kPosition};
+    ASSERT_TRUE(WriteFileAtomically(dir_.path() / "fast.kvw", EncodeWaveformFile(f)));
+    const int baud = theApp().baudRate;
+    const int connected = theApp().connected;
+    theApp().baudRate = 4800;
+    theApp().connected = 0;
+    prompts_.Clear();
+    prompts_.fileReplies = {PathOf("fast.kvw")};
+    page().Open();
+    theApp().baudRate = baud;
+    theApp().connected = connected;
+    EXPECT_TRUE(prompts_.messages.empty()) << prompts_.LastText().toStdString();
+    EXPECT_EQ(page().SamplePeriod(), 1);
 }
 
 TEST_F(WaveformRecordingTest, SaveAsAsksBeforeReplacingTheFileItWrites) {

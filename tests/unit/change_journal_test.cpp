@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "drive/app/change_journal.h"
@@ -147,6 +150,11 @@ TEST(ChangeJournal, EntryTakesIdentityAndOldValueFromWhatWasRead) {
     EXPECT_TRUE(notch.paramNumber.empty());
     app.driveIdentity = "told";
     EXPECT_EQ(JournalEntryFor(app, 5, 1).drive, "told");
+    // P1-02 takes 15..51200: its words are unsigned, old and new alike.
+    app.paramImage.Set(102, static_cast<std::int16_t>(0xC350));
+    const JournalEntry wide = JournalEntryFor(app, 102, 0x9C40);
+    EXPECT_EQ(wide.newValue, 40000);
+    EXPECT_EQ(wide.oldValue, 50000);
 }
 
 TEST(ChangeJournal, TimesWithAndWithoutOffset) {
@@ -172,6 +180,78 @@ TEST(ChangeJournal, TimesWithAndWithoutOffset) {
     const auto now = ParseJournalTime(JournalTimeNow());
     ASSERT_TRUE(now.has_value());
     EXPECT_NEAR(static_cast<double>(*now), static_cast<double>(std::time(nullptr)), 5.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Points the user's data folder at `dir` for one test and back afterwards.
+class UserDataFolderAt {
+public:
+    explicit UserDataFolderAt(const std::filesystem::path& dir) {
+        if (const char* old = std::getenv(kName)) {
+            old_ = old;
+        }
+        Put(dir.string());
+    }
+    ~UserDataFolderAt() { Put(old_.value_or(std::string())); }
+    UserDataFolderAt(const UserDataFolderAt&) = delete;
+    UserDataFolderAt& operator=(const UserDataFolderAt&) = delete;
+
+private:
+#ifdef _WIN32
+    static constexpr const char* kName = "APPDATA";
+    static void Put(const std::string& v) {
+        _putenv_s(kName, v.c_str());
+    }
+#else
+    static constexpr const char* kName = "XDG_DATA_HOME";
+    static void Put(const std::string& v) {
+        if (v.empty()) {
+            unsetenv(kName);
+        } else {
+            setenv(kName, v.c_str(), 1);
+        }
+    }
+#endif
+    std::optional<std::string> old_;
+};
+
+// One journal per user, shared by the window and kelvaractl; --journal still
+// chooses another; the journal an older program kept beside itself is moved
+// into the user's once, its lines after the user's, and said.
+TEST(ChangeJournal, OneJournalPerUserAndTheOldOneMovedInOnce) {
+    TempDir dir;
+    const UserDataFolderAt data(dir.path() / "data");
+    const std::filesystem::path exeDir = dir.path() / "bin";
+    std::filesystem::create_directories(exeDir);
+    const std::filesystem::path user = UserJournalPath(exeDir);
+    EXPECT_EQ(user.parent_path().parent_path(), dir.path() / "data");
+    EXPECT_EQ(user.filename(), kJournalFileName);
+
+    std::string notice;
+    EXPECT_EQ(OpenJournalPath("/elsewhere/j.jsonl", exeDir, notice), "/elsewhere/j.jsonl");
+    EXPECT_TRUE(notice.empty());
+    EXPECT_EQ(OpenJournalPath({}, exeDir, notice), user);
+    EXPECT_TRUE(notice.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(user.parent_path())) << "made for a new user";
+
+    EXPECT_TRUE(ChangeJournal(user).Append(Entry(1)));
+    ChangeJournal(DefaultJournalPath(exeDir)).Append(Entry(2));
+    ChangeJournal(DefaultJournalPath(exeDir)).Append(Entry(3));
+    EXPECT_EQ(OpenJournalPath({}, exeDir, notice), user);
+    EXPECT_NE(notice.find("moved"), std::string::npos) << notice;
+    EXPECT_FALSE(std::filesystem::exists(DefaultJournalPath(exeDir)));
+    const JournalRead read = ReadJournal(user);
+    EXPECT_EQ(read.malformedLines, 0);
+    ASSERT_EQ(read.entries.size(), 3u);
+    EXPECT_EQ(read.entries[1].reg, Entry(2).reg);
+    EXPECT_EQ(read.entries[2].reg, Entry(3).reg);
+    // Once only.
+    EXPECT_EQ(OpenJournalPath({}, exeDir, notice), user);
+    EXPECT_TRUE(notice.empty());
+    EXPECT_EQ(ReadJournal(user).entries.size(), 3u);
 }
 
 }  // namespace

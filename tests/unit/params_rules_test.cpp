@@ -30,6 +30,8 @@ protected:
         for (int i = 6; i < 25; ++i) {
             p1.push_back(Row(u"W", u"P1-xx", u"Filler", u"-100", u"100"));
         }
+        p1.push_back(Row(u"W", u"P1-25", u"Wide", u"15", u"51200"));
+        p1.push_back(Row(u"W", u"P1-26", u"Wide signed", u"-10", u"40000"));
         cfg.showScreenTexts.resize(100);
         for (int t = 83; t <= 89; ++t) {
             cfg.showScreenTexts[static_cast<std::size_t>(t)] =
@@ -132,6 +134,46 @@ TEST_F(ParamsRules, GroupListHasOneLinePerOffendingRow) {
     EXPECT_NE(list[1].find(u"P1-01"), std::u16string::npos);
     EXPECT_NE(list[2].find(u"P1-04"), std::u16string::npos);
     EXPECT_NE(list[3].find(u"P1-04"), std::u16string::npos);
+}
+
+TEST(ParamWord, RowsAboveTheSignedRangeHoldUnsignedWords) {
+    struct Case {
+        int minimum;
+        int maximum;
+        std::uint16_t word;
+        int value;
+    };
+    const Case cases[] = {
+        {15, 51200, 0x9C40, 40000}, {0, 65535, 0xFFFF, 65535},    {0, 32768, 0x8000, 32768},
+        {0, 32767, 0x8000, -32768}, {-10, 40000, 0x9C40, -25536}, {-1000, 1000, 0xFFFF, -1},
+        {15, 51200, 0x0010, 16},    {0, 100, 0x0064, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.minimum) + ".." + std::to_string(c.maximum));
+        EXPECT_EQ(ParameterValue(ParameterLimits{c.minimum, c.maximum}, c.word), c.value);
+        EXPECT_EQ(ParameterWord(c.value), c.word);
+    }
+}
+
+TEST_F(ParamsRules, AnUnsignedRowJudgesItsUpperValuesAsTheDriveHoldsThem) {
+    std::uint16_t word = 0;
+    EXPECT_EQ(CheckCellText(u"40000", GetParameterLimits(cfg, 1, 25), word), RangeVerdict::InRange);
+    EXPECT_EQ(word, 0x9C40);
+    EXPECT_EQ(ParameterValue(cfg, 1, 25, word), 40000);
+    EXPECT_TRUE(OutOfRangeMessages(cfg, 1, 25, 0x9C40).empty());
+    EXPECT_EQ(OutOfRangeMessages(cfg, 1, 25, 0xFFFF),
+              std::vector<std::u16string>{
+                  u"参数   P1-25   \"Wide\"   值   65535   大于它的最大值   (15, 51200)!"});
+    // A negative minimum keeps the signed reading.
+    EXPECT_EQ(
+        OutOfRangeMessages(cfg, 1, 26, 0x9C40),
+        std::vector<std::u16string>{
+            u"参数   P1-26   \"Wide signed\"   值   -25536   小于它的最小值   (-10, 40000)!"});
+    std::array<std::int16_t, 100> words{};
+    words[25] = static_cast<std::int16_t>(0x9C40);
+    for (const auto& line : GroupOutOfRangeList(cfg, 1, 26, words)) {
+        EXPECT_EQ(line.find(u"P1-25"), std::u16string::npos);
+    }
 }
 
 TEST_F(ParamsRules, RemarkBoxHasSevenLabelledLines) {

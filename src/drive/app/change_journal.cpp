@@ -5,17 +5,20 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <utility>
 
 #include "base/os_file.h"
+#include "base/os_process.h"
 #include "base/os_time.h"
 #include "base/register_map.h"
 #include "base/text_util.h"
 #include "drive/app/drive_identity.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/param_rules.h"
+#include "link/modbus_link.h"
 
 using nlohmann::json;
 
@@ -234,6 +237,94 @@ std::filesystem::path DefaultJournalPath(const std::filesystem::path& settingsDi
     return settingsDir / kJournalFileName;
 }
 
+std::filesystem::path UserJournalPath(const std::filesystem::path& fallbackDir) {
+    const std::filesystem::path data = UserDataFolder();
+    if (data.empty()) {
+        return DefaultJournalPath(fallbackDir);
+    }
+#ifdef _WIN32
+    return data / "Kelvara" / kJournalFileName;
+#else
+    return data / "kelvara" / kJournalFileName;
+#endif
+}
+
+namespace {
+
+// Appends the whole of `from` to `to` in one write of whole lines; false
+// (with `error`) when it could not be read or written.
+bool AppendFileTo(const std::filesystem::path& from, const std::filesystem::path& to,
+                  std::string& error) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) {
+        error = from.string() + ": cannot be read";
+        return false;
+    }
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text.empty()) {
+        return true;
+    }
+    if (text.back() != '\n') {
+        text += '\n';  // a line cut short by a crash still ends where it ends
+    }
+    const int fd = osfile::OpenForAppend(to);
+    if (fd < 0) {
+        error = to.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = osfile::WriteAll(fd, text.data(), text.size());
+    const int writeErrno = errno;
+    osfile::Close(fd);
+    if (!written) {
+        error = to.string() + ": " + std::strerror(writeErrno);
+    }
+    return written;
+}
+
+}  // namespace
+
+std::filesystem::path OpenJournalPath(const std::filesystem::path& chosen,
+                                      const std::filesystem::path& oldDir, std::string& notice) {
+    notice.clear();
+    if (!chosen.empty()) {
+        return chosen;
+    }
+    const std::filesystem::path user = UserJournalPath(oldDir);
+    const std::filesystem::path old = DefaultJournalPath(oldDir);
+    std::error_code ec;
+    // A new user has no folder yet; a failure here shows at the first entry.
+    std::filesystem::create_directories(user.parent_path(), ec);
+    if (user == old || !std::filesystem::exists(old, ec) ||
+        std::filesystem::equivalent(old, user, ec)) {
+        return user;
+    }
+    std::filesystem::path olderPart = old;
+    olderPart += ".1";
+    std::string error;
+    for (const auto& part : {olderPart, old}) {
+        // Renamed first: of two programs starting at once, one takes each
+        // file, so no line is appended twice.
+        std::filesystem::path taken = part;
+        taken += ".moving";
+        std::filesystem::rename(part, taken, ec);
+        if (ec) {
+            continue;  // gone (never there, or another program took it)
+        }
+        if (!AppendFileTo(taken, user, error)) {
+            std::filesystem::rename(taken, part, ec);
+            notice = "the change journal beside the program (" + old.string() +
+                     ") could not be moved into " + user.string() + ": " + error +
+                     "; it stays where it is";
+            return user;
+        }
+        // Only once its lines are in the user's journal does the file go.
+        std::filesystem::remove(taken, ec);
+        notice = "the change journal beside the program (" + old.string() + ") was moved into " +
+                 user.string();
+    }
+    return user;
+}
+
 namespace {
 
 bool IsParameter(const CKelvaraApp& app, int reg) {
@@ -241,6 +332,12 @@ bool IsParameter(const CKelvaraApp& app, int reg) {
     const int row = reg % regmap::kParamGroupStride;
     return reg >= 0 && group < regmap::kParamGroupCount &&
            row < app.paramCount[static_cast<std::size_t>(group)];
+}
+
+// A parameter register's word as the number its row reads it as.
+int ParameterNumber(const CKelvaraApp& app, int reg, int word) {
+    return ParameterValue(app.cfg, reg / regmap::kParamGroupStride, reg % regmap::kParamGroupStride,
+                          static_cast<std::uint16_t>(word & 0xFFFF));
 }
 
 // The drive's model and software version as the image holds them once they
@@ -253,7 +350,7 @@ std::string IdentityFromImage(const CKelvaraApp& app) {
         const auto at = static_cast<std::size_t>(p->address);
         if (p->address >= 0 && app.paramImage.FromDrive(at)) {
             text += (text.empty() ? "" : " ") + std::string(label) + " " +
-                    std::to_string(app.paramImage[at]);
+                    std::to_string(ParameterNumber(app, p->address, app.paramImage[at]));
         }
     }
     return text;
@@ -261,7 +358,10 @@ std::string IdentityFromImage(const CKelvaraApp& app) {
 
 }  // namespace
 
-JournalEntry JournalEntryFor(const CKelvaraApp& app, int reg, int word) {
+namespace {
+
+// The entry without its old value.
+JournalEntry EntryWithoutOld(const CKelvaraApp& app, int reg, int word) {
     JournalEntry e;
     e.time = JournalTimeNow();
     e.station = app.station;
@@ -274,10 +374,42 @@ JournalEntry JournalEntryFor(const CKelvaraApp& app, int reg, int word) {
         const int row = reg % regmap::kParamGroupStride;
         e.paramNumber = U16ToUtf8(app.cfg.GetParameterField(group, row, kParamNumber));
         e.paramName = U16ToUtf8(app.cfg.GetParameterField(group, row, kParamName));
-        e.newValue = static_cast<std::int16_t>(word & 0xFFFF);
-        if (app.paramImage.FromDrive(static_cast<std::size_t>(reg))) {
-            e.oldValue = app.paramImage[static_cast<std::size_t>(reg)];
+        e.newValue = ParameterNumber(app, reg, word);
+    }
+    return e;
+}
+
+// A word as the entry shows it: a parameter's as its row reads it.
+int EntryValue(const CKelvaraApp& app, int reg, int word) {
+    return IsParameter(app, reg) ? ParameterNumber(app, reg, word) : (word & 0xFFFF);
+}
+
+bool InImage(int reg) {
+    return reg >= 0 && static_cast<std::size_t>(reg) < ParamImage::kSize;
+}
+
+}  // namespace
+
+JournalEntry JournalEntryFor(CKelvaraApp& app, int reg, int word, LinkPort* port,
+                             OldValueRead how) {
+    JournalEntry e = EntryWithoutOld(app, reg, word);
+    const auto at = static_cast<std::size_t>(reg);
+    if (InImage(reg) && app.paramImage.Fresh(at)) {
+        e.oldValue = EntryValue(app, reg, app.paramImage[at]);
+    } else if (app.journal != nullptr && (InImage(reg) || how == OldValueRead::AnyRegister)) {
+        LinkPort* line = port != nullptr ? port : app.modbusCtx;
+        std::uint16_t held = 0;
+        int code = 0;
+        if (line != nullptr && reg >= 0 && reg <= 0xFFFF &&
+            ReadRegistersEx(line, reg, 1, &held, code) == 1) {
+            e.oldValue = EntryValue(app, reg, held);
+            if (InImage(reg)) {
+                app.paramImage.Set(at, static_cast<std::int16_t>(held));
+            }
         }
+    }
+    if (InImage(reg)) {
+        app.paramImage.MarkWritten(at);
     }
     return e;
 }
@@ -289,7 +421,7 @@ void AppendJournal(CKelvaraApp& app, JournalEntry entry, bool accepted,
     }
     entry.accepted = accepted;
     if (readBack) {
-        entry.readBack = IsParameter(app, entry.reg) ? static_cast<std::int16_t>(*readBack & 0xFFFF)
+        entry.readBack = IsParameter(app, entry.reg) ? ParameterNumber(app, entry.reg, *readBack)
                                                      : (*readBack & 0xFFFF);
     }
     app.journal->Append(entry);
@@ -297,9 +429,15 @@ void AppendJournal(CKelvaraApp& app, JournalEntry entry, bool accepted,
 
 void JournalRegisterWrite(CKelvaraApp& app, int reg, int word, bool accepted,
                           std::optional<int> readBack) {
-    if (app.journal != nullptr) {
-        AppendJournal(app, JournalEntryFor(app, reg, word), accepted, readBack);
+    JournalEntry e = EntryWithoutOld(app, reg, word);
+    const auto at = static_cast<std::size_t>(reg);
+    if (InImage(reg)) {
+        if (app.paramImage.Fresh(at)) {
+            e.oldValue = EntryValue(app, reg, app.paramImage[at]);
+        }
+        app.paramImage.MarkWritten(at);
     }
+    AppendJournal(app, std::move(e), accepted, readBack);
 }
 
 JournalActionScope::JournalActionScope(CKelvaraApp& app, std::string action)

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CKelvaraApp;
+struct LinkPort;
 
 inline constexpr char kJournalFileName[] = "journal.jsonl";
 inline constexpr std::uintmax_t kJournalMaxBytes = 10u * 1024u * 1024u;
@@ -84,19 +85,45 @@ struct JournalRead {
 // The rotated file and then the current one.
 JournalRead ReadJournal(const std::filesystem::path& path);
 
-// The journal beside the settings file.
+// The journal beside the settings file: where programs before the shared
+// journal kept it.
 std::filesystem::path DefaultJournalPath(const std::filesystem::path& settingsDir);
 
-// The entry for writing `word` to `reg` now: station, parameter number and
-// name from the configuration, the old value from the parameter image when it
-// was read, the action from app.journalAction. A parameter value is signed.
-// Made before the write, so a read-back that refreshes the image afterwards
-// does not pass for the old value.
-JournalEntry JournalEntryFor(const CKelvaraApp& app, int reg, int word);
+// The change journal the window and kelvaractl share, one per user: in the
+// user's data folder ("Kelvara" in %APPDATA% on Windows, "kelvara" in
+// ~/.local/share elsewhere); beside the settings file in `fallbackDir` when
+// the system names no such folder. Other files that belong beside the journal
+// (an alarm history) take its folder.
+std::filesystem::path UserJournalPath(const std::filesystem::path& fallbackDir);
+
+// The journal a program opens: `chosen` when given (--journal), else the
+// user's. A journal an older version left beside the program (in `oldDir`)
+// is moved into the user's once: its lines are appended to the user's
+// journal (rotated part first) and the old files removed. `notice` then says
+// so, for the program to show; it is also said when the move failed.
+std::filesystem::path OpenJournalPath(const std::filesystem::path& chosen,
+                                      const std::filesystem::path& oldDir, std::string& notice);
+
+// Which registers get their old value read from the drive before a write.
+enum class OldValueRead {
+    ImageRegisters,  // parameter registers (0..499) whose image is not fresh
+    AnyRegister,     // besides, any other register (the command line's `write`)
+};
+
+// The entry for writing `word` to `reg`, made just before the write: station,
+// parameter number and name from the configuration, the action from
+// app.journalAction; a parameter's words read as its row says. The old value
+// is what the drive holds: the image's word when it was read from the drive
+// after the program last wrote that register, else (with a journal) the
+// register read on `port` (none: app.modbusCtx) in one request; "unknown"
+// when that read fails. The image then counts the register as written.
+JournalEntry JournalEntryFor(CKelvaraApp& app, int reg, int word, LinkPort* port = nullptr,
+                             OldValueRead how = OldValueRead::ImageRegisters);
 // Appends to app.journal when there is one; `readBack` as a word.
 void AppendJournal(CKelvaraApp& app, JournalEntry entry, bool accepted,
                    std::optional<int> readBack = std::nullopt);
-// Both at once, for the write paths that do not read back on their own.
+// Both at once, after a write that did not make its entry before: the old
+// value then only from a fresh image, never read (the drive holds the new one).
 void JournalRegisterWrite(CKelvaraApp& app, int reg, int word, bool accepted,
                           std::optional<int> readBack = std::nullopt);
 

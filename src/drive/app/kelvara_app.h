@@ -85,8 +85,9 @@ public:
     // the last row to the first and stops at the first register that fails.
     // errorText receives the message of the (last) failed request.
     bool ReadParameterGroup(int group, std::u16string& errorText);
+    // Rows listed in `leaveRows` are not sent: the drive keeps what it has.
     bool WriteParameterGroup(int group, std::span<const std::int16_t> values, int readOnlyTable,
-                             std::u16string& errorText);
+                             std::u16string& errorText, std::span<const int> leaveRows = {});
 
     // Register blocks (register_block.cpp), used for the cam block. Both return
     // false at once, without a message, when no link is open. A write sends one

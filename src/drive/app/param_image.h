@@ -18,7 +18,17 @@ public:
     void Set(std::size_t i, std::int16_t word) {
         words_[i].store(word, kOrder);
         fromDrive_[i].store(true, kOrder);
+        fresh_[i].store(true, kOrder);
     }
+    // The program wrote register `i`: until it is read again the image cannot
+    // say what the drive holds there (it may have clamped or refused).
+    void MarkWritten(std::size_t i) {
+        if (i < kSize) {
+            fresh_[i].store(false, kOrder);
+        }
+    }
+    // Whether word `i` was read from the drive after the program last wrote it.
+    bool Fresh(std::size_t i) const { return i < kSize && fresh_[i].load(kOrder); }
     // A word that did not come from the drive (a starting value).
     void Put(std::size_t i, std::int16_t word) { words_[i].store(word, kOrder); }
     // Whether word `i` came from the drive: the change journal's old values.
@@ -36,6 +46,7 @@ public:
         for (std::size_t i = 0; i < kSize; ++i) {
             words_[i].store(0, kOrder);
             fromDrive_[i].store(false, kOrder);
+            fresh_[i].store(false, kOrder);
         }
     }
 
@@ -44,4 +55,5 @@ private:
     static constexpr std::memory_order kOrder = std::memory_order_relaxed;
     std::array<std::atomic<std::int16_t>, kSize> words_{};
     std::array<std::atomic<bool>, kSize> fromDrive_{};
+    std::array<std::atomic<bool>, kSize> fresh_{};
 };

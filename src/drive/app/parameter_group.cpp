@@ -70,7 +70,8 @@ bool CKelvaraApp::ReadParameterGroup(int group, std::u16string& errorText) {
 }
 
 bool CKelvaraApp::WriteParameterGroup(int group, std::span<const std::int16_t> values,
-                                      int readOnlyTable, std::u16string& errorText) {
+                                      int readOnlyTable, std::u16string& errorText,
+                                      std::span<const int> leaveRows) {
     if (connected == 0 || group < 0 || group >= kGroups) {
         return false;
     }
@@ -87,6 +88,9 @@ bool CKelvaraApp::WriteParameterGroup(int group, std::span<const std::int16_t> v
         if (skipReadOnly && cfg.GetParameterField(readOnlyTable, row, 0) == u"R") {
             continue;
         }
+        if (std::find(leaveRows.begin(), leaveRows.end(), row) != leaveRows.end()) {
+            continue;
+        }
         const int address = base + row;
         const int value = static_cast<std::uint16_t>(values[static_cast<std::size_t>(row)]);
         if (connected == 0) {
@@ -100,10 +104,11 @@ bool CKelvaraApp::WriteParameterGroup(int group, std::span<const std::int16_t> v
             return false;
         }
         int code = 0;
+        const JournalEntry entry = JournalEntryFor(*this, address, value);
         const bool done = TryAttempts(kAttempts, code, [&](int& c) {
             return WriteRegisterEx(modbusCtx, address, value, c) == 1;
         });
-        JournalRegisterWrite(*this, address, value, done);
+        AppendJournal(*this, entry, done);
         if (!done) {
             // Callers append this to a message of their own, hence the leading comma.
             errorText = FormatU16(",地址%d写入失败，失败代码:%d, 代码解析:", address, code) +

@@ -38,10 +38,12 @@ bool CKelvaraApp::WriteRegisterBlock(int start, std::span<const std::uint16_t> w
             return false;
         }
         int code = 0;
+        const JournalEntry entry =
+            JournalEntryFor(*this, address, words[static_cast<std::size_t>(i)]);
         const bool done = TryAttempts(kAttempts, code, [&](int& c) {
             return WriteRegisterEx(modbusCtx, address, words[static_cast<std::size_t>(i)], c) == 1;
         });
-        JournalRegisterWrite(*this, address, words[static_cast<std::size_t>(i)], done);
+        AppendJournal(*this, entry, done);
         if (!done) {
             // The words before this one are in the drive already; the caller says so.
             // A reply that failed its check has no code of the drive's: the

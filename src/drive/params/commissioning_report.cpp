@@ -47,9 +47,11 @@ std::string CommissioningReportHtml(const CReadCfgFile& cfg, const Commissioning
     html += "<h3>驱动器</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">";
     for (const ParameterRef& at : report.identity) {
         const auto& group = report.drive[static_cast<std::size_t>(at.group)];
-        const std::string value = static_cast<std::size_t>(at.row) < group.size()
-                                      ? std::to_string(group[static_cast<std::size_t>(at.row)])
-                                      : std::string("-");
+        const std::string value =
+            static_cast<std::size_t>(at.row) < group.size()
+                ? std::to_string(ParameterValue(
+                      cfg, at, static_cast<std::uint16_t>(group[static_cast<std::size_t>(at.row)])))
+                : std::string("-");
         html += "<tr>" + Cell(Field(cfg, at, kParamNumber)) + Cell(Field(cfg, at, kParamName)) +
                 Cell(value) + "</tr>";
     }
@@ -63,9 +65,11 @@ std::string CommissioningReportHtml(const CReadCfgFile& cfg, const Commissioning
             "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><tr><th>参数号</th>"
             "<th>名称</th><th>驱动器值</th><th>基准值</th></tr>";
         for (const auto& d : report.differences) {
-            html += "<tr>" + Cell(Field(cfg, d.at, kParamNumber)) +
-                    Cell(Field(cfg, d.at, kParamName)) + Cell(std::to_string(d.a)) +
-                    Cell(std::to_string(d.b)) + "</tr>";
+            html +=
+                "<tr>" + Cell(Field(cfg, d.at, kParamNumber)) + Cell(Field(cfg, d.at, kParamName)) +
+                Cell(std::to_string(ParameterValue(cfg, d.at, static_cast<std::uint16_t>(d.a)))) +
+                Cell(std::to_string(ParameterValue(cfg, d.at, static_cast<std::uint16_t>(d.b)))) +
+                "</tr>";
         }
         html += "</table>";
     }

@@ -9,6 +9,7 @@
 
 #include "base/register_map.h"
 #include "drive/app/kelvara_app.h"
+#include "drive/params/param_write.h"
 #include "drive/params/parameter_file.h"
 
 inline constexpr int kRestoreFactoryRegister = regmap::kRestoreFactory;
@@ -19,10 +20,13 @@ inline constexpr int kStorePermanentlyRegister = regmap::kStorePermanent;
 inline constexpr int kFileLengthWrongText = 58;
 inline constexpr int kImportFailedText = 97;
 inline constexpr int kImportDoneText = 99;
-inline constexpr int kFactoryAskText = 100;
+// The program's own questions before the two drive commands: the
+// configuration's texts may hold other words in any place.
+inline constexpr char16_t kFactoryAskQuestion[] =
+    u"确定要恢复出厂设置吗? 驱动器的全部参数将被出厂值替换。";
+inline constexpr char16_t kStoreAskQuestion[] = u"确定要把参数永久保存到驱动器吗?";
 inline constexpr int kFactoryFailedText = 101;
 inline constexpr int kFactoryDoneText = 103;
-inline constexpr int kStoreAskText = 104;
 inline constexpr int kStoreFailedText = 106;
 inline constexpr int kStoreDoneText = 108;
 
@@ -38,17 +42,35 @@ bool ReadAllParameterGroups(CKelvaraApp& app, const std::function<void(int)>& pr
 std::vector<std::u16string> ImportLimitViolations(const CReadCfgFile& cfg,
                                                   const ParameterGroupValues& values);
 
-// Writes group g and reads it back, for g = 0..4, read-only rows skipped;
-// stops at the first group whose write fails (errorText then begins with a
-// comma, `failedGroup` names the group). `progress` is told 20 * (g + 1).
+// The rows ImportLimitViolations speaks of.
+std::vector<ParameterRef> ImportLimitRows(const CReadCfgFile& cfg,
+                                          const ParameterGroupValues& values);
+
+// What the read after each group's write found.
+struct ImportReadBack {
+    // Rows the drive holds otherwise than written, judged right after their
+    // group was read again.
+    std::vector<ReadBackMismatch> mismatches;
+    std::vector<int> unreadGroups;  // groups whose read after the write failed: unchecked
+};
+
+// Writes group g and reads it back, for g = 0..4, read-only rows skipped and
+// the rows in `leave` not sent (the drive keeps its values there); stops at
+// the first group whose write fails (errorText then begins with a comma,
+// `failedGroup` names the group). `progress` is told 20 * (g + 1).
 bool ImportParameterGroups(CKelvaraApp& app, const ParameterGroupValues& values,
                            std::u16string& errorText, int* failedGroup = nullptr,
-                           const std::function<void(int)>& progress = nullptr);
+                           const std::function<void(int)>& progress = nullptr,
+                           const std::vector<ParameterRef>& leave = {},
+                           ImportReadBack* readBack = nullptr);
 
 // Writes 1 to `reg` in one request with both link time-outs raised to 3 s,
 // restoring 100 ms and 500 ms afterwards whatever happens. On failure
 // errorText is "地址%d写入失败..." with the explanation. Sets commError.
-bool SendDriveCommand(CKelvaraApp& app, int reg, std::u16string& errorText);
+// With `rereadGroup` (0..4), that group is read again after a command the
+// drive took, still under the 3 s time-outs: a drive busy restoring its
+// factory values answers slowly.
+bool SendDriveCommand(CKelvaraApp& app, int reg, std::u16string& errorText, int rereadGroup = -1);
 
 // Raises both time-outs for one slow request and restores the usual ones on
 // every way out of the scope.

@@ -24,13 +24,14 @@ std::string Head(const CReadCfgFile& cfg, int text) {
     return U16ToUtf8(s);
 }
 
-std::string Value(const ParameterGroupValues* values, int g, int r) {
+std::string Value(const CReadCfgFile& cfg, const ParameterGroupValues* values, int g, int r) {
     if (values == nullptr) {
         return {};
     }
     const auto& group = (*values)[static_cast<std::size_t>(g)];
     return static_cast<std::size_t>(r) < group.size()
-               ? std::to_string(group[static_cast<std::size_t>(r)])
+               ? std::to_string(ParameterValue(
+                     cfg, g, r, static_cast<std::uint16_t>(group[static_cast<std::size_t>(r)])))
                : std::string();
 }
 
@@ -50,7 +51,7 @@ std::string ParameterCsv(const CReadCfgFile& cfg, const ParameterGroupValues* dr
             out += "P" + std::to_string(g) + "," +
                    CsvField(U16ToUtf8(cfg.GetParameterField(g, r, kParamNumber))) + "," +
                    CsvField(U16ToUtf8(cfg.GetParameterField(g, r, kParamName))) + "," +
-                   Value(drive, g, r) + "," + Value(file, g, r) + "," +
+                   Value(cfg, drive, g, r) + "," + Value(cfg, file, g, r) + "," +
                    std::to_string(limits.minimum) + "," + std::to_string(limits.maximum);
             for (const auto& d : kDescribed) {
                 out += "," + CsvField(U16ToUtf8(cfg.GetParameterField(g, r, d.column)));

@@ -20,6 +20,14 @@ ParameterLimits GetParameterLimits(const CReadCfgFile& cfg, int group, int row) 
             CfgToInt(cfg.GetParameterField(group, row, kParamMaximum))};
 }
 
+int ParameterValue(ParameterLimits limits, std::uint16_t word) {
+    return ParameterWordValue(word, limits.minimum, limits.maximum);
+}
+
+int ParameterValue(const CReadCfgFile& cfg, int group, int row, std::uint16_t word) {
+    return ParameterValue(GetParameterLimits(cfg, group, row), word);
+}
+
 std::optional<long long> CellTextNumber(std::u16string_view text) {
     auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
     std::size_t i = 0;
@@ -68,14 +76,15 @@ RangeVerdict CheckCellText(std::u16string_view text, ParameterLimits limits, std
     }
     const RangeVerdict verdict = CheckParameterRange(*v, limits);
     if (verdict == RangeVerdict::InRange) {
-        word = static_cast<std::uint16_t>(static_cast<unsigned long long>(*v));
+        word = ParameterWord(*v);
     }
     return verdict;
 }
 
 std::vector<std::u16string> OutOfRangeMessages(const CReadCfgFile& cfg, int group, int row,
-                                               std::int16_t value) {
+                                               std::uint16_t word) {
     const ParameterLimits limits = GetParameterLimits(cfg, group, row);
+    const int value = ParameterValue(limits, word);
     std::vector<std::u16string> messages;
     auto add = [&](const char16_t* relation) {
         messages.push_back(u"参数   " + cfg.GetParameterField(group, row, kParamNumber) + u"   \"" +

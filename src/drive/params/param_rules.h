@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/param_word.h"
 #include "config/read_cfg_file.h"
+#include "drive/params/param_roles.h"
 
 // Columns of a parameter table row that the program reads.
 enum ParameterColumn {
@@ -40,6 +42,17 @@ enum class RangeVerdict { InRange, BelowMinimum, AboveMaximum, NotANumber };
 bool IsReadOnlyParameter(const CReadCfgFile& cfg, int group, int row);
 ParameterLimits GetParameterLimits(const CReadCfgFile& cfg, int group, int row);
 
+// A row's word as its number (unsigned where the limits need it, see
+// base/param_word.h), and the number back as the word.
+int ParameterValue(ParameterLimits limits, std::uint16_t word);
+int ParameterValue(const CReadCfgFile& cfg, int group, int row, std::uint16_t word);
+inline int ParameterValue(const CReadCfgFile& cfg, const ParameterRef& at, std::uint16_t word) {
+    return ParameterValue(cfg, at.group, at.row, word);
+}
+inline std::uint16_t ParameterWord(long long value) {
+    return ParameterValueWord(value);
+}
+
 // A typed cell text as the whole number it says: optional blanks, an optional
 // sign, decimal digits, optional blanks; anything else is no number. The
 // number is never cut to 16 bits, so 65636 stays 65636 (beyond the range of
@@ -53,8 +66,9 @@ RangeVerdict CheckCellText(std::u16string_view text, ParameterLimits limits, std
 
 // Messages for a value outside its limits: none, one, or both when the
 // configuration's minimum exceeds its maximum (below first).
+// `word` is the register word; it is read as the row's rule says.
 std::vector<std::u16string> OutOfRangeMessages(const CReadCfgFile& cfg, int group, int row,
-                                               std::int16_t value);
+                                               std::uint16_t word);
 // Every message of one group's image words (rows 0 .. count-1).
 std::vector<std::u16string> GroupOutOfRangeList(const CReadCfgFile& cfg, int group, int count,
                                                 std::span<const std::int16_t> groupWords);

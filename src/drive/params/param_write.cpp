@@ -48,7 +48,14 @@ WritePlan PlanParameterWrites(const CReadCfgFile& cfg, const WritePlanInput& inp
                 plan.skippedLine.push_back({g, r});
                 continue;
             }
-            for (auto& m : OutOfRangeMessages(cfg, g, r, value)) {
+            auto messages = OutOfRangeMessages(cfg, g, r, static_cast<std::uint16_t>(value));
+            if (!messages.empty() && input.leaveOutOfLimits) {
+                for (auto& m : messages) {
+                    plan.leftOutOfLimits.push_back(std::move(m));
+                }
+                continue;
+            }
+            for (auto& m : messages) {
                 plan.outOfLimits.push_back(std::move(m));
             }
             plan.writes.push_back({{g, r}, value});
@@ -146,5 +153,7 @@ std::vector<ReadBackMismatch> ImageMismatches(const CKelvaraApp& app,
 
 std::u16string ReadBackMismatchText(const CReadCfgFile& cfg, const ReadBackMismatch& m) {
     return ParameterLabel(cfg, m.at.group, m.at.row) +
-           FormatU16(": 写入 %d, 读回 %d", m.written, m.readBack);
+           FormatU16(": 写入 %d, 读回 %d",
+                     ParameterValue(cfg, m.at, static_cast<std::uint16_t>(m.written)),
+                     ParameterValue(cfg, m.at, static_cast<std::uint16_t>(m.readBack)));
 }

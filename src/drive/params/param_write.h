@@ -28,6 +28,9 @@ struct WritePlanInput {
     const ParameterGroupValues* drive = nullptr;
     RowPredicate chosen;  // none: every row
     RowPredicate picked;  // chosen on purpose, one by one; none: no row
+    // Rows outside their limits are left as the drive has them instead of
+    // stopping the whole plan; their messages go to `leftOutOfLimits`.
+    bool leaveOutOfLimits = false;
 };
 
 struct WritePlan {
@@ -35,8 +38,9 @@ struct WritePlan {
     // Out-of-range messages of rows that would be sent: nothing may be sent
     // while this is not empty.
     std::vector<std::u16string> outOfLimits;
-    std::vector<ParameterRef> skippedLine;      // differ, but belong to the unit or the line
-    std::vector<ParameterRef> skippedReadOnly;  // differ, but the drive does not take them
+    std::vector<std::u16string> leftOutOfLimits;  // not sent, by the input's choice
+    std::vector<ParameterRef> skippedLine;        // differ, but belong to the unit or the line
+    std::vector<ParameterRef> skippedReadOnly;    // differ, but the drive does not take them
 };
 
 WritePlan PlanParameterWrites(const CReadCfgFile& cfg, const WritePlanInput& input);

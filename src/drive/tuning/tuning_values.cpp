@@ -87,6 +87,10 @@ std::optional<float> RatioForOscillations(int count) {
 }
 
 std::uint16_t NotchWord(const std::u16string& text) {
+    return NotchWordOf(text).value_or(0);
+}
+
+std::optional<std::uint16_t> NotchWordOf(const std::u16string& text) {
     // A plain signed decimal integer, optionally surrounded by blanks.
     std::size_t i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) {
@@ -107,7 +111,7 @@ std::uint16_t NotchWord(const std::u16string& text) {
         ++i;
     }
     if (i == digitsStart || i != text.size()) {
-        return 0;
+        return std::nullopt;
     }
     if (negative) {
         value = 0u - value;

@@ -61,10 +61,12 @@ std::u16string CollectReadFailures(const bool* failed, const char16_t* const* te
 // Damping ratio for an oscillation count 1..15; nothing for other counts.
 std::optional<float> RatioForOscillations(int count);
 
-// Notch settings are raw register words: the edit's signed integer (0 for a
-// text that is not one), low 16 bits.
+// Notch settings are raw register words: the edit's signed integer, low 16
+// bits. A text that is no integer has no word (NotchWord: 0), and a field
+// holding one is never written: 0 would switch a notch off unasked.
 inline constexpr int kNotchRegisterFirst = regmap::kNotchFirst;
 inline constexpr int kNotchCount = 6;
+std::optional<std::uint16_t> NotchWordOf(const std::u16string& text);
 std::uint16_t NotchWord(const std::u16string& text);
 
 struct NotchTexts {

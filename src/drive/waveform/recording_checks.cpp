@@ -5,8 +5,7 @@
 #include "base/text_util.h"
 
 std::optional<std::u16string> RecordingValuesRefusal(const WaveformFile& f,
-                                                     const RecordingPageRanges& ranges,
-                                                     int baudRate, const ChannelSetup& channels) {
+                                                     const RecordingPageRanges& ranges) {
     auto outside = [](const char* what, long long value, long long lower, long long upper) {
         return FormatU16("%s%lld超出范围(%lld~%lld)", what, value, lower, upper);
     };
@@ -30,5 +29,5 @@ std::optional<std::u16string> RecordingValuesRefusal(const WaveformFile& f,
             return outside("移动量", f.shiftAmount[static_cast<std::size_t>(k)], 0, INT_MAX);
         }
     }
-    return DataRateRefusal(baudRate, f.samplePeriod, channels);
+    return std::nullopt;
 }

@@ -19,8 +19,8 @@ struct RecordingPageRanges {
     int maxWindowPoints = 0;
 };
 
-// The first page value of `f` outside its range, or a sample period that the
-// data-rate rule refuses for `channels` at `baudRate`; nothing when all fit.
+// The first page value of `f` outside its range; nothing when all fit. The
+// data-rate rule is not applied: it guards the drive, and a start applies it,
+// so a recording opens for examination at any baud rate and without a drive.
 std::optional<std::u16string> RecordingValuesRefusal(const WaveformFile& f,
-                                                     const RecordingPageRanges& ranges,
-                                                     int baudRate, const ChannelSetup& channels);
+                                                     const RecordingPageRanges& ranges);

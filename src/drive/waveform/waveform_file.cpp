@@ -1,6 +1,7 @@
 #include "drive/waveform/waveform_file.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -174,6 +175,18 @@ bool DecodeWaveformFile(const std::uint8_t* data, std::size_t size, int lineCoun
     if (!ok) {
         error = u"文件不完整：缺少固定部分";
         return false;
+    }
+    // The graph draws a point every xStep along x: a step of 0 or less, or a
+    // window that is no number, is no recording the program wrote.
+    if (f.xStep <= 0) {
+        error = FormatU16("文件已损坏：点距%d不大于0", static_cast<int>(f.xStep));
+        return false;
+    }
+    for (const double x : {f.homeXMin, f.homeXMax, f.viewXMin, f.viewXMax}) {
+        if (!std::isfinite(x)) {
+            error = u"文件已损坏：横轴范围不是数值";
+            return false;
+        }
     }
     f.lines.clear();
     for (int k = 0; k < lineCount; ++k) {

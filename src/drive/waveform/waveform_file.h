@@ -63,7 +63,8 @@ WaveformFile DefaultWaveformFile(int samplePeriod);
 std::vector<std::uint8_t> EncodeWaveformFile(const WaveformFile& file);
 
 // Decodes the fixed part and exactly `lineCount` line records. A file that ends
-// early, or a record with a negative point count, fails with `error` set and
+// early, a graph part with a step of 0 or less or an x window that is no
+// number, or a record with a negative point count, fails with `error` set and
 // `out` left unspecified; bytes after the last record are ignored.
 bool DecodeWaveformFile(const std::uint8_t* data, std::size_t size, int lineCount,
                         WaveformFile& out, std::u16string& error);

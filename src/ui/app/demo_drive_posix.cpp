@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "drive/app/comm_page_link.h"
 #include "drive/app/kelvara_app.h"
 #include "link/port_names.h"
 #include "sim/sim_drive.h"
@@ -25,7 +26,11 @@ private:
 }  // namespace
 
 std::unique_ptr<DemoDrive> DemoDrive::Start(const CKelvaraApp& app) {
-    auto drive = std::make_unique<sim::SimDrive>(sim::DemoOptions(app.ConfigPath()));
+    sim::SimOptions options = sim::DemoOptions(app.ConfigPath());
+    // A drive has one rate: the one selected when the demo starts, as
+    // `kelvaractl simulate --baud` keeps its own.
+    options.fixedBaud = commpage::BaudRateForIndex(app.baudIndex);
+    auto drive = std::make_unique<sim::SimDrive>(options);
     std::string error;
     if (!drive->Start(&error)) {
         std::fprintf(stderr, "kelvara: the simulated drive did not start: %s\n", error.c_str());

@@ -14,6 +14,7 @@
 #include "drive/app/kelvara_app.h"
 #include "link/port_names.h"
 #include "ui/app/demo_drive.h"
+#include "ui/app/demo_menu.h"
 #include "ui/app/journal_notice.h"
 #include "ui/app/main_window.h"
 #include "ui/app/qt_chinese.h"
@@ -61,10 +62,15 @@ int main(int argc, char** argv) {
     }
     app.StartUp();
     InstallQtTranslations(qapp, app.cfg);
-    // Beside system.ini. Said once in the window, then the writes go on
-    // unrecorded rather than being refused. Never destroyed: a job the link's
-    // thread could not end by the exit may still record its write.
-    static auto* const journal = new ChangeJournal(DefaultJournalPath(app.exeDir));
+    // The user's journal, shared with kelvaractl. A failure to write it is
+    // said once in the window, then the writes go on unrecorded rather than
+    // being refused. Never destroyed: a job the link's thread could not end
+    // by the exit may still record its write.
+    std::string journalNotice;
+    static auto* const journal = new ChangeJournal(OpenJournalPath({}, app.exeDir, journalNotice));
+    if (!journalNotice.empty()) {
+        std::fprintf(stderr, "kelvara: %s\n", journalNotice.c_str());
+    }
     journal->onFirstFailure = JournalFailureNotice();
     app.journal = journal;
     LoadPortsFile(app.exeDir / "ports.ini");
@@ -109,6 +115,8 @@ int main(int argc, char** argv) {
         }
         if (!options->tourDir.empty() && demo) {
             demo->RunTour(&dlg, QString::fromStdString(options->tourDir));
+        } else if (demo && options->screenshot.empty() && !options->exitWhenShown) {
+            ConnectWhenShown(&dlg);
         }
         QApplication::exec();
         dlg.FinishLinkUse();

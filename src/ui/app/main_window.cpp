@@ -473,7 +473,7 @@ void MainWindow::ShowJournal() {
     if (journal_ == nullptr) {
         const CKelvaraApp& app = theApp();
         journal_ = new JournalDialog(
-            app.journal != nullptr ? app.journal->Path() : DefaultJournalPath(app.exeDir), this);
+            app.journal != nullptr ? app.journal->Path() : UserJournalPath(app.exeDir), this);
     } else {
         journal_->Reload();
     }

@@ -243,7 +243,21 @@ void CamPage::SetUpGraph() {
     connect(graph_, &CamCurveGraph::cursorAngleChanged, this, &CamPage::OnCursorAngle);
 }
 
-void CamPage::EnterPage() {}
+void CamPage::EnterPage() {
+    // The page opens ready to draw, as its table of controls says.
+    if (QWidget* draw = Control(kDrawButton)) {
+        draw->setFocus();
+    }
+}
+
+bool CamPage::PostedOrSaid(bool queued, bool wasBusy) {
+    if (!queued && !wasBusy) {
+        // The link's thread is not running: no job can go, which is what a
+        // drive that is not connected would be told.
+        Tell({theApp().cfg.GetShowScreenText(68), u"通讯异常", true});
+    }
+    return queued;
+}
 
 void CamPage::LeavePage() {}
 
@@ -423,15 +437,17 @@ void CamPage::WriteCam() {
     input.slavePulses = slavePulses_;
     // The block goes one register per request: seconds at a low rate, during
     // which only this page waits. The job works on its own copy of the curve.
-    PostPageCommand(
-        this,
-        [&app, input, spline = spline_](LinkPort*&) {
-            const JournalActionScope action(app, "cam page write");
-            CamMessage message;
-            ::WriteCam(app, input, spline, message);
-            return message;
-        },
-        [](const CamMessage& message) { Tell(message); });
+    const bool wasBusy = Busy();
+    PostedOrSaid(PostPageCommand(
+                     this,
+                     [&app, input, spline = spline_](LinkPort*&) {
+                         const JournalActionScope action(app, "cam page write");
+                         CamMessage message;
+                         ::WriteCam(app, input, spline, message);
+                         return message;
+                     },
+                     [](const CamMessage& message) { Tell(message); }),
+                 wasBusy);
 }
 
 void CamPage::ReadCam() {
@@ -441,19 +457,21 @@ void CamPage::ReadCam() {
         CamMessage message;
         CamBlockContent content;
     };
-    PostPageCommand(
-        this,
-        [&app, start = startRegister_](LinkPort*&) {
-            Outcome o;
-            o.ok = ::ReadCam(app, start, o.content, o.message);
-            return o;
-        },
-        [this](const Outcome& o) {
-            Tell(o.message);
-            if (o.ok) {
-                ShowBlock(o.content);
-            }
-        });
+    const bool wasBusy = Busy();
+    PostedOrSaid(PostPageCommand(
+                     this,
+                     [&app, start = startRegister_](LinkPort*&) {
+                         Outcome o;
+                         o.ok = ::ReadCam(app, start, o.content, o.message);
+                         return o;
+                     },
+                     [this](const Outcome& o) {
+                         Tell(o.message);
+                         if (o.ok) {
+                             ShowBlock(o.content);
+                         }
+                     }),
+                 wasBusy);
 }
 
 void CamPage::ShowBlock(const CamBlockContent& content) {

@@ -43,6 +43,9 @@ public:
     void ReadCam();
 
 private:
+    // False when nothing was queued; said then unless a command of the page
+    // was still under way (`wasBusy`).
+    bool PostedOrSaid(bool queued, bool wasBusy);
     void CreateControls();
     void CreateTableControls();
     void CreateInfoControls();

@@ -68,8 +68,8 @@ void ParameterCompareDialog::SetDifferences(const std::vector<ParameterDifferenc
         const QString texts[] = {
             Field(d.at.group, d.at.row, kParamNumber),
             Field(d.at.group, d.at.row, kParamName),
-            QString::number(d.a),
-            QString::number(d.b),
+            QString::number(ParameterValue(cfg, d.at, static_cast<std::uint16_t>(d.a))),
+            QString::number(ParameterValue(cfg, d.at, static_cast<std::uint16_t>(d.b))),
             Field(d.at.group, d.at.row, kParamMinimum),
             Field(d.at.group, d.at.row, kParamMaximum),
             readOnly ? QStringLiteral("R") : QString(),

@@ -57,16 +57,21 @@ int ParameterGroupPage::RowCount() const {
                       kParameterGroupStride);
 }
 
+int ParameterGroupPage::ValueOfWord(int row, std::int16_t word) const {
+    return ParameterValue(theApp().cfg, group_, row, static_cast<std::uint16_t>(word));
+}
+
 QString ParameterGroupPage::DriveValueText(int row) const {
-    const auto& image = theApp().paramImage;
-    return QString::number(image[static_cast<std::size_t>(kParameterGroupStride * group_ + row)]);
+    const CKelvaraApp& app = theApp();
+    return QString::number(ValueOfWord(
+        row, app.paramImage[static_cast<std::size_t>(kParameterGroupStride * group_ + row)]));
 }
 
 QString ParameterGroupPage::FileValueText(int row) const {
     // Without a file there is no value to show: a column of zeros would read
     // as a file that sets everything to 0.
     return fileLoaded_ && static_cast<std::size_t>(row) < fileValues_.size()
-               ? QString::number(fileValues_[static_cast<std::size_t>(row)])
+               ? QString::number(ValueOfWord(row, fileValues_[static_cast<std::size_t>(row)]))
                : QString();
 }
 
@@ -112,9 +117,7 @@ void ParameterGroupPage::RefreshGroupGrid() {
         grid_->SetCellText(r, 0, ToQString(cfg.GetParameterField(group_, i, kParamNumber)));
         grid_->SetCellText(r, 1, ToQString(cfg.GetParameterField(group_, i, kParamName)));
         if (connected) {
-            const std::int16_t v =
-                app.paramImage[static_cast<std::size_t>(kParameterGroupStride * group_ + i)];
-            grid_->SetCellText(r, kDriveColumn, QString::number(v));
+            grid_->SetCellText(r, kDriveColumn, DriveValueText(i));
         } else {
             grid_->SetCellText(r, kDriveColumn,
                                ToQString(cfg.GetShowScreenText(kNotConnectedText)));
@@ -180,13 +183,13 @@ void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
         }
         // Shown until the drive's answer: then the cell holds what the drive
         // holds, which may differ from what was typed.
-        text = QString::number(v);
+        text = QString::number(ValueOfWord(i, v));
         PostLinkJob(
             this, LinkOwner::Priority::User,
             [&app, address, word, group = group_](LinkPort*& port) {
                 const JournalActionScope action(
                     app, "parameter page P" + std::to_string(group) + " cell");
-                const JournalEntry entry = JournalEntryFor(app, address, word);
+                const JournalEntry entry = JournalEntryFor(app, address, word, port);
                 CellWrite w;
                 if (WriteRegisterEx(port, address, word, w.code) <= 0) {
                     AppendJournal(app, entry, false);
@@ -205,7 +208,7 @@ void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
     } else if (column == kFileColumn) {
         if (fileLoaded_ && static_cast<std::size_t>(i) < fileValues_.size()) {
             fileValues_[static_cast<std::size_t>(i)] = v;
-            text = QString::number(v);
+            text = FileValueText(i);
         } else {
             text = QString();
         }

@@ -65,6 +65,8 @@ private:
     void FinishCellWrite(const CellWrite& w, int address, int row, std::int16_t typed);
     void ShowRefreshedValues();
     int RowCount() const;
+    // A register word of `row` as its number (unsigned on rows that need it).
+    int ValueOfWord(int row, std::int16_t word) const;
     QString DriveValueText(int row) const;
     QString FileValueText(int row) const;
 

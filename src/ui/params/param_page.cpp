@@ -392,20 +392,29 @@ void ParameterPage::OnImport() {
         values[static_cast<std::size_t>(g)] = pages_[static_cast<std::size_t>(g)]->FileValues();
     }
     const std::vector<std::u16string> outside = ImportLimitViolations(theApp().cfg, values);
+    std::vector<ParameterRef> leave;
     if (!outside.empty()) {
+        // A drive may hold such a value itself, so its own backup has it:
+        // the rest can still go in, these rows staying as the drive has them.
         QStringList lines;
         for (const auto& line : outside) {
             lines << QString::fromStdU16String(line);
         }
-        ThePrompter().Message(lines.join(QLatin1Char('\n')), ToQString(kRangeErrorCaption),
-                              PromptIcon::Error);
-        SetProgress(0);
-        return;
+        lines << QString() << QStringLiteral("确定: 导入其余参数, 以上参数保持驱动器中的值")
+              << QStringLiteral("取消: 不导入任何参数");
+        if (ThePrompter().Message(lines.join(QLatin1Char('\n')), ToQString(kRangeErrorCaption),
+                                  PromptIcon::Error,
+                                  PromptButtons::OkCancelDefaultCancel) != PromptResult::Ok) {
+            SetProgress(0);
+            return;
+        }
+        leave = ImportLimitRows(theApp().cfg, values);
     }
-    SnapshotThen([this, values] { WriteImport(values); }, [this] { SetProgress(0); });
+    SnapshotThen([this, values, leave] { WriteImport(values, leave); }, [this] { SetProgress(0); });
 }
 
-void ParameterPage::WriteImport(const ParameterGroupValues& values) {
+void ParameterPage::WriteImport(const ParameterGroupValues& values,
+                                const std::vector<ParameterRef>& leave) {
     if (!ConfirmOtherUnit(values)) {
         SetProgress(0);
         return;
@@ -415,26 +424,25 @@ void ParameterPage::WriteImport(const ParameterGroupValues& values) {
     auto progress = GuiReporter(this, [this](int p) { SetProgress(p); });
     const bool queued = PostPageCommand(
         this,
-        [values, progress](LinkPort*&) {
+        [values, progress, leave](LinkPort*&) {
             CKelvaraApp& app = theApp();
             const JournalActionScope action(app, "parameter page import");
-            std::pair<bool, std::u16string> done;
-            done.first = ImportParameterGroups(app, values, done.second, nullptr, progress);
+            ImportOutcome done;
+            done.written = ImportParameterGroups(app, values, done.errorText, nullptr, progress,
+                                                 leave, &done.readBack);
             return done;
         },
-        [this, values](const std::pair<bool, std::u16string>& done) {
-            FinishImport(values, done.first, done.second);
-        });
+        [this](const ImportOutcome& done) { FinishImport(done); });
     if (!queued) {
         SetProgress(0);
     }
 }
 
-void ParameterPage::FinishImport(const ParameterGroupValues& values, bool written,
-                                 const std::u16string& errorText) {
-    if (!written) {
-        ThePrompter().Message(ScreenText(kImportFailedText) + QString::fromStdU16String(errorText),
-                              QStringLiteral("Fail"), PromptIcon::Information);
+void ParameterPage::FinishImport(const ImportOutcome& outcome) {
+    if (!outcome.written) {
+        ThePrompter().Message(
+            ScreenText(kImportFailedText) + QString::fromStdU16String(outcome.errorText),
+            QStringLiteral("Fail"), PromptIcon::Information);
         theApp().commError = 1;
         SetProgress(0);
         return;
@@ -442,20 +450,33 @@ void ParameterPage::FinishImport(const ParameterGroupValues& values, bool writte
     RefreshCurrentGroup();
     // Each group was read back after its write: any word the drive holds
     // other than written was clamped or refused without an exception.
-    if (!ReportReadBack(ImageMismatches(theApp(), values))) {
+    if (!ReportReadBack(outcome.readBack.mismatches)) {
+        return;
+    }
+    if (!outcome.readBack.unreadGroups.empty()) {
+        // Written, but not every group could be read again: say what is
+        // unchecked rather than report the old words as the drive's.
+        QStringList groups;
+        for (const int g : outcome.readBack.unreadGroups) {
+            groups << QStringLiteral("P%1").arg(g);
+        }
+        ThePrompter().Message(ScreenText(kImportDoneText) +
+                                  QStringLiteral("\n写入后读回失败, 未能校验: ") +
+                                  groups.join(QStringLiteral(", ")),
+                              QStringLiteral("Success"), PromptIcon::Warning);
         return;
     }
     ThePrompter().Message(ScreenText(kImportDoneText), QStringLiteral("Success"), PromptIcon::None);
 }
 
-void ParameterPage::RunDriveCommand(int reg, int askText, int failedText, int doneText,
+void ParameterPage::RunDriveCommand(int reg, const char16_t* question, int failedText, int doneText,
                                     bool readGroupAfter) {
     if (!RequireLink()) {
         return;
     }
     // Both commands overwrite what the drive holds, so one stray click must not
     // be enough.
-    if (ThePrompter().Message(ScreenText(askText), QString(), PromptIcon::Question,
+    if (ThePrompter().Message(ToQString(question), QString(), PromptIcon::Question,
                               PromptButtons::OkCancel) != PromptResult::Ok) {
         return;
     }
@@ -486,11 +507,7 @@ void ParameterPage::SendCommandToDrive(int reg, int failedText, int doneText, bo
                                                           ? "parameter page factory reset"
                                                           : "parameter page store");
             Outcome o;
-            o.sent = SendDriveCommand(theApp(), reg, o.errorText);
-            if (o.sent && readGroupAfter) {
-                std::u16string discarded;
-                theApp().ReadParameterGroup(group, discarded);
-            }
+            o.sent = SendDriveCommand(theApp(), reg, o.errorText, readGroupAfter ? group : -1);
             return o;
         },
         [this, failedText, doneText, readGroupAfter](const Outcome& o) {
@@ -517,11 +534,11 @@ void ParameterPage::SendCommandToDrive(int reg, int failedText, int doneText, bo
 }
 
 void ParameterPage::OnRestoreFactory() {
-    RunDriveCommand(kRestoreFactoryRegister, kFactoryAskText, kFactoryFailedText, kFactoryDoneText,
-                    true);
+    RunDriveCommand(kRestoreFactoryRegister, kFactoryAskQuestion, kFactoryFailedText,
+                    kFactoryDoneText, true);
 }
 
 void ParameterPage::OnStorePermanently() {
-    RunDriveCommand(kStorePermanentlyRegister, kStoreAskText, kStoreFailedText, kStoreDoneText,
+    RunDriveCommand(kStorePermanentlyRegister, kStoreAskQuestion, kStoreFailedText, kStoreDoneText,
                     false);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "drive/params/param_commands.h"
 #include "drive/params/param_restore.h"
 #include "drive/params/param_write.h"
 #include "drive/params/parameter_file.h"
@@ -101,8 +102,12 @@ private:
     void SetProgress(int value);
     void SayStatus(const QString& text);
     void UpdateLegend();
-    void FinishImport(const ParameterGroupValues& values, bool written,
-                      const std::u16string& errorText);
+    struct ImportOutcome {
+        bool written = false;
+        std::u16string errorText;
+        ImportReadBack readBack;
+    };
+    void FinishImport(const ImportOutcome& outcome);
     struct BackupOutcome {
         bool allRead = false;
         std::u16string readError;
@@ -111,10 +116,13 @@ private:
     };
     void FinishBackup(const QString& file, const BackupOutcome& outcome);
     bool RequireLink();
-    // Asks with Show Screen text askText first; "取消" leaves everything as it was.
-    void RunDriveCommand(int reg, int askText, int failedText, int doneText, bool readGroupAfter);
+    // Asks `question` first; "取消" leaves everything as it was.
+    void RunDriveCommand(int reg, const char16_t* question, int failedText, int doneText,
+                         bool readGroupAfter);
     void SendCommandToDrive(int reg, int failedText, int doneText, bool readGroupAfter);
-    void WriteImport(const ParameterGroupValues& values);
+    // `leave`: rows outside their limits that the user chose to leave as the
+    // drive has them.
+    void WriteImport(const ParameterGroupValues& values, const std::vector<ParameterRef>& leave);
     ParameterGroupValues FileGroups() const;
     void ShowSearchResults(bool searching);
     // Saves the drive's parameters (on the link, the page busy) before a
@@ -149,7 +157,8 @@ private:
     ParameterCompareDialog* compareDialog_ = nullptr;
     SnapshotDialog* snapshotDialog_ = nullptr;
     QLineEdit* reportRemark_ = nullptr;
-    long long sessionStart_ = 0;  // seconds since the epoch; the report's journal starts here
+    bool snapshotFailureSaid_ = false;  // a folder that cannot take snapshots is said once
+    long long sessionStart_ = 0;        // seconds since the epoch; the report's journal starts here
     bool parameterFileLoaded_ = false;
     int activation_ = 0;  // a group read answered after a newer activation is not shown
 };

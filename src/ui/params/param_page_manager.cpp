@@ -92,13 +92,19 @@ void ParameterPage::SnapshotThen(std::function<void()> next, std::function<void(
             t.ok = TakeSnapshot(theApp(), folder, path, t.error);
             return t;
         },
-        [next = std::move(next), abandoned](const Taken& t) {
-            // No way back then: the user decides whether to go on without one.
-            if (t.ok || ThePrompter().Message(QStringLiteral("快照保存失败: ") +
-                                                  QString::fromStdU16String(t.error) +
-                                                  QStringLiteral("\n不保存快照继续吗?"),
-                                              QStringLiteral("Warning"), PromptIcon::Warning,
-                                              PromptButtons::OkCancel) == PromptResult::Ok) {
+        [this, next = std::move(next), abandoned](const Taken& t) {
+            // No way back then: the user decides once whether to go on
+            // without one; the folder will not take the next one either.
+            if (t.ok || snapshotFailureSaid_) {
+                next();
+                return;
+            }
+            snapshotFailureSaid_ = true;
+            if (ThePrompter().Message(QStringLiteral("快照保存失败: ") +
+                                          QString::fromStdU16String(t.error) +
+                                          QStringLiteral("\n不保存快照继续吗? (本次运行不再询问)"),
+                                      QStringLiteral("Warning"), PromptIcon::Warning,
+                                      PromptButtons::OkCancel) == PromptResult::Ok) {
                 next();
             } else if (abandoned) {
                 abandoned();
@@ -123,7 +129,9 @@ bool ParameterPage::ConfirmOtherUnit(const ParameterGroupValues& file) {
     QStringList lines{QStringLiteral("文件来自另一台驱动器 (识别参数不同):")};
     for (const auto& d : identity) {
         lines << QString::fromStdU16String(ParameterLabel(app.cfg, d.at.group, d.at.row)) +
-                     QStringLiteral(": 驱动器 %1, 文件 %2").arg(d.a).arg(d.b);
+                     QStringLiteral(": 驱动器 %1, 文件 %2")
+                         .arg(ParameterValue(app.cfg, d.at, static_cast<std::uint16_t>(d.a)))
+                         .arg(ParameterValue(app.cfg, d.at, static_cast<std::uint16_t>(d.b)));
     }
     lines << QStringLiteral("仍然写入吗?");
     return ThePrompter().Message(lines.join(QLatin1Char('\n')), QStringLiteral("Warning"),

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
@@ -246,7 +247,8 @@ void StatusPage::SetUpIoLists() {
 
 void StatusPage::RefreshIoStates() {
     const CKelvaraApp& app = theApp();
-    const bool connected = Live();
+    // The IO reads run whatever the state reads do: their own success counts.
+    const bool connected = app.connected != 0 && ioLink_ == app.linkSerial;
     for (const IoSide side : {IoSide::Input, IoSide::Output}) {
         const bool in = side == IoSide::Input;
         std::vector<bool> states;
@@ -266,7 +268,7 @@ void StatusPage::EnterPage() {
         pollTimerRunning_ = true;
     }
     if (theApp().connected != 0) {
-        AssignIoFunctions();
+        AssignIoFunctions(true);
     }
     grid_->setFocus();
 }
@@ -341,12 +343,13 @@ void StatusPage::ShowPoll(const PollReply& reply) {
     if (reply.io.outputs) {
         outputStates_ = reply.outputs;
     }
-    if (reply.io.ok() && Live()) {
+    if (reply.io.ok()) {
+        ioLink_ = app.linkSerial;
         RefreshIoStates();
     }
     // The functions could not be read when the page was shown.
     if (Live() && assignedLink_ != app.linkSerial) {
-        AssignIoFunctions();
+        AssignIoFunctions(false);
     }
 }
 
@@ -373,28 +376,54 @@ void StatusPage::ClearFunctionLists() {
     }
 }
 
-void StatusPage::AssignIoFunctions() {
+void StatusPage::AssignIoFunctions(bool shown) {
     // The lists change when P4's answer comes, and only if the page is still
     // the one shown then.
     PostLinkJob(
         this, LinkOwner::Priority::User,
-        [](LinkPort*&) {
+        [](LinkPort*& port) {
+            CKelvaraApp& app = theApp();
+            FunctionsRead read;
             std::u16string ignored;
-            return theApp().ReadParameterGroup(4, ignored);
+            read.p4 = app.ReadParameterGroup(4, ignored);
+            // A function kept outside P4's rows is read by itself, so it can
+            // be shown and changed like the others.
+            const int p4First = kParameterGroupStride * 4;
+            const int p4End = p4First + app.paramCount[4];
+            for (const IoSide side : {IoSide::Input, IoSide::Output}) {
+                for (int k = 0; k < IoMaxRows(side); ++k) {
+                    const int address = IoAllocationAddress(app.cfg, side, k);
+                    if (address < 0 || address >= kParamImageSize ||
+                        (address >= p4First && address < p4End)) {
+                        continue;
+                    }
+                    std::uint16_t word = 0;
+                    int code = 0;
+                    for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
+                        if (ReadRegistersEx(port, address, 1, &word, code) == 1) {
+                            app.paramImage.Set(static_cast<std::size_t>(address),
+                                               static_cast<std::int16_t>(word));
+                            read.ownRead.push_back(address);
+                            break;
+                        }
+                    }
+                }
+            }
+            return read;
         },
-        [this, visit = visit_](bool p4Read) {
+        [this, visit = visit_, shown](const FunctionsRead& read) {
             if (visit == visit_) {
-                ShowIoFunctions(p4Read);
+                ShowIoFunctions(read, shown);
             }
         });
 }
 
-void StatusPage::ShowIoFunctions(bool p4Read) {
+void StatusPage::ShowIoFunctions(const FunctionsRead& read, bool shown) {
     CKelvaraApp& app = theApp();
-    // Only words just read from P4 are the drive's: after a failed read, or for
-    // an allocation outside P4, the image holds older words (or none) that the
-    // list must not show as the drive's function. Such a list stays empty and
-    // closed until the next read works.
+    const bool p4Read = read.p4;
+    // Only words just read are the drive's: after a failed read the image
+    // holds older words (or none) that the list must not show as the drive's
+    // function. Such a list stays empty and closed until the next read works.
     const int p4First = kParameterGroupStride * 4;
     const int p4End = p4First + app.paramCount[4];
     for (const IoSide side : {IoSide::Input, IoSide::Output}) {
@@ -413,7 +442,13 @@ void StatusPage::ShowIoFunctions(bool p4Read) {
     for (const IoSelection& s : assignment.selections) {
         QComboBox* list = List(s.side, s.row);
         const int address = IoAllocationAddress(app.cfg, s.side, s.row);
-        if (!p4Read || address < p4First || address >= p4End) {
+        const bool inP4 = address >= p4First && address < p4End;
+        const bool ownRead =
+            std::find(read.ownRead.begin(), read.ownRead.end(), address) != read.ownRead.end();
+        if (ownRead) {
+            list->setEnabled(true);
+        }
+        if (!(inP4 ? p4Read : ownRead)) {
             list->setCurrentIndex(-1);
             list->setEnabled(false);
             continue;
@@ -423,7 +458,9 @@ void StatusPage::ShowIoFunctions(bool p4Read) {
             list->setCurrentIndex(s.item);
         }
     }
-    if (!assignment.error.empty()) {
+    // Said once per showing of the page; a poll retrying the read says nothing.
+    if (!assignment.error.empty() && shown && errorSaidVisit_ != visit_) {
+        errorSaidVisit_ = visit_;
         ThePrompter().Message(ToQString(assignment.error), QStringLiteral("Error"),
                               PromptIcon::Error);
     }
@@ -456,7 +493,7 @@ void StatusPage::OnFunctionChosen(IoSide side, int row, int item) {
         this, LinkOwner::Priority::User,
         [&app, address, item](LinkPort*& port) {
             const JournalActionScope action(app, "status page IO function");
-            const JournalEntry entry = JournalEntryFor(app, address, item - 1);
+            const JournalEntry entry = JournalEntryFor(app, address, item - 1, port);
             int code = 0;
             const bool accepted = WriteIoFunction(port, address, item - 1, code);
             AppendJournal(app, entry, accepted);

@@ -52,8 +52,15 @@ private:
     void RefreshAlarmText();
     void RefreshIoStates();
     void RefreshGridIfChanged();
-    void AssignIoFunctions();
-    void ShowIoFunctions(bool p4Read);
+    // `shown`: asked for by the page being shown; only then may a faulty
+    // configuration be said, once per showing.
+    void AssignIoFunctions(bool shown);
+    struct FunctionsRead {
+        bool p4 = false;
+        // Allocation registers outside the rows P4 has, each read on its own.
+        std::vector<int> ownRead;
+    };
+    void ShowIoFunctions(const FunctionsRead& read, bool shown);
     // Whether the values on show were read over the link that is open now.
     struct PollReply {
         unsigned link = 0;
@@ -92,6 +99,8 @@ private:
     // over; empty until the first read.
     std::optional<unsigned> liveLink_;
     std::optional<unsigned> assignedLink_;
+    std::optional<unsigned> ioLink_;  // the link the IO bits were last read over
+    unsigned errorSaidVisit_ = ~0u;   // the showing whose configuration fault was said
     std::vector<std::uint8_t> inputStates_;
     std::vector<std::uint8_t> outputStates_;
 };

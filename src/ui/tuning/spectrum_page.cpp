@@ -11,6 +11,7 @@
 
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
+#include "drive/params/param_rules.h"
 #include "drive/tuning/notch_suggest.h"
 #include "drive/tuning/tuning_values.h"
 #include "drive/tuning/tuning_write.h"
@@ -20,6 +21,7 @@
 #include "ui/tuning/spectrum_assistant.h"
 #include "ui/widgets/link_jobs.h"
 #include "ui/widgets/prompter.h"
+#include "ui/widgets/qt_text.h"
 
 namespace {
 
@@ -132,12 +134,17 @@ bool SpectrumPage::eventFilter(QObject* watched, QEvent* event) {
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             for (int row = 0; row < kNotchCount; ++row) {
                 QLineEdit* edit = notch_[static_cast<std::size_t>(row)];
-                if (watched == edit && focusInTexts_.ChangedSinceFocusIn(edit)) {
+                if (watched != edit) {
+                    continue;
+                }
+                const bool changed = focusInTexts_.ChangedSinceFocusIn(edit);
+                if (changed) {
                     focusInTexts_.Rebase(edit);
                     handlingField_ = true;
                     WriteNotch(row, "spectrum page notch field");
                     handlingField_ = false;
                 }
+                focusInTexts_.Left(edit, changed);
             }
         }
     }
@@ -146,6 +153,7 @@ bool SpectrumPage::eventFilter(QObject* watched, QEvent* event) {
 
 void SpectrumPage::EnterPage() {
     pageActive_ = true;
+    left_ = false;
     Wake();
     if (theApp().connected != 0) {
         readTimer_.start(kReadDelayMs);
@@ -155,6 +163,7 @@ void SpectrumPage::EnterPage() {
 void SpectrumPage::LeavePage() {
     // A hidden page reads nothing, not even the pending read of its settings.
     readTimer_.stop();
+    left_ = true;
     if (pageActive_) {
         pageActive_ = false;
         spectrumRequested_ = false;
@@ -187,13 +196,16 @@ TuningWrite WriteNotchWord(CKelvaraApp& app, LinkPort* port, int row, std::uint1
 
 bool SpectrumPage::ReportNotchWrite(int row, const TuningWrite& w) {
     CKelvaraApp& app = theApp();
+    // A write that ends after the page was left says nothing over another page.
     if (!w.written) {
         app.commError = 1;
-        ThePrompter().Message(QString::fromUtf16(kNotchTexts[row].writeFailed), kLinkCaption,
-                              PromptIcon::Error);
+        if (!left_) {
+            ThePrompter().Message(QString::fromUtf16(kNotchTexts[row].writeFailed), kLinkCaption,
+                                  PromptIcon::Error);
+        }
     }
     app.commError = w.read ? 0 : 1;
-    if (!w.read) {
+    if (!w.read && !left_) {
         ThePrompter().Message(QString::fromUtf16(kNotchTexts[row].readFailed), kLinkCaption,
                               PromptIcon::Error);
     }
@@ -204,8 +216,17 @@ void SpectrumPage::WriteNotch(int row, const char* action) {
     if (!Connected()) {
         return;
     }
-    const std::uint16_t value =
-        NotchWord(notch_[static_cast<std::size_t>(row)]->text().toStdU16String());
+    const std::optional<std::uint16_t> word =
+        NotchWordOf(notch_[static_cast<std::size_t>(row)]->text().toStdU16String());
+    if (!word) {
+        // Read as 0 it would switch a notch off that nobody chose to: refused,
+        // and the field shows again what the drive holds.
+        ThePrompter().Message(ToQString(kNotANumberText), ToQString(kRangeErrorCaption),
+                              PromptIcon::Error);
+        ReadAllNotches();
+        return;
+    }
+    const std::uint16_t value = *word;
     PostFieldCommand(
         this,
         [row, value, action](LinkPort*& port) {
@@ -365,15 +386,18 @@ void SpectrumPage::ReadAllNotches() {
             QString collected;
             for (int row = 0; row < kNotchCount; ++row) {
                 if (n.ok[row]) {
-                    notch_[static_cast<std::size_t>(row)]->setText(QString::number(n.value[row]));
-                    focusInTexts_.Rebase(notch_[static_cast<std::size_t>(row)]);
+                    QLineEdit* edit = notch_[static_cast<std::size_t>(row)];
+                    focusInTexts_.ShowOrHold(edit, [this, edit, v = n.value[row]] {
+                        edit->setText(QString::number(v));
+                        focusInTexts_.Rebase(edit);
+                    });
                 } else {
                     collected += QString::fromUtf16(kNotchTexts[row].collectedReadFailed);
                 }
             }
             // The last read decides, as when each was read on its own.
             theApp().commError = n.ok[kNotchCount - 1] ? 0 : 1;
-            if (!collected.isEmpty()) {
+            if (!collected.isEmpty() && !left_) {
                 ThePrompter().Message(collected, kLinkCaption, PromptIcon::Error);
             }
         });

@@ -87,6 +87,8 @@ private:
     std::vector<NotchRegisterChange> undoChanges_;
     QTimer readTimer_;
     bool handlingField_ = false;
+    // LeavePage came, and no EnterPage since: late results say nothing.
+    bool left_ = false;
     FocusInTexts focusInTexts_;
 
     std::atomic<bool> pageActive_{false};

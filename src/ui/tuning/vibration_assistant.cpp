@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "drive/app/kelvara_app.h"
 #include "ui/tuning/vibration_page.h"
 #include "ui/widgets/number_edit.h"
 #include "ui/widgets/prompter.h"
@@ -87,6 +88,12 @@ void VibrationPage::AnalyseResidualVibration() {
 
 void VibrationPage::ApplyShapingProposal() {
     if (!proposal_ || proposal_->ranked.empty()) {
+        return;
+    }
+    if (theApp().connected == 0) {
+        // As the spectrum page's 应用建议: nothing is entered that cannot be sent.
+        ThePrompter().Message(QString::fromStdU16String(theApp().cfg.GetShowScreenText(68)),
+                              QStringLiteral("通讯异常"), PromptIcon::Error);
         return;
     }
     frequency_[0]->setText(QString::number(proposal_->frequencyHz, 'f', 3));

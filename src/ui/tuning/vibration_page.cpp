@@ -29,10 +29,6 @@ const QString kLinkCaption = QStringLiteral("通信异常");
 // The change journal's name for a field the user typed and left.
 constexpr char kFieldAction[] = "vibration page field";
 
-void LinkFailure(const char16_t* text) {
-    ThePrompter().Message(QString::fromUtf16(text), kLinkCaption, PromptIcon::Error);
-}
-
 void SetCommError(bool failed) {
     theApp().commError = failed ? 1 : 0;
 }
@@ -115,8 +111,10 @@ bool VibrationPage::eventFilter(QObject* watched, QEvent* event) {
         // user leaving the field; a field left as it was is not written.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         const auto* edit = qobject_cast<const QLineEdit*>(watched);
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-            edit != nullptr && focusInTexts_.ChangedSinceFocusIn(edit)) {
+        const bool left = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                          edit != nullptr;
+        const bool changed = left && focusInTexts_.ChangedSinceFocusIn(edit);
+        if (changed) {
             focusInTexts_.Rebase(edit);
             handlingField_ = true;
             for (int mode = 0; mode < 2; ++mode) {
@@ -130,11 +128,15 @@ bool VibrationPage::eventFilter(QObject* watched, QEvent* event) {
             }
             handlingField_ = false;
         }
+        if (left) {
+            focusInTexts_.Left(edit, changed);
+        }
     }
     return PageBase::eventFilter(watched, event);
 }
 
 void VibrationPage::EnterPage() {
+    left_ = false;
     if (theApp().connected != 0) {
         readTimer_.start(kReadDelayMs);
     }
@@ -143,6 +145,14 @@ void VibrationPage::EnterPage() {
 void VibrationPage::LeavePage() {
     // A hidden page reads nothing, not even the pending read of its settings.
     readTimer_.stop();
+    left_ = true;
+}
+
+void VibrationPage::LinkFailure(const char16_t* text) const {
+    // A job that ends after the page was left says nothing over another page.
+    if (!left_) {
+        ThePrompter().Message(QString::fromUtf16(text), kLinkCaption, PromptIcon::Error);
+    }
 }
 
 void VibrationPage::OnMenuConnect() {
@@ -156,8 +166,10 @@ void VibrationPage::ReadFrequencyInto(int mode) {
 }
 
 void VibrationPage::ShowFrequency(int mode, std::uint16_t high, std::uint16_t low) {
-    frequency_[mode]->SetValue(DecodeFrequency(high, low));
-    focusInTexts_.Rebase(frequency_[mode]);
+    focusInTexts_.ShowOrHold(frequency_[mode], [this, mode, high, low] {
+        frequency_[mode]->SetValue(DecodeFrequency(high, low));
+        focusInTexts_.Rebase(frequency_[mode]);
+    });
 }
 
 void VibrationPage::ReadRatioInto(int mode) {
@@ -178,7 +190,7 @@ void VibrationPage::PostRead(int address, int count, const char16_t* failed,
             r.ok = ReadRegisters(port, address, count, r.words.data()) == count;
             return r;
         },
-        [failed, show = std::move(show)](const Read& r) {
+        [this, failed, show = std::move(show)](const Read& r) {
             SetCommError(!r.ok);
             if (!r.ok) {
                 LinkFailure(failed);
@@ -189,8 +201,10 @@ void VibrationPage::PostRead(int address, int count, const char16_t* failed,
 }
 
 void VibrationPage::ShowRatio(int mode, std::uint16_t word) {
-    ratio_[mode]->SetValue(DecodeRatio(word));
-    focusInTexts_.Rebase(ratio_[mode]);
+    focusInTexts_.ShowOrHold(ratio_[mode], [this, mode, word] {
+        ratio_[mode]->SetValue(DecodeRatio(word));
+        focusInTexts_.Rebase(ratio_[mode]);
+    });
 }
 
 void VibrationPage::WriteFrequency(int mode, const char* action) {
@@ -228,7 +242,7 @@ void VibrationPage::PostWrite(int address, std::array<std::uint16_t, 2> words, i
             const JournalActionScope scope(app, action);
             return WriteTuningWords(app, port, address, words.data(), count);
         },
-        [writeFailed, readFailed, show = std::move(show)](const TuningWrite& w) {
+        [this, writeFailed, readFailed, show = std::move(show)](const TuningWrite& w) {
             if (!w.written) {
                 SetCommError(true);
                 LinkFailure(writeFailed);
@@ -274,12 +288,13 @@ void VibrationPage::WriteShapingSwitch(int index) {
         this,
         [&app, index](LinkPort*& port) {
             const JournalActionScope scope(app, "vibration page shaping switch");
+            const JournalEntry entry = JournalEntryFor(app, kShapingSwitchRegister, index, port);
             const bool accepted =
                 WriteRegister(port, kShapingSwitchRegister, static_cast<std::uint16_t>(index)) == 1;
-            JournalRegisterWrite(app, kShapingSwitchRegister, index, accepted);
+            AppendJournal(app, entry, accepted);
             return accepted;
         },
-        [](bool ok) {
+        [this](bool ok) {
             SetCommError(!ok);
             if (!ok) {
                 LinkFailure(kShapingSwitchWriteFailed);
@@ -332,7 +347,7 @@ void VibrationPage::ReadAllSettings() {
                                                 !s.frequencyOk[1], !s.ratioOk[1]};
             const std::u16string collected =
                 CollectReadFailures(failed, kShapingReadFailedTexts, kShapingReads);
-            if (!collected.empty()) {
+            if (!collected.empty() && !left_) {
                 ThePrompter().Message(QString::fromStdU16String(collected), kLinkCaption,
                                       PromptIcon::Error);
             }

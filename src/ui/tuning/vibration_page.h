@@ -92,4 +92,7 @@ private:
     // A message box shown while a field is handled takes the focus away from
     // the field; that must not start a second write of the same field.
     bool handlingField_ = false;
+    bool left_ = false;  // LeavePage came, and no EnterPage since
+    // Says a failed transfer, unless the page was left meanwhile.
+    void LinkFailure(const char16_t* text) const;
 };

@@ -120,6 +120,8 @@ void WaveformPage::BuildControls() {
     jogLabels_[2] = label(QStringLiteral("减速时间"), 1456, 312, 185, 40);
     jogDecelEdit_ = intEdit(kJogDecelId, 354, 183, 62, INT_MIN, INT_MAX);
     for (NumberEditI* e : {jogSpeedEdit_, jogAccelEdit_, jogDecelEdit_}) {
+        // The speed runs from -3000; the page's checks judge every value.
+        e->SetSigned(true);
         connect(e, &QLineEdit::textEdited, this, [this] { ReadEdits(); });
     }
     jogOkButton_ = button(QStringLiteral("确定"), kJogOkId, 312, 200, 30, 14);
@@ -239,7 +241,8 @@ void WaveformPage::ShowFields() {
     showingFields_ = true;
     auto show = [](NumberEditI* e, int v) {
         const QString text = QString::number(v);
-        if (e->text() != text) {
+        // A sign just typed is the start of a negative number, not a 0.
+        if (e->text() != text && !(v == 0 && e->text() == QStringLiteral("-"))) {
             e->setText(text);
         }
     };
@@ -272,21 +275,8 @@ void WaveformPage::OnChannelSelected(int k) {
 }
 
 std::optional<std::u16string> WaveformPage::RecordingRefusal(const WaveformFile& f) const {
-    // The channels as applying the file's list choices would leave them.
-    ChannelSetup channels = channels_;
-    const CReadCfgFile& cfg = theApp().cfg;
-    for (int k = 0; k < 4; ++k) {
-        const int row = f.comboSelection[static_cast<std::size_t>(k)];
-        if (row < 0 || row >= combos_[k]->count()) {
-            continue;
-        }
-        channels.address[k] = CfgToInt(cfg.GetWaveformField(row, kAddressColumn));
-        if (const auto type = ChannelTypeFromText(cfg.GetWaveformField(row, kTypeColumn))) {
-            channels.type[k] = *type;
-        }
-    }
     const RecordingPageRanges ranges{kMaxXPointsPerDivision, 10 * kMaxXPointsPerDivision};
-    return RecordingValuesRefusal(f, ranges, theApp().baudRate, channels);
+    return RecordingValuesRefusal(f, ranges);
 }
 
 void WaveformPage::SetChannelControlsEnabled(bool on) {
@@ -314,17 +304,22 @@ void WaveformPage::OnStart() {
     }
     starting_ = true;
     const int attempt = ++startAttempt_;
+    // What is written is what was on the page at the click: the set-up stays
+    // locked until the drive has answered.
+    SetChannelControlsEnabled(false);
     // Written on the link after the fetch under way; the page goes on
     // drawing meanwhile and takes the outcome when it comes.
     PostLinkJob(
         this, LinkOwner::Priority::User,
-        [this, words = BuildSampleSetup(samplePeriod_, channels_),
-         channels = channels_](LinkPort*& port) {
+        [this, words = BuildSampleSetup(samplePeriod_, channels_), channels = channels_,
+         period = samplePeriod_](LinkPort*& port) {
             StartOutcome o;
             if (theApp().connected == 0) {
                 o.dropped = true;  // disconnected while it waited: nothing is started
                 return o;
             }
+            o.period = period;
+            o.channels = channels;
             o.written = WriteSampleSetup(port, words.data(), o.code);
             if (o.written == 8) {
                 // On the link thread: any fetch from now on belongs to the new run.
@@ -365,11 +360,14 @@ void WaveformPage::FinishStart(const StartOutcome& o) {
                               o.stopCode) +
                     ExceptionCodeText(o.stopCode);
         }
+        SetChannelControlsEnabled(true);
         ThePrompter().Message(ToQString(text), QStringLiteral("通讯异常"), PromptIcon::Error);
         app.commError = 1;
         return;
     }
     app.commError = 0;
+    samplePeriod_ = o.period;
+    channels_ = o.channels;
     graph_->ClearPoints();
     scope_->NewRecording(QDateTime::currentDateTime());
     graph_->xStep = samplePeriod_;

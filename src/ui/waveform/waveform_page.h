@@ -125,6 +125,9 @@ private:
         bool stopped = true;
         int stopCode = 0;
         bool dropped = false;  // not written: a disconnect was asked for first
+        // The set-up written: the page's values when the start was clicked.
+        int period = 1;
+        ChannelSetup channels;
     };
     void FinishStart(const StartOutcome& o);
     // Drops the outcome of a start still on its way; true when there was one.

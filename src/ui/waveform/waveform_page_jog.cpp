@@ -65,6 +65,8 @@ void WaveformPage::OnJogLoad() {
         bool sentStop = false;
         bool stopped = true;
         int code = 0;
+        bool read = false;
+        std::u16string readError;
     };
     PostLinkJob(
         this, LinkOwner::Priority::User,
@@ -77,8 +79,7 @@ void WaveformPage::OnJogLoad() {
                     return l;
                 }
             }
-            std::u16string ignored;  // a failed read leaves the image as it was
-            app.ReadParameterGroup(0, ignored);
+            l.read = app.ReadParameterGroup(0, l.readError);
             return l;
         },
         [this, addresses = *addresses](const Loaded& l) {
@@ -92,6 +93,15 @@ void WaveformPage::OnJogLoad() {
             }
             if (jogStopUnconfirmed_) {
                 return;  // a stop queued before this load failed meanwhile
+            }
+            if (!l.read) {
+                // Old or zero words in the fields would go back to the drive
+                // with "确定": nothing is offered until a read works.
+                a.commError = 1;
+                SetJogControlsEnabled(false);
+                ThePrompter().Message(ToQString(l.readError), QStringLiteral("通讯异常"),
+                                      PromptIcon::Error);
+                return;
             }
             a.commError = 0;
             jog_ = JogValuesFromWords(static_cast<std::uint16_t>(a.paramImage[addresses[0]]),

@@ -166,11 +166,25 @@ bool NumberEditI::SetValue(int n) {
 }
 
 bool NumberEditI::HoldsNumber() const {
-    return numedit::IsIntText(text().toStdU16String());
+    // A lone sign is where a negative number starts.
+    return numedit::IsIntText(text().toStdU16String()) ||
+           (signed_ && text() == QStringLiteral("-"));
 }
 
 void NumberEditI::keyPressEvent(QKeyEvent* event) {
     const auto ch = TypedCharacter(event);
+    if (signed_ && ch == u'-') {
+        const QString before = text();
+        typing_ = true;
+        QLineEdit::keyPressEvent(event);
+        typing_ = false;
+        if (!HoldsNumber()) {
+            setText(before);
+            selectAll();
+            DropQueuedKeys();
+        }
+        return;
+    }
     if (!ch || numedit::IntFieldAccepts(*ch)) {
         // Backspace over the last digit is undone by the text check like any
         // other edit that leaves no number.

@@ -1,7 +1,8 @@
 #pragma once
 // Numeric edit fields. Every typed character is checked as it arrives:
 // NumberEditF lets a character through only if the whole text is still one
-// number within its range, NumberEditI only digits and backspace. A rejected
+// number within its range, NumberEditI only digits and backspace (and a
+// leading minus sign when signed). A rejected
 // character restores the previous value, selects the whole text and drops the
 // key presses already queued behind it. Edits that arrive another way (Delete,
 // cut, paste from the menu, drag and drop, an input method's commit, undo)
@@ -82,6 +83,8 @@ public:
     int GetValue() const;
     // Outside the range: false and the text stays; otherwise shows n.
     bool SetValue(int n);
+    // A signed field also takes a minus sign typed at its start.
+    void SetSigned(bool on) { signed_ = on; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -90,6 +93,7 @@ protected:
 private:
     int lower_ = 0;
     int upper_ = 512;
+    bool signed_ = false;
 };
 
 // The character a key press types, as an edit field receives it: printable

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -13,6 +14,12 @@ Prompter* g_installed = nullptr;
 
 QWidget* BoxParent() {
     return QApplication::activeWindow();
+}
+
+// Caption and text of every message box open now.
+QSet<QString>& OpenBoxes() {
+    static QSet<QString> open;
+    return open;
 }
 
 QString Effective(const QString& caption) {
@@ -49,6 +56,7 @@ PromptResult QtPrompter::Message(const QString& text, const QString& caption, Pr
         case PromptButtons::Ok:
             break;
         case PromptButtons::OkCancel:
+        case PromptButtons::OkCancelDefaultCancel:
             qbuttons = QMessageBox::Ok | QMessageBox::Cancel;
             break;
         case PromptButtons::YesNo:
@@ -61,8 +69,20 @@ PromptResult QtPrompter::Message(const QString& text, const QString& caption, Pr
             qbuttons = QMessageBox::Retry | QMessageBox::Cancel;
             break;
     }
+    const PromptResult escape =
+        buttons == PromptButtons::Ok ? PromptResult::Ok : PromptResult::Cancel;
+    const QString key = Effective(caption) + QChar(0) + text;
+    if (OpenBoxes().contains(key)) {
+        return escape;
+    }
+    OpenBoxes().insert(key);
     QMessageBox box(qicon, Effective(caption), text, qbuttons, BoxParent());
-    switch (box.exec()) {
+    if (buttons == PromptButtons::OkCancelDefaultCancel) {
+        box.setDefaultButton(QMessageBox::Cancel);
+    }
+    const int answer = box.exec();
+    OpenBoxes().remove(key);
+    switch (answer) {
         case QMessageBox::Cancel:
             return PromptResult::Cancel;
         case QMessageBox::Yes:
@@ -75,7 +95,7 @@ PromptResult QtPrompter::Message(const QString& text, const QString& caption, Pr
             return PromptResult::Ok;
         default:
             // Closed with the window's close button: the box's escape choice.
-            return (buttons == PromptButtons::Ok) ? PromptResult::Ok : PromptResult::Cancel;
+            return escape;
     }
 }
 

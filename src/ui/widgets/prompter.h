@@ -15,7 +15,8 @@
 class QWidget;
 
 enum class PromptIcon { None, Information, Warning, Error, Question };
-enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+// OkCancelDefaultCancel: as OkCancel, with Cancel the default (Enter) button.
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, OkCancelDefaultCancel };
 enum class PromptResult { Ok, Cancel, Yes, No, Retry };
 
 // The caption of boxes that have none of their own.
@@ -42,7 +43,9 @@ public:
                                      const QString& filter, int* chosenFilter);
 };
 
-// Modal Qt boxes parented to the active window.
+// Modal Qt boxes parented to the active window. A box whose caption and text
+// are those of a box still open is not shown again on top of it (a poll or a
+// late reply asking the same thing twice): it answers as if closed.
 class QtPrompter : public Prompter {
 public:
     PromptResult Message(const QString& text, const QString& caption, PromptIcon icon,

@@ -15,6 +15,9 @@ void RecordingPrompter::Clear() {
 PromptResult RecordingPrompter::Message(const QString& text, const QString& caption,
                                         PromptIcon icon, PromptButtons buttons) {
     messages.push_back({text, caption.isEmpty() ? AppCaption() : caption, icon, buttons});
+    if (onMessage) {
+        onMessage(messages.back());
+    }
     if (!replies.empty()) {
         const PromptResult r = replies.front();
         replies.pop_front();

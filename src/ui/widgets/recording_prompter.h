@@ -7,6 +7,7 @@
 //   EXPECT_EQ(prompts.messages[0].text, u"伺服已断开!"_s);
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "ui/widgets/prompter.h"
@@ -41,6 +42,9 @@ public:
     std::deque<PromptResult> replies;
     std::deque<QString> fileReplies;
     std::deque<std::optional<QColor>> colorReplies;
+    // Called with each box as it is shown, before it is answered: a test's
+    // moment to change the world while the program waits for the user.
+    std::function<void(const Shown&)> onMessage;
 
     // Text of the last box, or an empty string.
     QString LastText() const { return messages.empty() ? QString() : messages.back().text; }
