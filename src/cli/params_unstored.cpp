@@ -43,8 +43,7 @@ void UnstoredReminder::Say(const std::vector<int>& stations) const {
     const std::vector<JournalEntry> entries = ReadJournal(app_.journal->Path()).entries;
     // The drive's identity as this run's entries carry it; the image holds the
     // last station's only, so several stations go by their number alone.
-    const std::string drive =
-        stations.size() == 1 ? JournalEntryFor(app_, regmap::kStorePermanent, 0).drive : "";
+    const std::string drive = stations.size() == 1 ? JournalDriveName(app_) : "";
     for (const int station : stations) {
         const std::size_t count = UnstoredRegisters(entries, station, drive).size();
         if (wrote.count(station) != 0 && count > 0) {

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "link/byte_line.h"
 #include "link/line_stats.h"
+#include "link/traffic_log.h"
 
 namespace rtu {
 
@@ -91,6 +93,8 @@ Settle SettleLine(ByteLine& line, LateGuard& guard, int station, std::chrono::mi
     long got = 0;
     bool heard = false;  // bytes read while settling
     LateClock::time_point lastByte{};
+    std::vector<std::uint8_t> seen;  // what was discarded, for the traffic log
+    LateClock::time_point firstByte{};
     // A broadcast is answered by none, but every station may still owe one.
     const bool owedHere =
         guard.owed &&
@@ -113,6 +117,10 @@ Settle SettleLine(ByteLine& line, LateGuard& guard, int station, std::chrono::mi
     for (;;) {
         const auto now = LateClock::now();
         if (got > 0) {
+            if (seen.empty()) {
+                firstByte = now;
+            }
+            seen.insert(seen.end(), scratch, scratch + got);
             if (!heard || now - lastByte > frameGap) {
                 ++settle.discarded;
                 CountLateReply();
@@ -140,6 +148,7 @@ Settle SettleLine(ByteLine& line, LateGuard& guard, int station, std::chrono::mi
                         std::chrono::duration_cast<std::chrono::microseconds>(until - now) +
                             std::chrono::microseconds(1));
     }
+    traffic::NoteLateBytes(seen.data(), seen.size(), firstByte);
     guard.owed = false;
     guard.owedStations.reset();
     WriteMarker(guard);

@@ -378,6 +378,12 @@ void Exchange::Finish(const rtu::TxRecord& tx, const rtu::Reply& reply) {
     Finish(outcome, reply.bytes.data(), reply.length, reply.length > 0 ? reply.end : Clock::now());
 }
 
+void NoteLateBytes(const std::uint8_t* bytes, std::size_t length, Clock::time_point at) {
+    if (length > 0) {
+        AppendDrained(bytes, length, at, {});
+    }
+}
+
 void NoteDrained(const std::uint8_t* bytes, std::size_t length) {
     if (length == 0) {
         return;

@@ -86,6 +86,11 @@ public:
 
 private:
     friend void NoteDrained(const std::uint8_t* bytes, std::size_t length);
+    // Bytes read and discarded while the line is settled before a request: a
+    // reply owed to a request given up earlier. Recorded at once, before the
+    // request that waited for them.
+    void NoteLateBytes(const std::uint8_t* bytes, std::size_t length,
+                       std::chrono::steady_clock::time_point at);
     std::vector<std::uint8_t> request_;
     Clock::time_point sent_;
     std::vector<std::vector<std::uint8_t>> drained_;
@@ -97,5 +102,10 @@ private:
 // Bytes the link read and threw away while waiting for the line to fall
 // silent; shown after the rows of the request they followed.
 void NoteDrained(const std::uint8_t* bytes, std::size_t length);
+// Bytes read and discarded while the line is settled before a request: a
+// reply owed to a request given up earlier. Recorded at once, before the
+// request that waited for them.
+void NoteLateBytes(const std::uint8_t* bytes, std::size_t length,
+                   std::chrono::steady_clock::time_point at);
 
 }  // namespace traffic

@@ -64,13 +64,16 @@ TEST_F(TrafficSim, LateReplyAndCrcErrorShowTheirOutcome) {
     EXPECT_EQ(traffic::OutcomeText(rows[1]).rfind("应答 ", 0), 0U);
     EXPECT_GE(rows[1].timeUs, rows[0].timeUs);
 
-    // Half-way between the time-out and the end of the silence the link
-    // waits for: the reply comes while the link drains the line.
+    // Given up at its time-out; the reply that comes after it is waited out
+    // before the next request and shown then, ahead of that request's rows.
     fixture.sim().DelayReplies(1, 450);
     rows = ReadOnce();
-    EXPECT_EQ(Outcomes(rows), (std::vector<std::string>{"发 超时", "收 迟到应答已清除"}));
-    ASSERT_EQ(rows.size(), 2U);
-    EXPECT_EQ(traffic::Summary(rows[1]), "读 100 ×1 = 42");
+    EXPECT_EQ(Outcomes(rows), (std::vector<std::string>{"发 超时"}));
+    rows = ReadOnce();
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(traffic::OutcomeText(rows[0]), "迟到应答已清除");
+    EXPECT_EQ(rows[0].bytes.size(), 7U);  // the whole owed reply: 1 word
+    EXPECT_EQ(traffic::Summary(rows[2]), "读 100 ×1 = 42");
 
     fixture.sim().CorruptCrc(1);
     EXPECT_EQ(Outcomes(ReadOnce()), (std::vector<std::string>{"发 CRC错误", "收 CRC错误"}));

@@ -365,7 +365,7 @@ JournalEntry EntryWithoutOld(const CKelvaraApp& app, int reg, int word) {
     JournalEntry e;
     e.time = JournalTimeNow();
     e.station = app.station;
-    e.drive = app.driveIdentity.empty() ? IdentityFromImage(app) : app.driveIdentity;
+    e.drive = JournalDriveName(app);
     e.reg = reg;
     e.newValue = word & 0xFFFF;
     e.action = app.journalAction;
@@ -389,6 +389,10 @@ bool InImage(int reg) {
 }
 
 }  // namespace
+
+std::string JournalDriveName(const CKelvaraApp& app) {
+    return app.driveIdentity.empty() ? IdentityFromImage(app) : app.driveIdentity;
+}
 
 JournalEntry JournalEntryFor(CKelvaraApp& app, int reg, int word, LinkPort* port,
                              OldValueRead how) {

@@ -110,6 +110,9 @@ enum class OldValueRead {
     AnyRegister,     // besides, any other register (the command line's `write`)
 };
 
+// The drive as the journal's entries name it: its identity when read, else
+// what the parameter image holds of it.
+std::string JournalDriveName(const CKelvaraApp& app);
 // The entry for writing `word` to `reg`, made just before the write: station,
 // parameter number and name from the configuration, the action from
 // app.journalAction; a parameter's words read as its row says. The old value

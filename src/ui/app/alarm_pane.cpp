@@ -58,7 +58,7 @@ void AlarmPane::Record(std::uint16_t code) {
     }
     // The drive's identity as the journal records it, so both files name a
     // drive the same way.
-    const std::string drive = JournalEntryFor(app, regmap::kAlarmCode, 0).drive;
+    const std::string drive = JournalDriveName(app);
     history_->Note(app.station, drive, code, U16ToUtf8(AlarmName(app.cfg, code)));
 }
 

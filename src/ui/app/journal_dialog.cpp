@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "base/atomic_file.h"
+#include "drive/app/change_journal.h"
+#include "drive/app/kelvara_app.h"
 #include "ui/widgets/prompter.h"
 
 namespace {
@@ -223,4 +225,17 @@ void JournalDialog::ExportCsv() {
         ThePrompter().Message(QStringLiteral("CSV 文件写入失败: ") + QString::fromStdString(error),
                               QStringLiteral("Error"), PromptIcon::Error);
     }
+}
+
+void ShowJournalWindow(QWidget* parent, JournalDialog*& kept) {
+    if (kept == nullptr) {
+        const CKelvaraApp& app = theApp();
+        kept = new JournalDialog(
+            app.journal != nullptr ? app.journal->Path() : UserJournalPath(app.exeDir), parent);
+    } else {
+        kept->Reload();
+    }
+    kept->show();
+    kept->raise();
+    kept->activateWindow();
 }

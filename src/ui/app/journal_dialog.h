@@ -46,3 +46,8 @@ private:
     QLabel* count_ = nullptr;
     QTimer typing_;
 };
+
+// Opens the journal's window beside the pages, or raises the one kept in
+// `kept`: the user may look at it while writing, and it shows the file as it
+// is each time it is raised.
+void ShowJournalWindow(QWidget* parent, JournalDialog*& kept);

@@ -423,7 +423,7 @@ void MainWindow::RunCommand(int command) {
             ShowAbout();
             break;
         case kCmdJournal:
-            ShowJournal();
+            ShowJournalWindow(this, journal_);
             break;
         case kCmdAlarms:
             ShowAlarmHistory(this, alarms_);
@@ -465,21 +465,6 @@ void MainWindow::ShowAbout() {
     auto* about = new AboutDialog(this);
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->open();
-}
-
-void MainWindow::ShowJournal() {
-    // A window beside the pages, kept once opened: the user may look at it
-    // while writing, and it shows the file as it is each time it is raised.
-    if (journal_ == nullptr) {
-        const CKelvaraApp& app = theApp();
-        journal_ = new JournalDialog(
-            app.journal != nullptr ? app.journal->Path() : UserJournalPath(app.exeDir), this);
-    } else {
-        journal_->Reload();
-    }
-    journal_->show();
-    journal_->raise();
-    journal_->activateWindow();
 }
 
 void MainWindow::OpenManual(int command) {

@@ -109,7 +109,6 @@ private:
     void MenuConnect();
     void MenuDisconnect();
     void ShowAbout();
-    void ShowJournal();
     void OpenManual(int command);
     // The link check: one attempt, then a pause and the next, then the bar.
     void OnTimer();

@@ -14,6 +14,6 @@ std::set<int> UnstoredParametersNow() {
     // file changed, so every tick and every grid refresh may ask.
     static UnstoredTracker tracker;
     // The drive's identity as the journal's entries name it.
-    const std::string drive = JournalEntryFor(app, regmap::kStorePermanent, 0).drive;
+    const std::string drive = JournalDriveName(app);
     return tracker.Registers(app.journal->Path(), app.station, drive);
 }
