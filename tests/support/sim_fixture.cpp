@@ -4,6 +4,9 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,28 @@ void SimFixture::Begin() {
     std::string error;
     started_ = sim_->Start(&error);
     EXPECT_TRUE(started_) << "simulated drive did not start: " << error;
+    if (started_) {
+        ForgetLateReplies(sim_->SlavePath());
+    }
+}
+
+void SimFixture::ForgetLateReplies(const std::string& device) {
+    // The link hands a reply still owed, and how late the drive was, to the
+    // next program on the same device through a file named after it. A new
+    // simulated drive owes nothing, but pseudo-terminal names are reused from
+    // test to test: what an earlier drive on the same name left must not
+    // slow this one down.
+    std::string name;
+    for (const char c : device) {
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        name += plain ? c : '_';
+    }
+    std::error_code ec;
+    const auto dir = std::filesystem::temp_directory_path(ec);
+    if (!ec) {
+        std::filesystem::remove(dir / ("kelvara-line-" + name + ".late"), ec);
+    }
 }
 
 void SimFixture::Restart() {

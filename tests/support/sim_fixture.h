@@ -70,6 +70,7 @@ public:
 
 private:
     void Begin();
+    static void ForgetLateReplies(const std::string& device);
     void CloseFd();
 
     TempDir dir_;
