@@ -41,6 +41,8 @@ private:
 };
 
 // Holds the link thread until released, so the test can queue behind it.
+// Declared before the owner: the link thread may still be leaving the gate
+// when the test ends, and the owner's end joins that thread.
 class Gate {
 public:
     void Block(LinkOwner& owner, const void* sender) {
@@ -81,8 +83,8 @@ char kPage;
 char kOther;
 
 TEST(LinkOwner, UserCommandsGoAheadOfQueuedPollsAndEachKindKeepsItsOrder) {
-    LinkOwner owner;
     Gate gate;
+    LinkOwner owner;
     Log log;
     gate.Block(owner, &kPage);
     owner.Post(&kPage, Priority::Background, log.Add("poll1"));
@@ -95,8 +97,8 @@ TEST(LinkOwner, UserCommandsGoAheadOfQueuedPollsAndEachKindKeepsItsOrder) {
 }
 
 TEST(LinkOwner, AQueuedPollIsNotQueuedTwiceButAnotherSendersIs) {
-    LinkOwner owner;
     Gate gate;
+    LinkOwner owner;
     Log log;
     gate.Block(owner, &kPage);
     for (int i = 0; i < 5; ++i) {
@@ -114,8 +116,8 @@ TEST(LinkOwner, AQueuedPollIsNotQueuedTwiceButAnotherSendersIs) {
 }
 
 TEST(LinkOwner, CancellingDropsOnlyThatSendersBackgroundWork) {
-    LinkOwner owner;
     Gate gate;
+    LinkOwner owner;
     Log log;
     gate.Block(owner, &kPage);
     owner.Post(&kPage, Priority::Background, log.Add("poll"));
@@ -128,8 +130,8 @@ TEST(LinkOwner, CancellingDropsOnlyThatSendersBackgroundWork) {
 }
 
 TEST(LinkOwner, WaitingForASenderCoversItsRunningJob) {
-    LinkOwner owner;
     Gate gate;
+    LinkOwner owner;
     gate.Block(owner, &kPage);
     EXPECT_FALSE(owner.WaitFor(&kPage, 50ms));
     EXPECT_TRUE(owner.WaitFor(&kOther, 30s));  // nothing of its own is there
@@ -165,8 +167,8 @@ TEST(LinkOwner, ACallWhoseQueuedJobIsDroppedReturnsAsIfStopped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LinkOwner owner;
         Gate gate;
+        LinkOwner owner;
         gate.Block(owner, &kOther);
         std::atomic<bool> ranOnLink{false};
         std::thread worker([&] {
@@ -215,8 +217,8 @@ TEST(LinkOwner, EveryQueuedJobRunsOrAnswersThatItWasDropped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LinkOwner owner;
         Gate gate;
+        LinkOwner owner;
         gate.Block(owner, &kOther);
         std::atomic<int> ran{0};
         std::atomic<int> dropped{0};
