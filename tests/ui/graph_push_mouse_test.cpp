@@ -42,6 +42,14 @@ protected:
         g.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
     }
+    // A double click ends with its release, as a mouse's does: QTest's own
+    // leaves the button held for the tests that follow in this process.
+    void DoubleClick(QPoint at) {
+        QTest::mouseDClick(&g, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(&g, Qt::LeftButton, Qt::NoModifier, at);
+    }
+    // The right button is let go again after a press, for the same reason.
+    void ReleaseRight(QPoint at) { QTest::mouseRelease(&g, Qt::RightButton, Qt::NoModifier, at); }
     void Drag(QPoint from, QPoint to) {
         QTest::mousePress(&g, Qt::LeftButton, Qt::NoModifier, from);
         Move(&g, to, Qt::LeftButton);
@@ -138,7 +146,7 @@ TEST_F(PushGraphMouse, ZoomBoxThresholdsAndDoubleClickReset) {
         EXPECT_DOUBLE_EQ(g.viewXMax, c.xMax);
         EXPECT_DOUBLE_EQ(l.viewMin, c.yMin);
         EXPECT_DOUBLE_EQ(l.viewMax, c.yMax);
-        QTest::mouseDClick(&g, Qt::LeftButton, Qt::NoModifier, QPoint(500, 500));
+        DoubleClick(QPoint(500, 500));
         EXPECT_EQ(g.viewXMin, 0);
         EXPECT_EQ(g.viewXMax, 980);
         EXPECT_EQ(l.viewMin, -392);
@@ -204,6 +212,7 @@ TEST_F(PushGraphMouse, ContextMenuCommandsAndCheckMarks) {
     QTest::mousePress(&g, Qt::RightButton, Qt::NoModifier, QPoint(500, 500));
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
+    ReleaseRight(QPoint(500, 500));
 
     auto trigger = [&](int id) {
         QAction* a = menu->findChild<QAction*>(QString::number(id));
@@ -266,11 +275,12 @@ TEST_F(PushGraphMouse, EverythingIsIgnoredWhileLocked) {
     EXPECT_EQ(g.viewXMax, 980);
     Drag(QPoint(100, 300), QPoint(200, 300));
     EXPECT_EQ(g.xRuler1, 100);
-    QTest::mouseDClick(&g, Qt::LeftButton, Qt::NoModifier, QPoint(500, 500));
+    DoubleClick(QPoint(500, 500));
     EXPECT_EQ(g.FindLine(0)->viewMax, 100) << "double-click does not reset";
     QTest::mousePress(&g, Qt::RightButton, Qt::NoModifier, QPoint(500, 500));
     EXPECT_FALSE(g.ContextMenu()->isVisible());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    ReleaseRight(QPoint(500, 500));
     // No readout either, while rulers and lines are still drawn.
     Move(&g, QPoint(450, 250));
     g.interactionLocked = false;
@@ -287,6 +297,7 @@ TEST_F(SpectrumGraphMouse, NoMenuAndReadoutWithinOnePixel) {
     EXPECT_EQ(g.windowPoints, 256);
     QTest::mousePress(&g, Qt::RightButton, Qt::NoModifier, QPoint(500, 500));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    ReleaseRight(QPoint(500, 500));
 
     // x 0..245 over 980 columns: bins 4 pixels apart at columns 14, 18, 22, ...
     g.viewXMin = 0;

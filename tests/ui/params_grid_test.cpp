@@ -160,6 +160,8 @@ TEST(ParamsDataError, ShowsOneRowPerMessageAndAsksItsOwnerToClose) {
     // Clicking a cell starts no edit.
     const QRect cell = grid->visualRect(grid->model()->index(0, 0));
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    // QTest's double click leaves the button held; a mouse lets it go.
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(grid->OpenEditor(), nullptr);
 
     QSignalSpy spy(&dialog, &OutOfRangeDialog::closeRequested);

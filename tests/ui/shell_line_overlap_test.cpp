@@ -10,6 +10,7 @@
 
 #include "sim/sim_drive.h"
 #include "ui/app/main_window.h"
+#include "ui/comm/comm_page.h"
 #include "ui/link_settle.h"
 #include "ui/shell_fixture.h"
 #include "ui/tuning/vibration_page.h"
@@ -45,9 +46,15 @@ protected:
         window->Tabs()->setCurrentIndex(tab);
         QTest::qWait(150);
     }
+    // Connecting and closing run on the link's thread, and a click while one
+    // is on the line is ignored: each is waited for, however long it takes on
+    // a loaded machine, rather than for a fixed time.
     void ToggleLink() {
+        const int before = theApp().connected;
         ConnectButton()->click();
-        QTest::qWait(100);
+        // The callers check the state reached.
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return !window->Comm()->Busy() && theApp().connected != before; }, kTimeoutMs));
     }
     void StartRecording() {
         auto* page = static_cast<WaveformPage*>(window->Page(MainWindow::kWaveTab));

@@ -433,6 +433,12 @@ TEST_F(StatusPageTest, FunctionWriteFailingFourTimesIsReported) {
     SettleLink();
     drive().ClearRequests();
     drive().ExceptionForRegister(403, 9);
+    // The page's polls go on and clear the flag at their next answer, so it
+    // is read as the failure is said.
+    int flagWhenSaid = -1;
+    prompts_.onMessage = [&](const RecordingPrompter::Shown&) {
+        flagWhenSaid = theApp().commError;
+    };
     Choose(1470, 3);
     EXPECT_EQ(FunctionWrites().size(), 4u);
     ASSERT_EQ(prompts_.messages.size(), 1u);
@@ -440,7 +446,7 @@ TEST_F(StatusPageTest, FunctionWriteFailingFourTimesIsReported) {
               u"IN配置写入地址失败,地址403写入失败，失败代码:9, 代码解析:参数值超限"_s);
     EXPECT_EQ(prompts_.messages[0].caption, u"Error"_s);
     EXPECT_EQ(prompts_.messages[0].icon, PromptIcon::Error);
-    EXPECT_EQ(theApp().commError, 1);
+    EXPECT_EQ(flagWhenSaid, 1);
     EXPECT_EQ(List(1470)->currentIndex(), 3);  // the user's choice stays
 
     drive().ExceptionForRegister(410, 6);

@@ -54,16 +54,103 @@ TEST_F(WaveformJogTest, LoadShowsTheSpeedSignedAndEnablesTheGroup) {
     EXPECT_FALSE(Enabled(WaveformPage::kJogPlusId)) << "showing the page disables the group";
 }
 
+// Types into a JOG edit key by key, as a user does, over its whole text.
+void TypeKeys(NumberEditI* edit, const QString& keys) {
+    // A refused key drops the keys queued behind it until the queue is seen
+    // empty: let that pass before the next keys are typed.
+    QCoreApplication::sendPostedEvents(edit);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, keys);
+    QCoreApplication::sendPostedEvents(edit);
+}
+
+// A drive whose JOG speed runs from -3000 to 3000, as real drives' does.
+class WaveformJogBothWaysTest : public WaveformPageTest {
+protected:
+    sim::SimConfig DriveConfig() const override {
+        sim::SimConfig config = SimFixture::TestConfig();
+        config.parameters[5].minimum = -3000;
+        return config;
+    }
+};
+
+// The speed runs from -3000 to 3000: a minus sign is typed in front of it, and
+// the value typed is the one written; the page's and the configuration's
+// ranges still judge it.
+TEST_F(WaveformJogBothWaysTest, ANegativeSpeedIsTypedAndWrittenAsTyped) {
+    Click(WaveformPage::kJogLoadId);
+    ASSERT_TRUE(Enabled(WaveformPage::kJogOkId)) << prompts_.LastText().toStdString();
+    auto* speed = page().ControlAs<NumberEditI>(WaveformPage::kJogSpeedId);
+    auto* accel = page().ControlAs<NumberEditI>(WaveformPage::kJogAccelId);
+    auto* decel = page().ControlAs<NumberEditI>(WaveformPage::kJogDecelId);
+    TypeKeys(accel, QStringLiteral("250"));
+    TypeKeys(decel, QStringLiteral("350"));
+    const struct {
+        const char16_t* minimum;  // the configuration's lower limit of the speed row
+        const char* keys;
+        QString shown;
+        QString message;
+    } cases[] = {
+        // The configuration of the test drive allows no negative speed.
+        {u"0", "-300", QStringLiteral("-300"), QStringLiteral("运行速度参数要大于0且要小于3000!")},
+        {u"-3000", "-3001", QStringLiteral("-3001"),
+         QStringLiteral("请输入一个介于-3000和3000之间的整数!")},
+        // A sign anywhere but in front is not taken.
+        {u"-3000", "30-", QStringLiteral("30"), QStringLiteral("JOG参数设置成功!")},
+        // A lone sign is no number: not written as 0.
+        {u"-3000", "--", QStringLiteral("-"),
+         QStringLiteral("请输入一个介于-3000和3000之间的整数!")},
+        {u"-3000", "-300", QStringLiteral("-300"), QStringLiteral("JOG参数设置成功!")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        theApp().cfg.jogParameters[0].columns[2] = c.minimum;
+        drive().SetHolding(5, 1234);
+        TypeKeys(speed, QString::fromLatin1(c.keys));
+        EXPECT_EQ(speed->text(), c.shown);
+        prompts_.Clear();
+        drive().ClearRequests();
+        Click(WaveformPage::kJogOkId);
+        EXPECT_EQ(prompts_.LastText(), c.message);
+        if (c.message == QStringLiteral("JOG参数设置成功!")) {
+            EXPECT_EQ(static_cast<std::int16_t>(drive().Holding(5)), speed->text().toInt());
+        } else {
+            EXPECT_TRUE(Requests(0x06).empty());
+            EXPECT_EQ(drive().Holding(5), 1234);
+        }
+    }
+    EXPECT_EQ(drive().Holding(5), 65536 - 300);
+    EXPECT_EQ(drive().Holding(6), 250);
+    EXPECT_EQ(drive().Holding(7), 350);
+    // The times keep their own range: a sign is taken, the value refused.
+    TypeKeys(accel, QStringLiteral("-1"));
+    EXPECT_EQ(accel->text(), QStringLiteral("-1"));
+    prompts_.Clear();
+    drive().ClearRequests();
+    Click(WaveformPage::kJogOkId);
+    EXPECT_EQ(prompts_.LastText(), QStringLiteral("请输入一个介于0和10000之间的整数!"));
+    EXPECT_TRUE(Requests(0x06).empty());
+}
+
 // A failed read of P0 leaves the group disabled and the error flag set, so no
 // old or zero words can go back with "确定".
 TEST_F(WaveformJogTest, AFailedLoadSaysSoAndKeepsTheGroupDisabled) {
     drive().ExceptionForRegister(5, 4);
+    // The sampling thread's idle link check reads register 0 every half
+    // second and clears the flag when it answers: refused, it cannot.
+    drive().ExceptionForRegister(0, 4);
     theApp().commError = 0;
+    int flagWhenSaid = -1;
+    prompts_.onMessage = [&](const RecordingPrompter::Shown&) {
+        flagWhenSaid = theApp().commError;
+    };
     Click(WaveformPage::kJogLoadId);
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_TRUE(prompts_.messages[0].text.startsWith(QStringLiteral("起始地址0读取")))
         << prompts_.LastText().toStdString();
     EXPECT_EQ(prompts_.messages[0].caption, QStringLiteral("通讯异常"));
+    EXPECT_EQ(flagWhenSaid, 1);
     EXPECT_EQ(theApp().commError, 1);
     for (int id : {WaveformPage::kJogSpeedId, WaveformPage::kJogOkId, WaveformPage::kJogPlusId}) {
         EXPECT_FALSE(Enabled(id)) << id;

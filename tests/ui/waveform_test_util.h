@@ -61,7 +61,7 @@ protected:
 
     void SetUp() override {
         sim::SimOptions options;
-        options.config = SimFixture::TestConfig();
+        options.config = DriveConfig();
         options.wireBaud = wireBaud_;
         fixture_ = std::make_unique<SimFixture>(options);
         ASSERT_TRUE(fixture_->started());
@@ -89,6 +89,9 @@ protected:
         app.SwapLink(nullptr);
         app.cfg = CReadCfgFile{};
     }
+
+    // The simulated drive's own tables, judged by the drive at every write.
+    virtual sim::SimConfig DriveConfig() const { return SimFixture::TestConfig(); }
 
     sim::SimDrive& drive() { return fixture_->sim(); }
     WaveformPage& page() { return *page_; }

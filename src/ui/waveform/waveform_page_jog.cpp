@@ -1,5 +1,7 @@
 // The JOG group of the waveform page: load the three JOG parameters, check and
 // write them, and run the motor while "-" or "+" is held.
+#include <climits>
+
 #include "base/text_util.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
@@ -149,7 +151,18 @@ void WaveformPage::OnJogOk() {
     }
     ReadEdits();
     CKelvaraApp& app = theApp();
-    auto refusal = JogPageRangeRefusal(jog_);
+    // A lone sign reads as 0, a value nobody typed: refused as out of range.
+    JogValues typed = jog_;
+    if (!jogSpeedEdit_->HasDigits()) {
+        typed.speed = INT_MIN;
+    }
+    if (!jogAccelEdit_->HasDigits()) {
+        typed.accelTime = INT_MIN;
+    }
+    if (!jogDecelEdit_->HasDigits()) {
+        typed.decelTime = INT_MIN;
+    }
+    auto refusal = JogPageRangeRefusal(typed);
     if (!refusal) {
         refusal = JogRangeRefusal(app.cfg, jog_);
     }

@@ -171,18 +171,25 @@ bool NumberEditI::HoldsNumber() const {
            (signed_ && text() == QStringLiteral("-"));
 }
 
+bool NumberEditI::HasDigits() const {
+    return numedit::IsIntText(text().toStdU16String());
+}
+
 void NumberEditI::keyPressEvent(QKeyEvent* event) {
     const auto ch = TypedCharacter(event);
     if (signed_ && ch == u'-') {
-        const QString before = text();
-        typing_ = true;
-        QLineEdit::keyPressEvent(event);
-        typing_ = false;
-        if (!HoldsNumber()) {
-            setText(before);
-            selectAll();
-            DropQueuedKeys();
+        // Judged before the field takes it: a page reading the text as it is
+        // edited would see a second sign as a 0 and put that in its place.
+        const int from = hasSelectedText() ? selectionStart() : cursorPosition();
+        const int to = hasSelectedText() ? selectionEnd() : from;
+        const QString after = text().left(from) + u'-' + text().mid(to);
+        if (after == QStringLiteral("-") || numedit::IsIntText(after.toStdU16String())) {
+            QLineEdit::keyPressEvent(event);
+            return;
         }
+        selectAll();
+        DropQueuedKeys();
+        event->accept();
         return;
     }
     if (!ch || numedit::IntFieldAccepts(*ch)) {

@@ -85,6 +85,9 @@ public:
     bool SetValue(int n);
     // A signed field also takes a minus sign typed at its start.
     void SetSigned(bool on) { signed_ = on; }
+    // False while the text is only the sign a negative number starts with,
+    // which GetValue() reads as 0.
+    bool HasDigits() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
