@@ -8,6 +8,19 @@ QString Text(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+// A sample fetch's reply is over a thousand bytes; the view would shape all of
+// their hex on every repaint only to elide it, which is what stalled the
+// window during a fast recording. The cell shows the start, the tooltip and
+// the export every byte.
+QString ShownBytes(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() <= TrafficMonitorModel::kShownBytes) {
+        return Text(traffic::Hex(bytes));
+    }
+    const std::vector<std::uint8_t> start(
+        bytes.begin(), bytes.begin() + static_cast<long>(TrafficMonitorModel::kShownBytes));
+    return Text(traffic::Hex(start)) + QStringLiteral(" …");
+}
+
 }  // namespace
 
 TrafficMonitorModel::TrafficMonitorModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -54,7 +67,7 @@ QVariant TrafficMonitorModel::data(const QModelIndex& index, int role) const {
         case kFunction:
             return Text(traffic::Hex({traffic::FunctionOf(r)}));
         case kBytes:
-            return Text(traffic::Hex(r.bytes));
+            return role == Qt::DisplayRole ? ShownBytes(r.bytes) : Text(traffic::Hex(r.bytes));
         case kSummary:
             return Text(traffic::Summary(r));
         case kOutcome:
@@ -99,10 +112,12 @@ bool TrafficMonitorModel::Matches(const traffic::Record& r) const {
     return (!outcome_ || r.outcome == *outcome_) && (!function_ || FunctionGroup(r) == *function_);
 }
 
-bool TrafficMonitorModel::Fetch() {
-    std::vector<traffic::Record> fresh = traffic::Since(lastSeq_);
+TrafficMonitorModel::Fetched TrafficMonitorModel::Fetch(std::size_t max) {
+    // A bounded batch: the link waits for the log's lock while it is copied,
+    // and the view lays out what was inserted before the loop turns again.
+    std::vector<traffic::Record> fresh = traffic::Since(lastSeq_, max);
     if (fresh.empty()) {
-        return false;
+        return Fetched::None;
     }
     lastSeq_ = fresh.back().seq;
     // Rows the log dropped before we took them leave a hole in the numbering:
@@ -143,7 +158,7 @@ bool TrafficMonitorModel::Fetch() {
         shown_.insert(shown_.end(), added.begin(), added.end());
         endInsertRows();
     }
-    return true;
+    return lastSeq_ < traffic::LastSeq() ? Fetched::More : Fetched::All;
 }
 
 void TrafficMonitorModel::SetFilter(std::optional<traffic::Outcome> outcome,

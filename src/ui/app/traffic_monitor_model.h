@@ -4,6 +4,7 @@
 // view asks for.
 
 #include <QAbstractTableModel>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -17,6 +18,11 @@ class TrafficMonitorModel : public QAbstractTableModel {
 public:
     enum Column { kTime, kDirection, kStation, kFunction, kBytes, kSummary, kOutcome, kColumns };
 
+    // Bytes of a frame its cell shows; longer frames end in "…".
+    static constexpr std::size_t kShownBytes = 64;
+    // Rows taken over at most in one batch.
+    static constexpr std::size_t kBatchRows = 5000;
+
     explicit TrafficMonitorModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -24,8 +30,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Takes the log's rows that came since the last call; false when none.
-    bool Fetch();
+    enum class Fetched { None, All, More };
+    // Takes the log's rows that came since the last call, at most `max`:
+    // None when there were none, More when the log holds further rows.
+    Fetched Fetch(std::size_t max = kBatchRows);
     // Empty: every outcome / every function.
     void SetFilter(std::optional<traffic::Outcome> outcome, std::optional<int> function);
     void ClearRows();  // the window forgets; the link's log stays
