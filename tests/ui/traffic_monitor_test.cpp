@@ -154,11 +154,21 @@ TEST_F(TrafficMonitorTest, ALongFrameShowsItsStartWhileTooltipAndExportKeepEvery
     Exchange({0x01, 0x55, 0x02, 0x1C, 0x00, 0x00}, reply, traffic::Outcome::Answered);
     Update();
     ASSERT_EQ(model->rowCount(), 2);
+    // What the column has room for, and a little more: the view elides the rest.
+    QTableView* view = dialog->View();
+    const int perByte = view->fontMetrics().horizontalAdvance(QStringLiteral("00 "));
     const QString shown = Cell(1, TrafficMonitorModel::kBytes);
-    EXPECT_EQ(shown.size(), 64 * 3 - 1 + 2) << shown.toStdString();
+    EXPECT_GT(shown.size() * perByte / 3, view->columnWidth(TrafficMonitorModel::kBytes))
+        << shown.toStdString();
+    EXPECT_LT(shown.size(), 3 * 64) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("01 55 04 38 00 01"))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral(" …"))) << shown.toStdString();
     EXPECT_EQ(Cell(0, TrafficMonitorModel::kBytes).size(), 8 * 3 - 1) << "short frames whole";
+    // A wider column shows more.
+    view->setColumnWidth(TrafficMonitorModel::kBytes, 1500);
+    const QString wider = Cell(1, TrafficMonitorModel::kBytes);
+    EXPECT_GT(wider.size() * perByte / 3, 1500) << wider.toStdString();
+    EXPECT_TRUE(wider.startsWith(shown.left(shown.size() - 2))) << wider.toStdString();
 
     const QString tip =
         model->data(model->index(1, TrafficMonitorModel::kBytes), Qt::ToolTipRole).toString();

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,15 @@ TrafficMonitorDialog::TrafficMonitorDialog(QWidget* parent) : QDialog(parent) {
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
     QHeaderView* header = view_->horizontalHeader();
     header->setStretchLastSection(true);
+    // The bytes' cell holds what its column shows, and a little more for the
+    // ellipsis to stand in for.
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (column == TrafficMonitorModel::kBytes) {
+            const int perByte =
+                std::max(1, view_->fontMetrics().horizontalAdvance(QStringLiteral("00 ")));
+            model_->SetShownBytes(static_cast<std::size_t>(width / perByte + 2));
+        }
+    });
     const int widths[] = {110, 44, 44, 56, 330, 300};
     for (int c = 0; c < 6; ++c) {
         view_->setColumnWidth(c, widths[c]);

@@ -1,6 +1,7 @@
 #include "ui/app/traffic_monitor_model.h"
 
 #include <QFont>
+#include <algorithm>
 
 namespace {
 
@@ -10,14 +11,13 @@ QString Text(const std::string& utf8) {
 
 // A sample fetch's reply is over a thousand bytes; the view would shape all of
 // their hex on every repaint only to elide it, which is what stalled the
-// window during a fast recording. The cell shows the start, the tooltip and
-// the export every byte.
-QString ShownBytes(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() <= TrafficMonitorModel::kShownBytes) {
+// window during a fast recording. The cell shows what its column has room
+// for, the tooltip and the export every byte.
+QString ShownHex(const std::vector<std::uint8_t>& bytes, std::size_t max) {
+    if (bytes.size() <= max) {
         return Text(traffic::Hex(bytes));
     }
-    const std::vector<std::uint8_t> start(
-        bytes.begin(), bytes.begin() + static_cast<long>(TrafficMonitorModel::kShownBytes));
+    const std::vector<std::uint8_t> start(bytes.begin(), bytes.begin() + static_cast<long>(max));
     return Text(traffic::Hex(start)) + QStringLiteral(" …");
 }
 
@@ -67,7 +67,8 @@ QVariant TrafficMonitorModel::data(const QModelIndex& index, int role) const {
         case kFunction:
             return Text(traffic::Hex({traffic::FunctionOf(r)}));
         case kBytes:
-            return role == Qt::DisplayRole ? ShownBytes(r.bytes) : Text(traffic::Hex(r.bytes));
+            return role == Qt::DisplayRole ? ShownHex(r.bytes, shownBytes_)
+                                           : Text(traffic::Hex(r.bytes));
         case kSummary:
             return Text(traffic::Summary(r));
         case kOutcome:
@@ -98,6 +99,17 @@ QVariant TrafficMonitorModel::headerData(int section, Qt::Orientation orientatio
             return QStringLiteral("结果");
         default:
             return {};
+    }
+}
+
+void TrafficMonitorModel::SetShownBytes(std::size_t bytes) {
+    bytes = std::max<std::size_t>(bytes, 1);
+    if (bytes == shownBytes_) {
+        return;
+    }
+    shownBytes_ = bytes;
+    if (!shown_.empty()) {
+        emit dataChanged(index(0, kBytes), index(rowCount() - 1, kBytes), {Qt::DisplayRole});
     }
 }
 

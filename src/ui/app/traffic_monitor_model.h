@@ -18,8 +18,10 @@ class TrafficMonitorModel : public QAbstractTableModel {
 public:
     enum Column { kTime, kDirection, kStation, kFunction, kBytes, kSummary, kOutcome, kColumns };
 
-    // Bytes of a frame its cell shows; longer frames end in "…".
-    static constexpr std::size_t kShownBytes = 64;
+    // Bytes of a frame its cell shows at most; longer frames end in "…".
+    // The window sets what its column has room for.
+    void SetShownBytes(std::size_t bytes);
+    std::size_t ShownBytes() const { return shownBytes_; }
     // Rows taken over at most in one batch.
     static constexpr std::size_t kBatchRows = 5000;
 
@@ -54,6 +56,7 @@ private:
     std::deque<traffic::Record> all_;  // oldest first, seq rising by one
     std::deque<std::uint64_t> shown_;  // the seq of each shown row
     std::uint64_t lastSeq_ = 0;
+    std::size_t shownBytes_ = 64;
     std::optional<traffic::Outcome> outcome_;
     std::optional<int> function_;
 };
