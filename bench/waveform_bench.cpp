@@ -20,8 +20,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
-#include <QTest>
+#include <QTableView>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -37,6 +38,7 @@
 #include "link/modbus_link.h"
 #include "support/sim_fixture.h"
 #include "ui/app/traffic_monitor_dialog.h"
+#include "ui/app/traffic_monitor_model.h"
 #include "ui/waveform/waveform_page.h"
 
 namespace {
@@ -107,6 +109,14 @@ protected:
     }
 };
 
+// Turns the event loop for `ms` as the program's own loop would: QTest::qWait
+// sleeps 10 ms between its turns, which showed as gaps of the window.
+void RunLoopFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 int BenchSeconds() {
     const char* env = std::getenv("KELVARA_WAVEFORM_BENCH_SECONDS");
     return env != nullptr ? std::max(1, std::atoi(env)) : 60;
@@ -170,10 +180,10 @@ void BM_WaveformSustainedSampling(benchmark::State& state) {
         const auto started = Clock::now();
         sinceTick.start();
         ticker.start(5);
-        QTest::qWait(seconds * 1000);
+        RunLoopFor(seconds * 1000);
         ticker.stop();
         page->ControlAs<QPushButton>(WaveformPage::kStopId)->click();
-        QTest::qWait(1200);  // trailing batches and refresh ticks
+        RunLoopFor(1200);  // trailing batches and refresh ticks
         const auto end = Clock::now();
         timespec gui1{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &gui1);
@@ -238,6 +248,22 @@ void BM_WaveformSustainedSampling(benchmark::State& state) {
         state.counters["latency_p99_ms"] = Percentile(latencyMs, 0.99);
         state.counters["latency_max_ms"] =
             latencyMs.empty() ? 0 : *std::max_element(latencyMs.begin(), latencyMs.end());
+
+        // What one tick of the traffic window costs the GUI thread, whatever
+        // the machine's load does to the gaps: a full repaint of its rows,
+        // the newest (the recording's fetches) in view.
+        if (monitor) {
+            std::vector<double> paintMs;
+            for (int i = 0; i < 21; ++i) {
+                QElapsedTimer paint;
+                paint.start();
+                monitor->Refresh();
+                monitor->View()->viewport()->repaint();
+                paintMs.push_back(static_cast<double>(paint.nsecsElapsed()) / 1e6);
+            }
+            state.counters["monitor_tick_median_ms"] = Percentile(paintMs, 0.5);
+            state.counters["monitor_rows"] = static_cast<double>(monitor->Model()->rowCount());
+        }
 
         monitor.reset();
         page.reset();

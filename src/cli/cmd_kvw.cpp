@@ -140,30 +140,11 @@ int Info(const WaveformFile& file, const ScopeRecording& rec) {
     return 0;
 }
 
-// "name [unit]", as the CSV's header names a channel.
-std::string ChannelTitle(const ScopeChannel& c) {
-    return c.unit.empty() ? c.name : c.name + " [" + c.unit + "]";
-}
-
-// A header line, then one line per channel: its title and the figures in
-// the channel's unit (hz 0 when no tone is found; empty for no samples).
+// A header line, then one line per channel: its title ("name [unit]", as the
+// CSV's header) and the figures in the channel's unit.
 std::string StatsText(const ScopeRecording& rec, double fromMs, double toMs) {
-    std::string out = "channel\tmin\tmax\tpp\tmean\trms\thz\n";
-    for (const auto& c : rec.channels) {
-        const ChannelMeasurement m = MeasureChannel(c, rec.period, fromMs, toMs);
-        out += ChannelTitle(c);
-        if (m.stats.count == 0) {
-            out += "\t\t\t\t\t\t\n";
-            continue;
-        }
-        for (const double v : {m.stats.min, m.stats.max, m.stats.peakToPeak, m.stats.mean,
-                               m.stats.rms, m.tone.found ? m.tone.hz : 0.0}) {
-            out += '\t';
-            out += FormatPlain(v);
-        }
-        out += '\n';
-    }
-    return out;
+    return "channel\tmin\tmax\tpp\tmean\trms\thz\n" +
+           ScopeStatsText(rec, fromMs, toMs, &ChannelTitle);
 }
 
 int RunKvw(const std::vector<std::string>& argsIn) {

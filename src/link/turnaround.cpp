@@ -40,6 +40,12 @@ TurnaroundSeen MeasureTurnaround(const std::vector<traffic::Record>& rows, int b
     return seen;
 }
 
+TurnaroundSeen MeasureRecentTurnaround(std::uint64_t afterSeq, std::size_t maxRows, int baud) {
+    const std::uint64_t last = traffic::LastSeq();
+    const std::uint64_t from = last > maxRows ? std::max(afterSeq, last - maxRows) : afterSeq;
+    return MeasureTurnaround(traffic::Since(from, maxRows), baud);
+}
+
 std::string TurnaroundText(const TurnaroundSeen& seen) {
     if (seen.replies == 0) {
         return {};
@@ -49,15 +55,16 @@ std::string TurnaroundText(const TurnaroundSeen& seen) {
         std::snprintf(text, sizeof text, "%.3f", static_cast<double>(us.count()) / 1000.0);
         return std::string(text);
     };
-    std::string out = "turnaround ms median " + ms(seen.median) +
-                      " (the line and the drive explain up to " + ms(seen.explained) + ")\n";
+    // Broken into short lines: the window shows them as they are.
+    std::string out = "应答延时（请求发出到应答首字节，" + std::to_string(seen.replies) +
+                      " 次应答的中位数）：" + ms(seen.median) + " ms，线路与驱动器最多需 " +
+                      ms(seen.explained) + " ms\n";
     if (seen.adapterLikely) {
-        out += "replies come " + ms(seen.median - seen.explained) +
-               " ms later than the line and the drive explain: the USB adapter's latency "
-               "timer is likely high. Set it to 1 ms: on Linux as root, echo 1 > "
-               "/sys/bus/usb-serial/devices/ttyUSB0/latency_timer (the adapter's own name "
-               "in place of ttyUSB0); on Windows, Device Manager, the port's Properties, "
-               "Port Settings, Advanced, Latency Timer\n";
+        out += "应答比线路与驱动器所需晚 " + ms(seen.median - seen.explained) +
+               " ms：USB 串口适配器的延迟计时器可能过高，建议改为 1 ms。\n"
+               "Linux：以 root 执行 echo 1 > /sys/bus/usb-serial/devices/ttyUSB0/latency_timer"
+               "（ttyUSB0 换成适配器的设备名）\n"
+               "Windows：设备管理器 → 该端口的属性 → 端口设置 → 高级 → 延迟计时器\n";
     }
     return out;
 }

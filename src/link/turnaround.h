@@ -5,6 +5,8 @@
 // the reply back until its latency timer runs out.
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ inline constexpr std::chrono::microseconds kAdapterSuspect{3000};
 
 // From the answered rows of the traffic log at `baud` (10 bits a byte).
 TurnaroundSeen MeasureTurnaround(const std::vector<traffic::Record>& rows, int baud);
-// Lines for the line's figures: the turnaround and, when it is too long, what
-// to do about the adapter. Empty when nothing was answered.
+// The same over the log's newest rows after `afterSeq`, at most `maxRows`: the
+// window asks every second, and the last few hundred replies say enough.
+TurnaroundSeen MeasureRecentTurnaround(std::uint64_t afterSeq, std::size_t maxRows, int baud);
+// Lines (UTF-8) for the line's figures, in the window and after a command's
+// --stats alike: the turnaround and, when it is too long, what to do about
+// the adapter. Empty when nothing was answered.
 std::string TurnaroundText(const TurnaroundSeen& seen);

@@ -165,8 +165,9 @@ TEST(TrafficTrace, LineFiguresBlameASlowAdapter) {
                                       drive.ConfigPath().string(), "--device", drive.DevicePath(),
                                       "--timeout", "1000", "--stats"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("turnaround ms median "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("latency timer is likely high"), std::string::npos) << run.err;
+    // The same lines as the window's line figures.
+    EXPECT_NE(run.err.find("应答延时（请求发出到应答首字节，"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("USB 串口适配器的延迟计时器可能过高"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("/sys/bus/usb-serial/devices/"), std::string::npos) << run.err;
 }
 

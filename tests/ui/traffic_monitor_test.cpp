@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -141,6 +142,60 @@ TEST_F(TrafficMonitorTest, FiltersByOutcomeAndFunctionAndExportsTheShownRows) {
     EXPECT_EQ(csv, traffic::CsvHeader() + "\n" + traffic::CsvRow(model->Shown(0)) + "\n" +
                        traffic::CsvRow(model->Shown(1)) + "\n");
     EXPECT_NE(csv.find("写 101 = 5"), std::string::npos);
+}
+
+// A sample fetch's reply: a thousand bytes whose whole hex the view would
+// shape on every repaint during a recording.
+TEST_F(TrafficMonitorTest, ALongFrameShowsItsStartWhileTooltipAndExportKeepEveryByte) {
+    Bytes reply = {0x01, 0x55, 0x04, 0x38};
+    for (int i = 0; i < 1080; ++i) {
+        reply.push_back(static_cast<std::uint8_t>(i));
+    }
+    Exchange({0x01, 0x55, 0x02, 0x1C, 0x00, 0x00}, reply, traffic::Outcome::Answered);
+    Update();
+    ASSERT_EQ(model->rowCount(), 2);
+    // What the column has room for, and a little more: the view elides the rest.
+    QTableView* view = dialog->View();
+    const int perByte = view->fontMetrics().horizontalAdvance(QStringLiteral("00 "));
+    const QString shown = Cell(1, TrafficMonitorModel::kBytes);
+    EXPECT_GT(shown.size() * perByte / 3, view->columnWidth(TrafficMonitorModel::kBytes))
+        << shown.toStdString();
+    EXPECT_LT(shown.size(), 3 * 64) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("01 55 04 38 00 01"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(" …"))) << shown.toStdString();
+    EXPECT_EQ(Cell(0, TrafficMonitorModel::kBytes).size(), 8 * 3 - 1) << "short frames whole";
+    // A wider column shows more.
+    view->setColumnWidth(TrafficMonitorModel::kBytes, 1500);
+    const QString wider = Cell(1, TrafficMonitorModel::kBytes);
+    EXPECT_GT(wider.size() * perByte / 3, 1500) << wider.toStdString();
+    EXPECT_TRUE(wider.startsWith(shown.left(shown.size() - 2))) << wider.toStdString();
+
+    const QString tip =
+        model->data(model->index(1, TrafficMonitorModel::kBytes), Qt::ToolTipRole).toString();
+    EXPECT_EQ(tip.size(), 1086 * 3 - 1);
+    const auto file = temp.path() / "long.csv";
+    prompts.fileReplies.push_back(QString::fromStdString(file.string()));
+    Control<QPushButton>("trafficExport")->click();
+    std::ifstream in(file, std::ios::binary);
+    const std::string csv{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(csv.find(traffic::Hex(model->Shown(1).bytes)), std::string::npos);
+}
+
+// After the window was hidden the log may hold a hundred thousand rows: they
+// come over in bounded batches, the later ones in later turns of the loop.
+TEST_F(TrafficMonitorTest, AHeldBackLogComesOverInBoundedBatches) {
+    const int exchanges = static_cast<int>(TrafficMonitorModel::kBatchRows) + 1000;
+    for (int i = 0; i < exchanges; ++i) {
+        ReadOk(i % 4096);
+    }
+    dialog->Refresh();
+    EXPECT_EQ(model->rowCount(), static_cast<int>(TrafficMonitorModel::kBatchRows));
+    EXPECT_TRUE(
+        QTest::qWaitFor([this, exchanges] { return model->rowCount() == 2 * exchanges; }, 10000));
+    EXPECT_EQ(Cell(2 * exchanges - 2, TrafficMonitorModel::kSummary),
+              QStringLiteral("读 %1 ×1").arg((exchanges - 1) % 4096));
+    EXPECT_EQ(Control<QLabel>("trafficCount")->text(),
+              QStringLiteral("显示 %1 行 / 共 %1 行").arg(2 * exchanges));
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST(Turnaround, AdapterIsSuspectedOnlyBeyondWhatTheLineExplains) {
         EXPECT_EQ(seen.adapterLikely, c.adapter) << c.medianUs;
         const std::string text = TurnaroundText(seen);
         EXPECT_EQ(text.find("latency_timer") != std::string::npos, c.adapter) << text;
-        EXPECT_EQ(text.rfind("turnaround ms median ", 0), 0U) << text;
+        EXPECT_EQ(text.rfind("应答延时", 0), 0U) << text;
     }
     EXPECT_EQ(TurnaroundText(MeasureTurnaround({}, 115200)), "");
 }

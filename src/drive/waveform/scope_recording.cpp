@@ -97,17 +97,22 @@ std::string FormatPlain(double v) {
     return s == "-0" ? "0" : s;
 }
 
+std::string ChannelTitle(const ScopeChannel& c) {
+    std::string title = c.name;
+    if (!c.unit.empty()) {
+        title += " [";
+        title += c.unit;
+        title += ']';
+    }
+    return title;
+}
+
 std::string ScopeCsv(const ScopeRecording& rec, double fromMs, double toMs) {
     std::string out = "time_ms";
     std::size_t longest = 0;
     for (const auto& c : rec.channels) {
         out += ',';
-        out += c.name;
-        if (!c.unit.empty()) {
-            out += " [";
-            out += c.unit;
-            out += ']';
-        }
+        out += ChannelTitle(c);
         longest = std::max(longest, c.values.size());
     }
     out += "\n";
@@ -135,11 +140,12 @@ ChannelMeasurement MeasureChannel(const ScopeChannel& channel, double period, do
     return m;
 }
 
-std::string ScopeStatsText(const ScopeRecording& rec, double fromMs, double toMs) {
+std::string ScopeStatsText(const ScopeRecording& rec, double fromMs, double toMs,
+                           ChannelTitleFn title) {
     std::string out;
     for (const auto& c : rec.channels) {
         const ChannelMeasurement m = MeasureChannel(c, rec.period, fromMs, toMs);
-        out += c.name;
+        out += title != nullptr ? title(c) : c.name;
         if (m.stats.count == 0) {
             out += "\t\t\t\t\t\t\n";
             continue;

@@ -55,9 +55,14 @@ struct ChannelMeasurement {
 };
 ChannelMeasurement MeasureChannel(const ScopeChannel& channel, double period, double fromMs,
                                   double toMs);
-// One line per channel: name, min, max, pp, mean, rms, hz, tab-separated; hz is 0
-// when no tone is found, every figure is empty for a channel without samples.
-std::string ScopeStatsText(const ScopeRecording& rec, double fromMs, double toMs);
+// "name [unit]", or the name alone: how the CSV's header names a channel.
+std::string ChannelTitle(const ScopeChannel& channel);
+// One line per channel: its title, min, max, pp, mean, rms, hz, tab-separated;
+// hz is 0 when no tone is found, every figure is empty for a channel without
+// samples. The title is the channel's name unless `title` says otherwise.
+using ChannelTitleFn = std::string (*)(const ScopeChannel& channel);
+std::string ScopeStatsText(const ScopeRecording& rec, double fromMs, double toMs,
+                           ChannelTitleFn title = nullptr);
 
 // Step response over [fromMs, toMs]; times of the result are absolute ms of
 // the recording's time axis (not from the start of the range).

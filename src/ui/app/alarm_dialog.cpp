@@ -2,31 +2,16 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <set>
 #include <string>
 #include <utility>
 
-#include "base/atomic_file.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
+#include "ui/app/history_table.h"
 #include "ui/widgets/prompter.h"
-
-namespace {
-
-QString ShownTime(const std::string& stamp) {
-    QString text = QString::fromStdString(stamp);
-    if (text.size() > 10 && text[10] == QLatin1Char('T')) {
-        text[10] = QLatin1Char(' ');
-    }
-    return text;
-}
-
-}  // namespace
 
 AlarmDialog::AlarmDialog(std::filesystem::path path, QWidget* parent)
     : QDialog(parent), path_(std::move(path)) {
@@ -39,42 +24,19 @@ AlarmDialog::AlarmDialog(std::filesystem::path path, QWidget* parent)
     filters->addWidget(new QLabel(QStringLiteral("站号:"), this));
     filters->addWidget(station_);
     filters->addStretch(1);
-
-    const QStringList headers{QStringLiteral("时间"), QStringLiteral("站号"),
-                              QStringLiteral("驱动器"), QStringLiteral("报警代码"),
-                              QStringLiteral("报警名称")};
-    table_ = new QTableWidget(0, static_cast<int>(headers.size()), this);
-    table_->setObjectName(QStringLiteral("alarmTable"));
-    table_->setHorizontalHeaderLabels(headers);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->verticalHeader()->setVisible(false);
-    table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    table_->horizontalHeader()->setStretchLastSection(true);
-
-    count_ = new QLabel(this);
-    count_->setObjectName(QStringLiteral("alarmCount"));
-    auto* reload = new QPushButton(QStringLiteral("刷新"), this);
-    reload->setObjectName(QStringLiteral("alarmReload"));
-    auto* exportCsv = new QPushButton(QStringLiteral("导出CSV"), this);
-    exportCsv->setObjectName(QStringLiteral("alarmExport"));
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(count_, 1);
-    buttons->addWidget(reload);
-    buttons->addWidget(exportCsv);
-    buttons->addWidget(close);
+    history_ =
+        new HistoryTable(QStringLiteral("alarm"), filters,
+                         {QStringLiteral("时间"), QStringLiteral("站号"), QStringLiteral("驱动器"),
+                          QStringLiteral("报警代码"), QStringLiteral("报警名称")},
+                         this);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(filters);
-    layout->addWidget(table_, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(history_);
     resize(760, 480);
 
     connect(station_, &QComboBox::currentIndexChanged, this, &AlarmDialog::ShowEvents);
-    connect(reload, &QPushButton::clicked, this, &AlarmDialog::Reload);
-    connect(exportCsv, &QPushButton::clicked, this, &AlarmDialog::ExportCsv);
-    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(history_, &HistoryTable::ReloadClicked, this, &AlarmDialog::Reload);
+    connect(history_, &HistoryTable::ExportClicked, this, &AlarmDialog::ExportCsv);
     Reload();
 }
 
@@ -116,48 +78,25 @@ AlarmFilter AlarmDialog::Filter() const {
 
 void AlarmDialog::ShowEvents() {
     shown_ = AlarmsNewestFirst(events_, Filter());
-    table_->setRowCount(0);
-    table_->setRowCount(static_cast<int>(shown_.size()));
-    for (int row = 0; row < static_cast<int>(shown_.size()); ++row) {
-        const AlarmEvent& e = shown_[static_cast<std::size_t>(row)];
-        const QStringList cells{ShownTime(e.time), QString::number(e.station),
-                                QString::fromStdString(e.drive), QString::number(e.code),
-                                QString::fromStdString(e.name)};
-        for (int column = 0; column < cells.size(); ++column) {
-            auto* item = new QTableWidgetItem(cells[column]);
-            // An alarm coming stands out from its going.
-            if (e.code != 0) {
-                item->setForeground(QColor(200, 0, 0));
-            }
-            table_->setItem(row, column, item);
-        }
+    std::vector<HistoryTable::Row> rows;
+    rows.reserve(shown_.size());
+    for (const AlarmEvent& e : shown_) {
+        // An alarm coming stands out from its going.
+        rows.push_back({{HistoryTable::ShownTime(e.time), QString::number(e.station),
+                         QString::fromStdString(e.drive), QString::number(e.code),
+                         QString::fromStdString(e.name)},
+                        e.code != 0});
     }
-    table_->resizeColumnsToContents();
-    QString count = QStringLiteral("共 %1 条").arg(shown_.size());
-    if (shown_.size() != events_.size()) {
-        count += QStringLiteral(" (全部 %1 条)").arg(events_.size());
-    }
-    if (malformedLines_ > 0) {
-        count += QStringLiteral("；%1 行无法识别，已略过").arg(malformedLines_);
-    }
-    count_->setText(count);
+    history_->ShowRows(rows);
+    history_->ShowCount(shown_.size(), events_.size(), malformedLines_);
 }
 
 void AlarmDialog::ExportCsv() {
-    const QString file = ThePrompter().SaveFile(QString(), QString(), QStringLiteral("(*.csv)"),
-                                                QStringLiteral("csv"));
-    if (file.isEmpty()) {
-        return;
+    const QString file = SaveCsvAs(AlarmCsv(shown_));
+    if (!file.isEmpty()) {
+        ThePrompter().Message(QStringLiteral("已导出到 ") + file, QStringLiteral("Success"),
+                              PromptIcon::Information);
     }
-    std::string error;
-    const std::filesystem::path target(file.toStdU16String());
-    if (!WriteFileAtomically(target, AlarmCsv(shown_), &error)) {
-        ThePrompter().Message(QStringLiteral("CSV 文件写入失败: ") + QString::fromStdString(error),
-                              QStringLiteral("Error"), PromptIcon::Error);
-        return;
-    }
-    ThePrompter().Message(QStringLiteral("已导出到 ") + file, QStringLiteral("Success"),
-                          PromptIcon::Information);
 }
 
 void ShowAlarmHistory(QWidget* parent, AlarmDialog*& kept) {

@@ -8,9 +8,8 @@
 
 #include "drive/status/alarm_history.h"
 
+class HistoryTable;
 class QComboBox;
-class QLabel;
-class QTableWidget;
 
 class AlarmDialog : public QDialog {
     Q_OBJECT
@@ -31,8 +30,7 @@ private:
     std::vector<AlarmEvent> shown_;   // newest first
     int malformedLines_ = 0;
     QComboBox* station_ = nullptr;
-    QTableWidget* table_ = nullptr;
-    QLabel* count_ = nullptr;
+    HistoryTable* history_ = nullptr;
 };
 
 // The alarm history window of `parent`: made once (kept in `kept`) beside the

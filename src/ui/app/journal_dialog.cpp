@@ -4,19 +4,15 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <string>
 #include <utility>
 
-#include "base/atomic_file.h"
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
-#include "ui/widgets/prompter.h"
+#include "ui/app/history_table.h"
 
 namespace {
 
@@ -32,15 +28,6 @@ QDateEdit* DateField(const QString& name, QCheckBox* use, QWidget* parent) {
     field->setEnabled(false);
     QObject::connect(use, &QCheckBox::toggled, field, &QWidget::setEnabled);
     return field;
-}
-
-// The stored stamp with a space for its "T", so it reads as a date and a time.
-QString ShownTime(const std::string& stamp) {
-    QString text = QString::fromStdString(stamp);
-    if (text.size() > 10 && text[10] == QLatin1Char('T')) {
-        text[10] = QLatin1Char(' ');
-    }
-    return text;
 }
 
 QString Text(const std::string& utf8) {
@@ -80,37 +67,15 @@ JournalDialog::JournalDialog(std::filesystem::path path, QWidget* parent)
     filters->addWidget(useUntil_);
     filters->addWidget(until_);
 
-    const QStringList headers{
-        QStringLiteral("时间"),   QStringLiteral("站号"), QStringLiteral("驱动器"),
-        QStringLiteral("寄存器"), QStringLiteral("参数"), QStringLiteral("名称"),
-        QStringLiteral("原值"),   QStringLiteral("新值"), QStringLiteral("接受"),
-        QStringLiteral("读回"),   QStringLiteral("操作")};
-    table_ = new QTableWidget(0, static_cast<int>(headers.size()), this);
-    table_->setObjectName(QStringLiteral("journalTable"));
-    table_->setHorizontalHeaderLabels(headers);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->verticalHeader()->setVisible(false);
-    table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    table_->horizontalHeader()->setStretchLastSection(true);
-
-    count_ = new QLabel(this);
-    count_->setObjectName(QStringLiteral("journalCount"));
-    auto* reload = new QPushButton(QStringLiteral("刷新"), this);
-    reload->setObjectName(QStringLiteral("journalReload"));
-    auto* exportCsv = new QPushButton(QStringLiteral("导出CSV"), this);
-    exportCsv->setObjectName(QStringLiteral("journalExport"));
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(count_, 1);
-    buttons->addWidget(reload);
-    buttons->addWidget(exportCsv);
-    buttons->addWidget(close);
-
+    history_ =
+        new HistoryTable(QStringLiteral("journal"), filters,
+                         {QStringLiteral("时间"), QStringLiteral("站号"), QStringLiteral("驱动器"),
+                          QStringLiteral("寄存器"), QStringLiteral("参数"), QStringLiteral("名称"),
+                          QStringLiteral("原值"), QStringLiteral("新值"), QStringLiteral("接受"),
+                          QStringLiteral("读回"), QStringLiteral("操作")},
+                         this);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(filters);
-    layout->addWidget(table_, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(history_);
     resize(1000, 560);
 
     connect(station_, &QComboBox::currentIndexChanged, this, &JournalDialog::ShowEntries);
@@ -123,9 +88,8 @@ JournalDialog::JournalDialog(std::filesystem::path path, QWidget* parent)
     connect(until_, &QDateEdit::dateChanged, this, &JournalDialog::ShowEntries);
     connect(useFrom_, &QCheckBox::toggled, this, &JournalDialog::ShowEntries);
     connect(useUntil_, &QCheckBox::toggled, this, &JournalDialog::ShowEntries);
-    connect(reload, &QPushButton::clicked, this, &JournalDialog::Reload);
-    connect(exportCsv, &QPushButton::clicked, this, &JournalDialog::ExportCsv);
-    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(history_, &HistoryTable::ReloadClicked, this, &JournalDialog::Reload);
+    connect(history_, &HistoryTable::ExportClicked, this, &JournalDialog::ExportCsv);
     Reload();
 }
 
@@ -176,55 +140,26 @@ JournalFilter JournalDialog::Filter() const {
 void JournalDialog::ShowEntries() {
     typing_.stop();
     shown_ = NewestFirst(entries_, Filter());
-    table_->setRowCount(0);
-    table_->setRowCount(static_cast<int>(shown_.size()));
-    for (int row = 0; row < static_cast<int>(shown_.size()); ++row) {
-        const JournalEntry& e = shown_[static_cast<std::size_t>(row)];
-        const QStringList cells{ShownTime(e.time),
-                                QString::number(e.station),
-                                Text(e.drive),
-                                QString::number(e.reg),
-                                Text(e.paramNumber),
-                                Text(e.paramName),
-                                e.oldValue ? QString::number(*e.oldValue) : QStringLiteral("未知"),
-                                QString::number(e.newValue),
-                                e.accepted ? QStringLiteral("是") : QStringLiteral("否"),
-                                e.readBack ? QString::number(*e.readBack) : QString(),
-                                Text(e.action)};
+    std::vector<HistoryTable::Row> rows;
+    rows.reserve(shown_.size());
+    for (const JournalEntry& e : shown_) {
         // What did not land as written is what the reader looks for.
         const bool differs = !e.accepted || (e.readBack && *e.readBack != e.newValue);
-        for (int column = 0; column < cells.size(); ++column) {
-            auto* item = new QTableWidgetItem(cells[column]);
-            if (differs) {
-                item->setForeground(QColor(200, 0, 0));
-            }
-            table_->setItem(row, column, item);
-        }
+        rows.push_back(
+            {{HistoryTable::ShownTime(e.time), QString::number(e.station), Text(e.drive),
+              QString::number(e.reg), Text(e.paramNumber), Text(e.paramName),
+              e.oldValue ? QString::number(*e.oldValue) : QStringLiteral("未知"),
+              QString::number(e.newValue), e.accepted ? QStringLiteral("是") : QStringLiteral("否"),
+              e.readBack ? QString::number(*e.readBack) : QString(), Text(e.action)},
+             differs});
     }
-    table_->resizeColumnsToContents();
-    QString count = QStringLiteral("共 %1 条").arg(shown_.size());
-    if (shown_.size() != entries_.size()) {
-        count += QStringLiteral(" (全部 %1 条)").arg(entries_.size());
-    }
-    if (malformedLines_ > 0) {
-        count += QStringLiteral("；%1 行无法识别，已略过").arg(malformedLines_);
-    }
-    count_->setText(count);
+    history_->ShowRows(rows);
+    history_->ShowCount(shown_.size(), entries_.size(), malformedLines_);
 }
 
 void JournalDialog::ExportCsv() {
-    const QString file = ThePrompter().SaveFile(QString(), QString(), QStringLiteral("(*.csv)"),
-                                                QStringLiteral("csv"));
-    if (file.isEmpty()) {
-        return;
-    }
     // The rows shown, oldest first: the file kelvaractl journal --csv writes.
-    std::string error;
-    if (!WriteFileAtomically(std::filesystem::path(file.toStdU16String()),
-                             JournalCsv(MatchingEntries(entries_, Filter())), &error)) {
-        ThePrompter().Message(QStringLiteral("CSV 文件写入失败: ") + QString::fromStdString(error),
-                              QStringLiteral("Error"), PromptIcon::Error);
-    }
+    SaveCsvAs(JournalCsv(MatchingEntries(entries_, Filter())));
 }
 
 void ShowJournalWindow(QWidget* parent, JournalDialog*& kept) {

@@ -9,12 +9,11 @@
 
 #include "drive/app/journal_view.h"
 
+class HistoryTable;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QLabel;
 class QLineEdit;
-class QTableWidget;
 
 class JournalDialog : public QDialog {
     Q_OBJECT
@@ -42,8 +41,7 @@ private:
     QDateEdit* from_ = nullptr;
     QCheckBox* useUntil_ = nullptr;
     QDateEdit* until_ = nullptr;
-    QTableWidget* table_ = nullptr;
-    QLabel* count_ = nullptr;
+    HistoryTable* history_ = nullptr;
     QTimer typing_;
 };
 

@@ -7,9 +7,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "link/modbus_link.h"
+#include "link/traffic_log.h"
+#include "link/turnaround.h"
+
 namespace {
 
 constexpr int kRefreshMs = 1000;
+// The turnaround is judged on the newest exchanges: enough for a median, few
+// enough to copy every second.
+constexpr std::size_t kTurnaroundRows = 400;
 
 QString MarkColour(LineQuality quality) {
     switch (quality) {
@@ -76,24 +83,36 @@ void LineHealthMark::ShowFigures() {
         layout->addWidget(figures_);
         layout->addLayout(buttons);
     }
-    UpdateFigures();
     dialog_->show();
+    UpdateFigures();
     dialog_->raise();
 }
 
 void LineHealthMark::StartOver() {
     watch_.Forget();
+    turnaroundAfter_ = traffic::LastSeq();
     Refresh(std::chrono::steady_clock::now());
 }
 
 void LineHealthMark::ResetCounters() {
     ResetLineStats();
     watch_.Forget();
+    turnaroundAfter_ = traffic::LastSeq();
     Refresh(std::chrono::steady_clock::now());
 }
 
 void LineHealthMark::UpdateFigures() {
-    if (figures_ != nullptr) {
-        figures_->setText(QString::fromStdU16String(LineFiguresText(CurrentLineStats())));
+    if (figures_ == nullptr || !dialog_->isVisible()) {
+        return;
     }
+    // The turnaround and the adapter's advice as kelvaractl --stats gives them.
+    const std::string turnaround = TurnaroundText(
+        MeasureRecentTurnaround(turnaroundAfter_, kTurnaroundRows, lastBaudRate.load()));
+    QString text = QString::fromStdU16String(LineFiguresText(CurrentLineStats()));
+    if (!turnaround.empty()) {
+        text += QLatin1Char('\n') +
+                QString::fromUtf8(turnaround.data(), static_cast<qsizetype>(turnaround.size()))
+                    .trimmed();
+    }
+    figures_->setText(text);
 }

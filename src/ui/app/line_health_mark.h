@@ -6,6 +6,7 @@
 
 #include <QToolButton>
 #include <chrono>
+#include <cstdint>
 
 #include "drive/app/line_health.h"
 
@@ -38,4 +39,5 @@ private:
     LineHealthWatch watch_;
     QDialog* dialog_ = nullptr;
     QLabel* figures_ = nullptr;
+    std::uint64_t turnaroundAfter_ = 0;  // the traffic row of the last start over
 };

@@ -12,13 +12,12 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <filesystem>
+#include <algorithm>
 #include <memory>
 #include <string>
 
-#include "base/atomic_file.h"
+#include "ui/app/history_table.h"
 #include "ui/app/traffic_monitor_model.h"
-#include "ui/widgets/prompter.h"
 
 namespace {
 
@@ -48,6 +47,15 @@ TrafficMonitorDialog::TrafficMonitorDialog(QWidget* parent) : QDialog(parent) {
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
     QHeaderView* header = view_->horizontalHeader();
     header->setStretchLastSection(true);
+    // The bytes' cell holds what its column shows, and a little more for the
+    // ellipsis to stand in for.
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (column == TrafficMonitorModel::kBytes) {
+            const int perByte =
+                std::max(1, view_->fontMetrics().horizontalAdvance(QStringLiteral("00 ")));
+            model_->SetShownBytes(static_cast<std::size_t>(width / perByte + 2));
+        }
+    });
     const int widths[] = {110, 44, 44, 56, 330, 300};
     for (int c = 0; c < 6; ++c) {
         view_->setColumnWidth(c, widths[c]);
@@ -144,8 +152,21 @@ void TrafficMonitorDialog::Refresh() {
     if (Paused()) {
         return;
     }
-    if (model_->Fetch()) {
+    const TrafficMonitorModel::Fetched fetched = model_->Fetch();
+    if (fetched != TrafficMonitorModel::Fetched::None) {
         UpdateCount();
+    }
+    // More than one batch waiting (the window was hidden, or the line is
+    // fast): the rest follows in later turns of the loop, so nothing else
+    // waits behind one long one.
+    if (fetched == TrafficMonitorModel::Fetched::More && !catchingUp_) {
+        catchingUp_ = true;
+        QTimer::singleShot(0, this, [this] {
+            catchingUp_ = false;
+            if (isVisible()) {
+                Refresh();
+            }
+        });
     }
 }
 
@@ -172,16 +193,7 @@ void TrafficMonitorDialog::UpdateCount() {
 }
 
 void TrafficMonitorDialog::ExportCsv() {
-    const QString file = ThePrompter().SaveFile(QString(), QString(), QStringLiteral("(*.csv)"),
-                                                QStringLiteral("csv"));
-    if (file.isEmpty()) {
-        return;
-    }
-    std::string error;
-    if (!WriteFileAtomically(std::filesystem::path(file.toStdU16String()), model_->Csv(), &error)) {
-        ThePrompter().Message(QStringLiteral("CSV 文件写入失败: ") + QString::fromStdString(error),
-                              QStringLiteral("Error"), PromptIcon::Error);
-    }
+    SaveCsvAs(model_->Csv());
 }
 
 void TrafficMonitorDialog::showEvent(QShowEvent* event) {

@@ -45,4 +45,5 @@ private:
     QLabel* count_ = nullptr;
     QTimer timer_;
     bool follow_ = true;
+    bool catchingUp_ = false;
 };

@@ -1,11 +1,24 @@
 #include "ui/app/traffic_monitor_model.h"
 
 #include <QFont>
+#include <algorithm>
 
 namespace {
 
 QString Text(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// A sample fetch's reply is over a thousand bytes; the view would shape all of
+// their hex on every repaint only to elide it, which is what stalled the
+// window during a fast recording. The cell shows what its column has room
+// for, the tooltip and the export every byte.
+QString ShownHex(const std::vector<std::uint8_t>& bytes, std::size_t max) {
+    if (bytes.size() <= max) {
+        return Text(traffic::Hex(bytes));
+    }
+    const std::vector<std::uint8_t> start(bytes.begin(), bytes.begin() + static_cast<long>(max));
+    return Text(traffic::Hex(start)) + QStringLiteral(" …");
 }
 
 }  // namespace
@@ -54,7 +67,8 @@ QVariant TrafficMonitorModel::data(const QModelIndex& index, int role) const {
         case kFunction:
             return Text(traffic::Hex({traffic::FunctionOf(r)}));
         case kBytes:
-            return Text(traffic::Hex(r.bytes));
+            return role == Qt::DisplayRole ? ShownHex(r.bytes, shownBytes_)
+                                           : Text(traffic::Hex(r.bytes));
         case kSummary:
             return Text(traffic::Summary(r));
         case kOutcome:
@@ -88,6 +102,17 @@ QVariant TrafficMonitorModel::headerData(int section, Qt::Orientation orientatio
     }
 }
 
+void TrafficMonitorModel::SetShownBytes(std::size_t bytes) {
+    bytes = std::max<std::size_t>(bytes, 1);
+    if (bytes == shownBytes_) {
+        return;
+    }
+    shownBytes_ = bytes;
+    if (!shown_.empty()) {
+        emit dataChanged(index(0, kBytes), index(rowCount() - 1, kBytes), {Qt::DisplayRole});
+    }
+}
+
 int TrafficMonitorModel::FunctionGroup(const traffic::Record& r) {
     if (r.direction == traffic::Direction::Received && r.request[1] != 0) {
         return r.request[1];
@@ -99,10 +124,12 @@ bool TrafficMonitorModel::Matches(const traffic::Record& r) const {
     return (!outcome_ || r.outcome == *outcome_) && (!function_ || FunctionGroup(r) == *function_);
 }
 
-bool TrafficMonitorModel::Fetch() {
-    std::vector<traffic::Record> fresh = traffic::Since(lastSeq_);
+TrafficMonitorModel::Fetched TrafficMonitorModel::Fetch(std::size_t max) {
+    // A bounded batch: the link waits for the log's lock while it is copied,
+    // and the view lays out what was inserted before the loop turns again.
+    std::vector<traffic::Record> fresh = traffic::Since(lastSeq_, max);
     if (fresh.empty()) {
-        return false;
+        return Fetched::None;
     }
     lastSeq_ = fresh.back().seq;
     // Rows the log dropped before we took them leave a hole in the numbering:
@@ -143,7 +170,7 @@ bool TrafficMonitorModel::Fetch() {
         shown_.insert(shown_.end(), added.begin(), added.end());
         endInsertRows();
     }
-    return true;
+    return lastSeq_ < traffic::LastSeq() ? Fetched::More : Fetched::All;
 }
 
 void TrafficMonitorModel::SetFilter(std::optional<traffic::Outcome> outcome,
