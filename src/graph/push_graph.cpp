@@ -89,6 +89,7 @@ void PushGraph::BuildMenu() {
         add(show, c.id, QStringLiteral("通道%1").arg(c.lineId + 1), true, true);
     }
     add(menu_, graph_cmd::kFitChannels, QStringLiteral("适配所有通道\tF"), false, false);
+    add(menu_, graph_cmd::kScopeTools, QStringLiteral("示波工具\tF4"), true, false);
     menu_->addSeparator();
     add(menu_, graph_cmd::kOpen, QStringLiteral("打开"), false, false);
     add(menu_, graph_cmd::kSaveAs, QStringLiteral("另存为"), false, false);
@@ -150,6 +151,8 @@ void PushGraph::OnCommand(int commandId) {
         emit saveAsRequested();
     } else if (commandId == graph_cmd::kFitChannels) {
         emit fitRequested();
+    } else if (commandId == graph_cmd::kScopeTools) {
+        emit scopeToolsRequested();
     }
 }
 

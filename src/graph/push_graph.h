@@ -35,6 +35,8 @@ inline constexpr int kXRulers = 32826;
 inline constexpr int kShowChannel4 = 32828;
 // Added command: each visible channel's scale fitted to its data.
 inline constexpr int kFitChannels = 32900;
+// Added command: the scope tools shown beside the graph, or hidden.
+inline constexpr int kScopeTools = 32901;
 }  // namespace graph_cmd
 
 class PushGraph : public QWidget, public PushGraphModel {
@@ -86,6 +88,13 @@ public:
         double scale = 1.0;
     };
     std::function<std::optional<LineLabel>(int id)> lineLabel;
+    // The line whose values the value axis gives: the one whose rulers are
+    // shown, else the first visible one; -1 when there is none.
+    int ValueAxisLineId() const;
+    // Where the last render put the channel markers and the time labels, in
+    // client coordinates: none of them covers another.
+    const std::vector<QRect>& MarkerLabelRects() const { return markerRects_; }
+    const std::vector<QRect>& TimeLabelRects() const { return timeLabelRects_; }
     // The next paint copies its picture into capturedBitmap and clears the flag.
     bool captureRequested = false;
     QImage capturedBitmap;
@@ -94,6 +103,7 @@ signals:
     void openRequested();
     void saveAsRequested();
     void fitRequested();
+    void scopeToolsRequested();
     // A channel was shown or hidden from the menu.
     void visibilityChanged();
 
@@ -163,4 +173,6 @@ private:
     QImage buffer_;
     std::vector<Segment> segments_;
     std::vector<QLine> qlines_;
+    std::vector<QRect> markerRects_;
+    std::vector<QRect> timeLabelRects_;
 };

@@ -9,6 +9,7 @@
 
 #include "base/rounding.h"
 #include "graph/graph_paint_util.h"
+#include "graph/label_place.h"
 #include "graph/push_graph.h"
 
 namespace {
@@ -278,44 +279,48 @@ void PushGraph::DrawLabelledReadout(QPainter& p, const std::vector<ReadoutHit>& 
     p.fillRect(QRect(x0, y0, w, blockHeight), QColor::fromRgba(kReadoutBlend));
 }
 
+int PushGraph::ValueAxisLineId() const {
+    for (int n = 0; n < 5; ++n) {
+        const int id = n == 0 ? channelRuler - 1 : n - 1;
+        const PushGraphLine* line = id >= 0 ? FindLine(id) : nullptr;
+        if (line != nullptr && line->visible && line->viewMax > line->viewMin) {
+            return id;
+        }
+    }
+    return -1;
+}
+
 void PushGraph::DrawValueAxis(QPainter& p) {
     if (!lineLabel || yDivisions <= 0) {
         return;
     }
     // The channel whose rulers are shown is the one being measured; else the
     // first visible one.
-    for (int n = 0; n < 5; ++n) {
-        const int id = n == 0 ? channelRuler - 1 : n - 1;
-        const PushGraphLine* line = id >= 0 ? FindLine(id) : nullptr;
-        if (line == nullptr || !line->visible || !(line->viewMax > line->viewMin)) {
-            continue;
-        }
-        const auto label = lineLabel(id);
-        if (!label) {
-            return;
-        }
-        p.save();
-        p.setFont(GraphFont(kNinePointPixels));
-        const QFontMetrics fm = p.fontMetrics();
-        p.setPen(ToQColor(line->color));
-        const double step = (line->viewMax - line->viewMin) / yDivisions;
-        const int every = (plot.bottom - plot.top) / yDivisions >= 2 * fm.height() ? 1 : 2;
-        for (int b = 0; b <= yDivisions; b += every) {
-            const double value = (line->viewMax - b * step) * label->scale;
-            const int y =
-                RoundHalfToZero(plot.top + b * double(plot.bottom - plot.top) / yDivisions);
-            const QString text = AxisNumberText(value, std::abs(step * label->scale));
-            const int top = std::clamp(y - fm.height() / 2, plot.top, plot.bottom - fm.height());
-            DrawTextTopLeft(p, plot.left + 3, top, text);
-        }
-        // The channel's name and unit above the plot's top left corner.
-        const QString title = label->unit.isEmpty() ? label->name
-                                                    : label->name + QStringLiteral(" [") +
-                                                          label->unit + QLatin1Char(']');
-        DrawTextTopLeft(p, plot.left, std::max(0, plot.top - fm.height() - 1), title);
-        p.restore();
+    const int id = ValueAxisLineId();
+    const PushGraphLine* line = id >= 0 ? FindLine(id) : nullptr;
+    const auto label = line != nullptr ? lineLabel(id) : std::nullopt;
+    if (!label) {
         return;
     }
+    p.save();
+    p.setFont(GraphFont(kNinePointPixels));
+    const QFontMetrics fm = p.fontMetrics();
+    p.setPen(ToQColor(line->color));
+    const double step = (line->viewMax - line->viewMin) / yDivisions;
+    const int every = (plot.bottom - plot.top) / yDivisions >= 2 * fm.height() ? 1 : 2;
+    for (int b = 0; b <= yDivisions; b += every) {
+        const double value = (line->viewMax - b * step) * label->scale;
+        const int y = RoundHalfToZero(plot.top + b * double(plot.bottom - plot.top) / yDivisions);
+        const QString text = AxisNumberText(value, std::abs(step * label->scale));
+        const int top = std::clamp(y - fm.height() / 2, plot.top, plot.bottom - fm.height());
+        DrawTextTopLeft(p, plot.left + 3, top, text);
+    }
+    // The channel's name and unit above the plot's top left corner.
+    const QString title = label->unit.isEmpty()
+                              ? label->name
+                              : label->name + QStringLiteral(" [") + label->unit + QLatin1Char(']');
+    DrawTextTopLeft(p, plot.left, std::max(0, plot.top - fm.height() - 1), title);
+    p.restore();
 }
 
 void PushGraph::DrawLines(QPainter& p) {
@@ -346,7 +351,13 @@ void PushGraph::DrawAxisLabels(QPainter& p) {
     p.setFont(GraphFont(kAxisFontPixels, true));
     const QFontMetrics fm = p.fontMetrics();
     const int h = fm.height();
+    markerRects_.clear();
     if (DrawsChannelMarkers()) {
+        // Lines at the same level would print their markers one over another:
+        // each keeps its height unless one before it is there, then moves
+        // the least it must.
+        std::vector<LabelBox> wanted;
+        std::vector<std::size_t> marked;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const PushGraphLine& line = *lines[i];
             const double span = line.viewMax - line.homeMin;
@@ -354,12 +365,19 @@ void PushGraph::DrawAxisLabels(QPainter& p) {
                 continue;
             }
             const QString text = QStringLiteral("L%1->").arg(i + 1);
+            const int w = fm.horizontalAdvance(text);
             const int y0 =
                 RoundHalfToZero(plot.top + (plot.bottom - plot.top) * line.viewMax / span);
-            p.setPen(ToQColor(line.color));
             // Never cut off at the widget's left edge, where the margin is narrow.
-            DrawTextTopLeft(p, std::max(0, plot.left - fm.horizontalAdvance(text) - 5), y0 - h / 2,
-                            text);
+            wanted.push_back({std::max(0, plot.left - w - 5), y0 - h / 2, w, h});
+            marked.push_back(i);
+        }
+        const std::vector<LabelBox> placed = PlaceLabels(wanted, 0, ClientRect().height());
+        for (std::size_t m = 0; m < placed.size(); ++m) {
+            p.setPen(ToQColor(lines[marked[m]]->color));
+            DrawTextTopLeft(p, placed[m].x, placed[m].y,
+                            QStringLiteral("L%1->").arg(marked[m] + 1));
+            markerRects_.emplace_back(placed[m].x, placed[m].y, placed[m].width, placed[m].height);
         }
     }
     p.setPen(Qt::black);
@@ -370,15 +388,36 @@ void PushGraph::DrawAxisLabels(QPainter& p) {
         unit = QStringLiteral("s");
         xScale = 1000.0;
     }
+    timeLabelRects_.clear();
     if (xDivisions > 0) {
-        const int step = xDivisions > 10 ? 2 : 1;
-        for (int g = 0; g <= xDivisions; g += step) {
+        const auto textAt = [&](int g, int step) {
             const double value = viewXMin + g * (viewXMax - viewXMin) / xDivisions;
-            const QString text =
-                AxisNumberText(value / xScale, step * (viewXMax - viewXMin) / xDivisions / xScale);
-            const int x =
-                RoundHalfToZero(plot.left + g * double(plot.right - plot.left) / xDivisions);
-            DrawTextTopLeft(p, x - fm.horizontalAdvance(text) / 2, plot.bottom + 5, text);
+            return AxisNumberText(value / xScale,
+                                  step * (viewXMax - viewXMin) / xDivisions / xScale);
+        };
+        const double dx = double(plot.right - plot.left) / xDivisions;
+        // Every label where they all fit side by side; where long times on a
+        // narrow graph would run into each other, every second (or fifth...)
+        // grid line, still one that divides the axis evenly.
+        int step = xDivisions > 10 ? 2 : 1;
+        for (; step < xDivisions; ++step) {
+            if (xDivisions % step != 0) {
+                continue;
+            }
+            int widest = 0;
+            for (int g = 0; g <= xDivisions; g += step) {
+                widest = std::max(widest, fm.horizontalAdvance(textAt(g, step)));
+            }
+            if (widest + 6 <= step * dx) {
+                break;
+            }
+        }
+        for (int g = 0; g <= xDivisions; g += step) {
+            const QString text = textAt(g, step);
+            const int x = RoundHalfToZero(plot.left + g * dx);
+            const int w = fm.horizontalAdvance(text);
+            DrawTextTopLeft(p, x - w / 2, plot.bottom + 5, text);
+            timeLabelRects_.emplace_back(x - w / 2, plot.bottom + 5, w, h);
         }
     }
     const TextPlace at = XUnitPlace(plot, fm.horizontalAdvance(unit), h, width(), height());

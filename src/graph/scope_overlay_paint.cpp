@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "graph/graph_paint_util.h"
+#include "graph/label_place.h"
 
 namespace {
 
@@ -64,12 +65,23 @@ void ScopeOverlayPainter::PaintUnder(QPainter& p, const PushGraphModel& live,
 
 void ScopeOverlayPainter::PaintOver(QPainter& p, const PushGraphModel& live,
                                     const ScopeOverlay& overlay) {
+    labelRects_.clear();
     if (!live.XRangeUsable()) {
         return;
     }
     const PlotRect& plot = live.plot;
     p.setFont(GraphFont(12, false));
     const QFontMetrics fm(p.font());
+    // Labels are drawn last, each where no other one is (two cursors a few
+    // samples apart, a peak next to the 90 % point).
+    std::vector<LabelBox> wanted;
+    std::vector<QString> texts;
+    std::vector<QColor> colors;
+    const auto label = [&](int x, int top, const QString& text, const QColor& color) {
+        wanted.push_back({x, top, fm.horizontalAdvance(text), fm.height()});
+        texts.push_back(text);
+        colors.push_back(color);
+    };
     for (int k = 0; k < 2; ++k) {
         const ScopeCursor& c = overlay.cursors[static_cast<std::size_t>(k)];
         if (!c.set) {
@@ -83,13 +95,25 @@ void ScopeOverlayPainter::PaintOver(QPainter& p, const PushGraphModel& live,
         pen.setCosmetic(true);
         p.setPen(pen);
         p.drawLine(x, plot.top, x, plot.bottom);
-        p.drawText(x + 3, plot.top + fm.ascent() + 2,
-                   k == 0 ? QStringLiteral("C1") : QStringLiteral("C2"));
+        label(x + 3, plot.top + 2, k == 0 ? QStringLiteral("C1") : QStringLiteral("C2"),
+              kCursorColor);
     }
-    const StepMarks& m = overlay.step;
+    PaintStepMarks(p, live, overlay.step, label);
+    const std::vector<LabelBox> placed = PlaceLabels(wanted, plot.top, plot.bottom);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        p.setPen(colors[i]);
+        DrawTextTopLeft(p, placed[i].x, placed[i].y, texts[i]);
+        labelRects_.emplace_back(placed[i].x, placed[i].y, placed[i].width, placed[i].height);
+    }
+}
+
+void ScopeOverlayPainter::PaintStepMarks(
+    QPainter& p, const PushGraphModel& live, const StepMarks& m,
+    const std::function<void(int, int, const QString&, const QColor&)>& label) {
     if (!m.shown || !m.response.valid) {
         return;
     }
+    const PlotRect& plot = live.plot;
     const PushGraphLine* line = live.FindLine(m.lineId);
     if (line == nullptr || !PushGraphModel::YRangeUsable(*line)) {
         return;
@@ -112,6 +136,7 @@ void ScopeOverlayPainter::PaintOver(QPainter& p, const PushGraphModel& live,
     pen.setCosmetic(true);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
+    const int ascent = QFontMetrics(p.font()).ascent();
     for (const Mark& mk : marks) {
         if (!mk.on) {
             continue;
@@ -122,7 +147,7 @@ void ScopeOverlayPainter::PaintOver(QPainter& p, const PushGraphModel& live,
             continue;
         }
         p.drawRect(x - 3, y - 3, 6, 6);
-        p.drawText(x + 5, y - 5, QString::fromLatin1(mk.text));
+        label(x + 5, y - 5 - ascent, QString::fromLatin1(mk.text), kMarkColor);
     }
     // The settling band around the final value.
     QPen band(kMarkColor, 1, Qt::DotLine);

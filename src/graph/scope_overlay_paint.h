@@ -3,7 +3,9 @@
 // live lines, the cursors and step-response marks over them.
 
 #include <QPainter>
+#include <QRect>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "graph/line_segments.h"
@@ -15,8 +17,14 @@ public:
     void PaintUnder(QPainter& p, const PushGraphModel& live, ScopeOverlay& overlay);
     // Cursors and step marks, after the live lines.
     void PaintOver(QPainter& p, const PushGraphModel& live, const ScopeOverlay& overlay);
+    // Where the last PaintOver put the cursors' names and the step marks'
+    // labels: none covers another, however close their marks lie.
+    const std::vector<QRect>& LabelRects() const { return labelRects_; }
 
 private:
+    // The step marks and the settling band; each mark's label goes to `label`.
+    void PaintStepMarks(QPainter& p, const PushGraphModel& live, const StepMarks& marks,
+                        const std::function<void(int, int, const QString&, const QColor&)>& label);
     // The reference does not change while it is shown; its segments are built
     // again only when what they depend on changes.
     struct CacheKey {
@@ -35,4 +43,5 @@ private:
     };
     std::vector<CachedLine> cache_;
     std::vector<Segment> segments_;
+    std::vector<QRect> labelRects_;
 };

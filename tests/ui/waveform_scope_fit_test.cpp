@@ -72,31 +72,6 @@ TEST(ChannelFit, RoundScaleShowingTheDataWholeWithZeroInView) {
     }
 }
 
-TEST(ScopePanelPlace, BesideTheWindowNeverOverItsGraph) {
-    const QSize panel(400, 700);
-    const struct {
-        QRect window;
-        QRect graph;
-        QRect screen;
-        QPoint want;
-    } cases[] = {
-        {QRect(0, 0, 900, 600), QRect(10, 30, 600, 400), QRect(0, 0, 1600, 1000),
-         QPoint(900, 0)},  // right of the window
-        {QRect(1000, 50, 600, 600), QRect(1010, 80, 400, 400), QRect(0, 0, 1600, 1000),
-         QPoint(600, 50)},  // left of it
-        {QRect(100, 500, 900, 600), QRect(110, 530, 600, 400), QRect(0, 0, 1600, 1000),
-         QPoint(1000, 300)},  // kept on the screen
-        // Maximised: right of the graph, over the channel controls.
-        {QRect(0, 0, 1600, 1000), QRect(20, 50, 1120, 680), QRect(0, 0, 1600, 1000),
-         QPoint(1140, 50)},
-    };
-    for (const auto& c : cases) {
-        const QPoint at = ScopePanel::BesidePosition(c.window, c.graph, panel, c.screen);
-        EXPECT_EQ(at, c.want) << c.want.x();
-        EXPECT_FALSE(QRect(at, panel).intersects(c.graph));
-    }
-}
-
 TEST_F(WaveformScopeFitTest, FitSetsEachChannelsFieldsAndWindowFromItsData) {
     Fill();
     ASSERT_EQ(page().UnitsPerDivision(0), 20000) << "the default scale stays until asked";
@@ -230,7 +205,7 @@ TEST_F(WaveformScopeFitTest, ThePngHasALegendAndTheRecordingsTimeButNoReadout) {
     ScopePanel& scope = *page().Scope();
     const QImage plain = graph().RenderToImage();
     const QImage picture = scope.ExportImage();
-    EXPECT_EQ(picture.width(), plain.width());
+    EXPECT_GT(picture.width(), plain.width()) << "the value axis beside the graph";
     EXPECT_GT(picture.height(), plain.height()) << "a strip for the legend and the time";
     // The legend's colour swatch of channel 1 lies below the graph.
     int red = 0;

@@ -217,8 +217,9 @@ TEST_F(WaveformScopeTest, CsvOfTheWholeRecordingOrTheVisibleRangeAndPng) {
     ASSERT_TRUE(scope.ExportPng(png));
     QImage img;
     ASSERT_TRUE(img.load(png, "PNG"));
-    // The graph, and below it a strip with the legend and the recording's time.
-    EXPECT_EQ(img.width(), graph().RenderToImage().width());
+    // The graph with its value axis beside it, and below it a strip with the
+    // legend and the recording's time.
+    EXPECT_GT(img.width(), graph().RenderToImage().width());
     EXPECT_GT(img.height(), graph().RenderToImage().height());
 
     EXPECT_FALSE(

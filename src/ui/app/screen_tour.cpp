@@ -168,31 +168,15 @@ void RunScreenTour(MainWindow* window, sim::SimDrive* drive, const QString& dir)
              const double t = graph->viewXMin + 0.3 * (graph->viewXMax - graph->viewXMin);
              page->Scope()->PlaceCursor(0, t);
              page->Scope()->PlaceCursor(1, t + 0.4 * (graph->viewXMax - graph->viewXMin));
-             page->Scope()->ShowBeside();
+             page->Scope()->ShowDocked();
          }},
         {500,
-         [window, dir] {
-             // The window and the panel beside it, in one picture.
-             const QImage main = window->grab().toImage();
-             QImage panel;
-             auto* page = static_cast<WaveformPage*>(window->Page(MainWindow::kWaveTab));
-             if (page->Scope()->isVisible()) {
-                 panel = page->Scope()->grab().toImage();
-             }
-             QImage both(main.width() + panel.width() + (panel.isNull() ? 0 : 8),
-                         std::max(main.height(), panel.height()), QImage::Format_RGB32);
-             both.fill(QColor(200, 200, 200));
-             QPainter p(&both);
-             p.drawImage(0, 0, main);
-             if (!panel.isNull()) {
-                 p.drawImage(main.width() + 8, 0, panel);
-             }
-             p.end();
-             const QString file = QDir(dir).filePath(QStringLiteral("page-waveform.png"));
-             if (!both.save(file, "PNG", 9)) {
-                 std::fprintf(stderr, "kelvara: could not save %s\n",
-                              file.toLocal8Bit().constData());
-             }
+         [save, wave, dir] {
+             save("page-waveform.png");
+             // The picture the panel exports: grid with its labels, legend,
+             // the recording's time and period.
+             auto* page = static_cast<WaveformPage*>(wave);
+             page->Scope()->ExportPng(QDir(dir).filePath(QStringLiteral("page-waveform-export.png")));
              page->Scope()->hide();
          }},
         {0, [wave] { Click(wave, WaveformPage::kStopId); }},

@@ -3,15 +3,17 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -32,11 +34,9 @@ std::filesystem::path PathOf(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
 }
 
-QString Plain(double v) {
+QString FigureText(double v) {
     return QString::fromStdString(FormatPlain(v));
 }
-
-constexpr int kPanelWidth = 440;
 
 const QString kNotSamplingText = QStringLiteral("未在采样：请先点击“开始”采样，触发才会判断");
 
@@ -51,7 +51,7 @@ QTableWidgetItem* Cell(const QString& text) {
 QString StepResultText(const StepResponse& r, const QString& unit) {
     const QString u = unit.isEmpty() ? QString() : QStringLiteral(" ") + unit;
     const auto figure = [](bool known, double v, const QString& suffix) {
-        return known ? Plain(v) + suffix : QStringLiteral("-");
+        return known ? FigureText(v) + suffix : QStringLiteral("-");
     };
     const QString ms = QStringLiteral(" ms");
     QStringList lines;
@@ -68,27 +68,50 @@ QString StepResultText(const StepResponse& r, const QString& unit) {
 }  // namespace
 
 ScopePanel::ScopePanel(QWidget* page, PushGraph* graph)
-    : QDialog(page, Qt::Tool), page_(page), graph_(graph), graphEvents_(graph) {
+    : QFrame(page), page_(page), graph_(graph), graphEvents_(graph) {
     setObjectName(QStringLiteral("scopePanel"));
-    setWindowTitle(QStringLiteral("示波工具"));
-    auto* layout = new QVBoxLayout(this);
+    setFrameShape(QFrame::StyledPanel);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("示波工具"), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    header->addWidget(title);
+    header->addStretch(1);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("scopeClose"));
+    close->setText(QStringLiteral("隐藏 (F4)"));
+    close->setToolTip(QStringLiteral("隐藏示波工具，波形图恢复原宽度"));
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, this, &QWidget::hide);
+    header->addWidget(close);
+    outer->addLayout(header);
+    // The tools scroll when the page is lower or narrower than they are.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scopeScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* tools = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(tools);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(BuildLegendBox());
     layout->addWidget(BuildCursorBox());
     layout->addWidget(BuildStepBox());
     layout->addWidget(BuildTriggerBox());
     layout->addWidget(BuildReferenceBox());
     layout->addWidget(BuildExportBox());
-    // Narrow enough to stand beside the graph of a maximised window, over the
-    // channel controls only; the tables scroll sideways.
-    setMaximumWidth(kPanelWidth);
+    layout->addStretch(1);
+    scroll->setWidget(tools);
+    outer->addWidget(scroll, 1);
+    hide();
 
     graph_->underlay = [this](QPainter& p) { painter_.PaintUnder(p, *graph_, overlay_); };
     graph_->overlay = [this](QPainter& p) { painter_.PaintOver(p, *graph_, overlay_); };
     graph_->installEventFilter(this);
     graph_->setFocusPolicy(Qt::ClickFocus);
     connect(graph_, &PushGraph::visibilityChanged, this, &ScopePanel::Refresh);
-    // The panel belongs to the waveform page: it leaves with it and comes back.
-    page_->installEventFilter(this);
 }
 
 ScopePanel::~ScopePanel() {
@@ -128,44 +151,21 @@ ScopeRecording ScopePanel::CurrentRecording() const {
 
 void ScopePanel::ShowOnce() {
     if (!shownOnce_) {
-        shownOnce_ = true;
-        ShowBeside();
+        ShowDocked();
     }
 }
 
-QPoint ScopePanel::BesidePosition(const QRect& frame, const QRect& graph, const QSize& size,
-                                  const QRect& room) {
-    // Right of the window where the screen has room, else left of it; on a
-    // screen too narrow for either (a maximised window), right of the graph,
-    // over the window's channel controls, never over the graph itself.
-    QPoint at(frame.right() + 1, frame.top());
-    if (!room.isValid()) {
-        return at;
-    }
-    if (at.x() + size.width() - 1 > room.right()) {
-        if (frame.left() - size.width() >= room.left()) {
-            at.setX(frame.left() - size.width());
-        } else {
-            at = QPoint(std::min(graph.right() + 1, room.right() - size.width() + 1), graph.top());
-        }
-    }
-    at.setY(
-        std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height() + 1)));
-    return at;
-}
-
-void ScopePanel::ShowBeside() {
+void ScopePanel::ShowDocked() {
     shownOnce_ = true;
-    const QWidget* window = page_->window();
-    const QScreen* screen = window->screen();
-    adjustSize();
-    const QRect graph = graph_ != nullptr ? QRect(graph_->mapToGlobal(QPoint(0, 0)), graph_->size())
-                                          : window->frameGeometry();
-    move(BesidePosition(window->frameGeometry(), graph,
-                        frameGeometry().size().expandedTo(sizeHint()),
-                        screen != nullptr ? screen->availableGeometry() : QRect()));
     show();
-    raise();
+}
+
+void ScopePanel::ToggleDocked() {
+    if (Docked()) {
+        hide();
+    } else {
+        ShowDocked();
+    }
 }
 
 void ScopePanel::SetActiveCursor(int which) {
@@ -227,10 +227,10 @@ void ScopePanel::FillReadout() {
     };
     const double dt = c[1].t - c[0].t;
     const bool both = overlay_.BothCursorsSet();
-    addRow(QStringLiteral("时间 (ms)"), c[0].set ? Plain(c[0].t) : QString(),
-           c[1].set ? Plain(c[1].t) : QString(), both ? Plain(dt) : QString());
+    addRow(QStringLiteral("时间 (ms)"), c[0].set ? FigureText(c[0].t) : QString(),
+           c[1].set ? FigureText(c[1].t) : QString(), both ? FigureText(dt) : QString());
     addRow(QStringLiteral("1/Δt (Hz)"), QString(), QString(),
-           both && dt != 0.0 ? Plain(1000.0 / dt) : QString());
+           both && dt != 0.0 ? FigureText(1000.0 / dt) : QString());
     for (int k = 0; k < 4; ++k) {
         const PushGraphLine* line = graph_->FindLine(k);
         if (line == nullptr || !line->visible || line->points.empty()) {
@@ -250,8 +250,8 @@ void ScopePanel::FillReadout() {
             QString::fromStdString(ch.name) +
             (ch.unit.empty() ? QString()
                              : QStringLiteral(" [%1]").arg(QString::fromStdString(ch.unit)));
-        addRow(name, v[0] ? Plain(*v[0]) : QString(), v[1] ? Plain(*v[1]) : QString(),
-               v[0] && v[1] ? Plain(*v[1] - *v[0]) : QString());
+        addRow(name, v[0] ? FigureText(*v[0]) : QString(), v[1] ? FigureText(*v[1]) : QString(),
+               v[0] && v[1] ? FigureText(*v[1] - *v[0]) : QString());
     }
 }
 
@@ -260,7 +260,7 @@ void ScopePanel::FillMeasurements() {
     rangeLabel_->setText(QStringLiteral("%1: %2 至 %3 ms")
                              .arg(overlay_.BothCursorsSet() ? QStringLiteral("光标之间")
                                                             : QStringLiteral("可见窗口"),
-                                  Plain(from), Plain(to)));
+                                  FigureText(from), FigureText(to)));
     measure_->setRowCount(0);
     for (int k = 0; k < 4; ++k) {
         const PushGraphLine* line = graph_->FindLine(k);
@@ -283,10 +283,11 @@ void ScopePanel::FillMeasurements() {
         }
         const double cells[] = {s.min, s.max, s.peakToPeak, s.mean, s.rms};
         for (int i = 0; i < 5; ++i) {
-            measure_->setItem(r, i + 1, Cell(Plain(cells[i])));
+            measure_->setItem(r, i + 1, Cell(FigureText(cells[i])));
         }
-        measure_->setItem(r, 6, Cell(tone.found ? Plain(tone.hz) : QStringLiteral("-")));
-        measure_->setItem(r, 7, Cell(tone.found ? Plain(tone.amplitude) : QStringLiteral("-")));
+        measure_->setItem(r, 6, Cell(tone.found ? FigureText(tone.hz) : QStringLiteral("-")));
+        measure_->setItem(r, 7,
+                          Cell(tone.found ? FigureText(tone.amplitude) : QStringLiteral("-")));
     }
 }
 
@@ -414,8 +415,9 @@ void ScopePanel::OnSamplesPushed() {
         trigStatus_->setText(
             frame->triggered
                 ? QStringLiteral("已触发于 %1 ms%2")
-                      .arg(Plain(static_cast<double>(triggerBase_ + frame->trigger - dropped + 1) *
-                                 graph_->xStep),
+                      .arg(FigureText(
+                               static_cast<double>(triggerBase_ + frame->trigger - dropped + 1) *
+                               graph_->xStep),
                            trigger_.holding() ? QStringLiteral("（保持中，按“准备”等待下一次）")
                                               : QString())
                 : QStringLiteral("自动：未触发"));
@@ -526,7 +528,7 @@ bool ScopePanel::HandleKey(QKeyEvent* event) {
             Refresh();
             return true;
         case Qt::Key_F4:
-            ShowBeside();
+            ToggleDocked();
             return true;
         case Qt::Key_F:
             if (auto* page = qobject_cast<WaveformPage*>(page_)) {
@@ -538,22 +540,9 @@ bool ScopePanel::HandleKey(QKeyEvent* event) {
     }
 }
 
-void ScopePanel::keyPressEvent(QKeyEvent* event) {
-    if (!HandleKey(event)) {
-        QDialog::keyPressEvent(event);
-    }
-}
-
 bool ScopePanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == page_ && event->type() == QEvent::Hide && isVisible()) {
-        hiddenWithPage_ = true;
-        hide();
-    } else if (watched == page_ && event->type() == QEvent::Show && hiddenWithPage_) {
-        hiddenWithPage_ = false;
-        show();
-    }
     if (watched != graphEvents_ || event->type() == QEvent::Destroy) {
-        return QDialog::eventFilter(watched, event);
+        return QFrame::eventFilter(watched, event);
     }
     if (event->type() == QEvent::KeyPress) {
         return HandleKey(static_cast<QKeyEvent*>(event));

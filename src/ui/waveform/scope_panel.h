@@ -1,5 +1,7 @@
 #pragma once
-// ScopePanel: the scope tools of the waveform page in a tool window beside it:
+// ScopePanel: the scope tools of the waveform page, docked at the page's right
+// edge; while it is shown the page lays its graph and controls out in the room
+// left of it, so the panel never covers the graph. The tools:
 // two time cursors with their readout, measurements between the cursors (or
 // over the visible window), the step response of one channel with its points
 // marked on the graph, a level trigger evaluated on the samples as they arrive,
@@ -7,18 +9,21 @@
 // context menu stay as they are; the tools draw through the graph's overlay
 // hooks and take only the middle mouse button and keys of their own.
 //
-// Opened by F4 on the graph or by placing a cursor (middle button: cursor 1,
-// Shift + middle button: cursor 2). Keys on the graph or the panel: Left/Right
+// Shown and hidden by F4 anywhere on the page, by the graph's menu and by its
+// own close button; opened by placing a cursor (middle button: cursor 1,
+// Shift + middle button: cursor 2). Keys anywhere on the page: Left/Right
 // move the active cursor by one sample (with Shift by ten), 1 and 2 choose the
 // active cursor, Delete removes both.
 
 #include <QDateTime>
-#include <QDialog>
+#include <QFrame>
 #include <QImage>
 #include <QPointer>
+#include <QRect>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "drive/waveform/scope_recording.h"
 #include "graph/scope_overlay.h"
@@ -34,7 +39,7 @@ class QSpinBox;
 class QTableWidget;
 class QWidget;
 
-class ScopePanel : public QDialog {
+class ScopePanel : public QFrame {
     Q_OBJECT
 public:
     // `page` owns the panel; its channel lists name the channels. Emits nothing
@@ -51,12 +56,11 @@ public:
     void MoveActiveCursor(int samples);
     void SetActiveCursor(int which);
     void ClearCursors();
-    // Shown beside the window that holds the graph, never over the graph.
-    void ShowBeside();
-    // Where ShowBeside puts a panel of `size` for a window at `frame` whose
-    // graph lies at `graph`, on a screen whose free area is `room`.
-    static QPoint BesidePosition(const QRect& frame, const QRect& graph, const QSize& size,
-                                 const QRect& room);
+    // Shown docked (the page makes room for it), or hidden again.
+    void ShowDocked();
+    void ToggleDocked();
+    // Whether the user has the panel shown, whether or not the page is.
+    bool Docked() const { return !isHidden(); }
     // Readout and measurements again from the graph's current state.
     void Refresh();
     // A new recording started or a file was loaded: cursors, step marks, the
@@ -78,9 +82,21 @@ public:
     // Exports; false after telling the user why.
     bool ExportCsv(const QString& path, bool visibleOnly);
     bool ExportPng(const QString& path);
-    // The picture ExportPng writes: the graph without the mouse's readout, a
-    // legend (colour, name, unit, scale) and the recording's time and period.
+    // The picture ExportPng writes: the graph without the mouse's readout,
+    // its value axis beside the plot in the active channel's unit, a legend
+    // (colour, name, unit, scale) and the recording's time and period.
     QImage ExportImage();
+    // The value axis of the last ExportImage: each label's text and place in
+    // the picture, top to bottom, and the axis title ("速度 [rpm]").
+    struct AxisLabel {
+        QRect rect;
+        QString text;
+    };
+    const std::vector<AxisLabel>& ExportAxisLabels() const { return exportAxis_; }
+    QString ExportAxisTitle() const { return exportTitle_; }
+    // Where the graph's markers and the tools' labels were last drawn (graph
+    // client coordinates): the channel markers, cursor names and step marks.
+    std::vector<QRect> LabelRects() const;
 
     // What the panel shows, for tests.
     QTableWidget* ReadoutTable() const { return readout_; }
@@ -92,7 +108,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* BuildCursorBox();
@@ -138,7 +153,6 @@ private:
     std::optional<std::uint64_t> referenceTrigger_;  // graph sample number at keeping
     bool alignAtTrigger_ = false;
     bool shownOnce_ = false;
-    bool hiddenWithPage_ = false;
 
     QTableWidget* readout_ = nullptr;
     QTableWidget* measure_ = nullptr;
@@ -155,4 +169,6 @@ private:
     QComboBox* refDiff_ = nullptr;
     std::array<QCheckBox*, 4> legend_{};
     QDateTime recordedAt_;
+    std::vector<AxisLabel> exportAxis_;
+    QString exportTitle_;
 };

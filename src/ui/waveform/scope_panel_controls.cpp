@@ -45,7 +45,8 @@ QWidget* ScopePanel::BuildLegendBox() {
             Refresh();
         });
         legend_[static_cast<std::size_t>(k)] = check;
-        row->addWidget(check, k / 2, k % 2);
+        // One a line: the docked panel is narrow, and "名称 [单位]  刻度/格" is long.
+        row->addWidget(check, k, 0);
     }
     return box;
 }
@@ -141,10 +142,13 @@ QWidget* ScopePanel::BuildTriggerBox() {
     row->addWidget(trigMode_);
     row->addWidget(trigChannel_);
     row->addWidget(trigEdge_);
-    row->addWidget(new QLabel(QStringLiteral("电平"), box));
-    row->addWidget(trigLevel_);
-    row->addWidget(trigPre_);
     v->addLayout(row);
+    // Level and pre-trigger on a line of their own, to fit the docked width.
+    auto* levelRow = new QHBoxLayout;
+    levelRow->addWidget(new QLabel(QStringLiteral("电平"), box));
+    levelRow->addWidget(trigLevel_, 1);
+    levelRow->addWidget(trigPre_);
+    v->addLayout(levelRow);
     auto* row2 = new QHBoxLayout;
     auto* arm = Button(QStringLiteral("准备"), "scopeTrigArm", box);
     connect(arm, &QPushButton::clicked, this, [this] {
@@ -154,6 +158,7 @@ QWidget* ScopePanel::BuildTriggerBox() {
     row2->addWidget(arm);
     trigStatus_ = new QLabel(box);
     trigStatus_->setObjectName(QStringLiteral("scopeTrigStatus"));
+    trigStatus_->setWordWrap(true);
     row2->addWidget(trigStatus_, 1);
     v->addLayout(row2);
     for (QComboBox* c : {trigMode_, trigChannel_, trigEdge_}) {

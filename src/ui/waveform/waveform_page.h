@@ -68,8 +68,11 @@ public:
     void FinishLinkUse() override;
 
     PushGraph* Graph() const { return graph_; }
-    // Cursors, measurements, trigger, reference and export (F4 on the graph).
+    // Cursors, measurements, trigger, reference and export (F4 on the page),
+    // docked at the page's right edge while shown.
     ScopePanel* Scope() const { return scope_; }
+    // The panel's width while docked at the page's current width.
+    int ScopeDockWidth() const;
     const ChannelSetup& Channels() const { return channels_; }
     bool SamplingRunning() const { return shared_.samplingRunning; }
     bool PageActive() const { return shared_.pageActive; }
@@ -98,6 +101,13 @@ public:
     // The 格子 field's hint: units per division raw and in the channel's unit.
     QString UnitsHint(int k) const;
 
+protected:
+    // The room the layout table fills: the page less the docked panel.
+    QRect ClientArea() const override;
+    bool StaysEnabledWhenBusy(const QWidget* control) const override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // After a batch of samples went into the graph (for measurements).
     void SamplesPushed(int count);
@@ -105,6 +115,8 @@ signals:
 private:
     void BuildControls();
     void BuildScopeControls();
+    // Lays the page out around the panel as it is shown or hidden.
+    void DockScope();
     void UpdateUnitsHint(int k);
     void SetUpGraph();
     void FillChannelLists();

@@ -1,12 +1,14 @@
 // The waveform page's measuring aids: fitting the channels' scale to their
-// data, the one offer to do so after the first recording, and the scope keys
-// wherever the focus is on the page.
+// data, the one offer to do so after the first recording, the scope keys
+// wherever the focus is on the page, and the room the docked scope panel takes.
 #include <QComboBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
+#include <algorithm>
 #include <vector>
 
 #include "graph/channel_fit.h"
@@ -19,6 +21,9 @@ namespace {
 
 constexpr int kFitButtonId = 1570;
 constexpr int kFitOfferId = 1571;
+// The docked panel's width: its buttons side by side; on a narrow page no
+// more than two fifths of it, so the graph keeps most of the room.
+constexpr int kScopeDockWidth = 400;
 
 // Once per program: a user who saw the offer once knows where fitting is.
 bool fitOfferShown = false;
@@ -34,6 +39,8 @@ void WaveformPage::BuildScopeControls() {
     AddControl(fitOffer_, kFitOfferId, 172, 258, 248, 12);
     fitOffer_->hide();
     connect(graph_, &PushGraph::fitRequested, this, &WaveformPage::FitChannels);
+    connect(graph_, &PushGraph::scopeToolsRequested, scope_, &ScopePanel::ToggleDocked);
+    scope_->installEventFilter(this);
 
     // One unit system: the readout and the value axis in the channel's own
     // unit, as the scope table and the CSV give it.
@@ -66,7 +73,7 @@ void WaveformPage::BuildScopeControls() {
         connect(s, &QShortcut::activated, this, action);
     };
     key(QKeySequence(Qt::Key_F), [this] { FitChannels(); });
-    key(QKeySequence(Qt::Key_F4), [this] { scope_->ShowBeside(); });
+    key(QKeySequence(Qt::Key_F4), [this] { scope_->ToggleDocked(); });
     key(QKeySequence(Qt::Key_Left), [this] { scope_->MoveActiveCursor(-1); });
     key(QKeySequence(Qt::Key_Right), [this] { scope_->MoveActiveCursor(1); });
     key(QKeySequence(Qt::SHIFT | Qt::Key_Left), [this] { scope_->MoveActiveCursor(-10); });
@@ -74,6 +81,49 @@ void WaveformPage::BuildScopeControls() {
     key(QKeySequence(Qt::Key_1), [this] { scope_->SetActiveCursor(0); });
     key(QKeySequence(Qt::Key_2), [this] { scope_->SetActiveCursor(1); });
     key(QKeySequence(Qt::Key_Delete), [this] { scope_->ClearCursors(); });
+}
+
+int WaveformPage::ScopeDockWidth() const {
+    return std::min(kScopeDockWidth, width() * 2 / 5);
+}
+
+QRect WaveformPage::ClientArea() const {
+    if (scope_ == nullptr || !scope_->Docked()) {
+        return rect();
+    }
+    return rect().adjusted(0, 0, -ScopeDockWidth(), 0);
+}
+
+bool WaveformPage::StaysEnabledWhenBusy(const QWidget* control) const {
+    // The panel works on the graph's samples only, never on the link.
+    return control == scope_;
+}
+
+void WaveformPage::resizeEvent(QResizeEvent* event) {
+    PageBase::resizeEvent(event);
+    DockScope();
+}
+
+bool WaveformPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scope_ &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        DockScope();
+    }
+    return PageBase::eventFilter(watched, event);
+}
+
+void WaveformPage::DockScope() {
+    if (scope_ == nullptr) {
+        return;
+    }
+    Relayout();
+    if (scope_->Docked()) {
+        const int w = ScopeDockWidth();
+        scope_->setGeometry(width() - w, 0, w, height());
+        scope_->raise();
+    }
+    graph_->SetMenuCheck(graph_cmd::kScopeTools, scope_->Docked());
+    graph_->update();
 }
 
 void WaveformPage::UpdateUnitsHint(int k) {
