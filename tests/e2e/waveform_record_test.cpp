@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -435,6 +437,38 @@ TEST_F(RecordCommand, LateFetchRepliesKeepTheTimeColumnAndTheLossTrue) {
         const long said = std::stol(r.err.substr(at + summary.size()));
         EXPECT_LE(std::abs(said - missing), late) << late << ": " << r.err;
         EXPECT_EQ(r.status, missing > 0 ? 1 : 0) << r.err;
+    }
+}
+
+// The CSV's output fills up during the run (stdout on a full device): the
+// recording file is still written whole, and the command names the output
+// that failed.
+TEST_F(RecordCommand, AnOutputThatFailsMidRunCostsTheOtherOneNothing) {
+    const auto kvw = fixture_->dir() / "kept.kvw";
+    const auto err = fixture_->dir() / "full.txt";
+    std::string command = KELVARACTL_PATH;
+    auto args = Args("@4200:UINT16S", 10, 1);
+    args.insert(args.end(), {"--csv", "-", "--kvw", kvw.string()});
+    for (const auto& a : args) {
+        command += " '" + a + "'";
+    }
+    command += " > /dev/full 2> '" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    const std::string said = ReadText(err);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+    EXPECT_NE(said.find("the CSV - failed"), std::string::npos) << said;
+    EXPECT_NE(said.find("the recording " + kvw.string() + " was written"), std::string::npos)
+        << said;
+    EXPECT_EQ(fixture_->sim().Holding(4096), 0) << "sampling stopped on the drive";
+
+    WaveformFile f;
+    std::u16string error;
+    ASSERT_EQ(ReadWaveformFile(kvw, 4, f, error), WaveformReadResult::Ok);
+    const auto& points = f.lines[0].points;
+    ASSERT_GE(points.size(), 50u);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        ASSERT_EQ((std::lround(points[i] - points[i - 1]) + 65536) % 65536, 1) << "point " << i;
     }
 }
 
