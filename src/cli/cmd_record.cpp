@@ -23,6 +23,7 @@
 #include "cli/link_options.h"
 #include "cli/record_fetch.h"
 #include "config/read_cfg_file.h"
+#include "drive/app/failure_cause.h"
 #include "drive/waveform/recording_stream.h"
 #include "drive/waveform/sampling_loop.h"
 #include "drive/waveform/sampling_session.h"
@@ -56,10 +57,12 @@ std::vector<std::string> SplitCommas(const std::string& text) {
     }
 }
 
+// Right after the failed stop, on the thread that sent it.
 std::string StopFailureText(int code) {
+    const FailureCause cause = LastFailureCause(code);
     return U16ToUtf8(
-        FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kSampleSetupRegister, code) +
-        ExceptionCodeText(code));
+        FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kSampleSetupRegister, cause.code) +
+        cause.text);
 }
 
 // Why `path` cannot take an output, or nothing (also for none and stdout).
@@ -281,6 +284,7 @@ int RunRecord(const std::vector<std::string>& argsIn) {
     std::optional<std::string> setupFailure;
     FetchOutcome outcome;
     bool stopped = false;
+    std::string stopFailure;
     bool tailLost = false;
     const double windowMs = static_cast<double>(seconds) * 1000.0;
     line.Run([&](LinkPort* ctx) {
@@ -324,6 +328,9 @@ int RunRecord(const std::vector<std::string>& argsIn) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 stopped = StopDriveSampling(ctx, mutex, code);
             }
+            if (!stopped) {
+                stopFailure = StopFailureText(code);
+            }
         }
         stop.answered = std::chrono::steady_clock::now();
         tailLost = stopped && FetchTail(ctx, recording, stream, clock, stop, outcome.estimatedGaps);
@@ -351,7 +358,7 @@ int RunRecord(const std::vector<std::string>& argsIn) {
     }
     if (!outcome.deviceLost && !stopped) {
         std::fprintf(stderr, "kelvaractl record: %s; the drive may still be sampling\n",
-                     StopFailureText(code).c_str());
+                     stopFailure.c_str());
         status = 1;
     }
     if (outcome.failedFetches > 0 || tailLost) {
