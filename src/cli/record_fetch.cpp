@@ -46,9 +46,12 @@ FetchOutcome Collect(LinkPort* ctx, const Recording& recording, RecordingStream&
                      std::chrono::steady_clock::time_point end, bool triggerMode, double windowMs,
                      ProgressLine& progress) {
     using Clock = std::chrono::steady_clock;
-    // Fetches that may pass while a gap's size is not yet known to one
-    // instant; at a 1 ms period a request alone spans more than that.
+    // Fetches, and time, that may pass while a gap's size is not yet known to
+    // one instant; at a 1 ms period a request alone spans more than that. On a
+    // loaded machine a request is often held up on the host and pins nothing
+    // down: the time lets enough of them through to find one that does.
     constexpr int kResolveAttempts = 20;
+    constexpr auto kResolveTime = std::chrono::seconds(1);
     const ChannelSetup setup = recording.Setup();
     std::array<std::uint16_t, kSampleBufferWords> buffer{};
     std::vector<DecodedSample> batch;
@@ -56,6 +59,7 @@ FetchOutcome Collect(LinkPort* ctx, const Recording& recording, RecordingStream&
     auto lastAnswer = Clock::now();
     auto nextShow = lastAnswer;
     int unresolved = 0;
+    Clock::time_point firstUnresolved{};
     int failedInARow = 0;
     while (!InterruptScope::Requested() && (Clock::now() < end || stream.GapOpen()) &&
            !stream.WindowFull()) {
@@ -93,8 +97,13 @@ FetchOutcome Collect(LinkPort* ctx, const Recording& recording, RecordingStream&
             continue;
         }
         auto instants = clock.InstantsAt(sent, answered);
-        if (!instants && ++unresolved < kResolveAttempts) {
-            continue;
+        if (!instants) {
+            if (unresolved++ == 0) {
+                firstUnresolved = answered;
+            }
+            if (unresolved < kResolveAttempts || answered - firstUnresolved < kResolveTime) {
+                continue;
+            }
         }
         const bool estimated = !instants;
         if (!instants) {
