@@ -17,6 +17,7 @@
 #include "cli/params_common.h"
 #include "cli/params_unstored.h"
 #include "drive/app/change_journal.h"
+#include "drive/app/failure_cause.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/params/param_commands.h"
 #include "drive/params/param_rules.h"
@@ -115,9 +116,10 @@ bool ReadParameterWord(LinkPort* port, int address, std::int16_t& value) {
             return true;
         }
     }
-    PrintLine(stderr,
-              FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:", address, 1, code) +
-                  ExceptionCodeText(code));
+    const FailureCause cause = LastFailureCause(code);
+    PrintLine(stderr, FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:", address, 1,
+                                cause.code) +
+                          cause.text);
     return false;
 }
 
@@ -167,9 +169,10 @@ int SetParameter(CKelvaraApp& app, LinkPort* port, int group, int row, const std
     // The old value is read first (one request): the journal has both values.
     const JournalEntry entry = JournalEntryFor(app, address, word, port);
     if (WriteRegisterEx(port, address, word, code) <= 0) {
+        const FailureCause cause = LastFailureCause(code);
         AppendJournal(app, entry, false);
-        PrintLine(stderr, FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
-                              ExceptionCodeText(code));
+        PrintLine(stderr, FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, cause.code) +
+                              cause.text);
         return kExitFailure;
     }
     std::int16_t back = 0;

@@ -21,7 +21,9 @@
 #include "cli/cli_link.h"
 #include "cli/cli_progress.h"
 #include "cli/link_options.h"
+#include "cli/record_fetch.h"
 #include "config/read_cfg_file.h"
+#include "drive/app/failure_cause.h"
 #include "drive/waveform/recording_stream.h"
 #include "drive/waveform/sampling_loop.h"
 #include "drive/waveform/sampling_session.h"
@@ -55,156 +57,12 @@ std::vector<std::string> SplitCommas(const std::string& text) {
     }
 }
 
+// Right after the failed stop, on the thread that sent it.
 std::string StopFailureText(int code) {
+    const FailureCause cause = LastFailureCause(code);
     return U16ToUtf8(
-        FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kSampleSetupRegister, code) +
-        ExceptionCodeText(code));
-}
-
-struct Outcome {
-    bool deviceLost = false;
-    bool driveSilent = false;
-    int failedFetches = 0;
-    int estimatedGaps = 0;  // gaps whose size the host's clock could not pin down
-    double endedAfterMs = 0;
-};
-
-// A drive that answers no fetch for this long is taken as gone for good.
-constexpr auto kSilentDriveLimit = std::chrono::seconds(5);
-
-// True when a fetch of `n` words left room for another frame: the drive's
-// buffer was empty after it.
-bool Drained(int n, const ChannelSetup& setup) {
-    return n + std::max(BytesPerInstant(setup) / 2, 1) <= kSampleBufferWords;
-}
-
-// "42 %" of the recording's time, or that the trigger is still awaited.
-void ShowProgress(ProgressLine& progress, const RecordingStream& stream, bool triggerMode,
-                  int period, double windowMs) {
-    if (triggerMode && !stream.Triggered()) {
-        progress.ShowText("waiting for the trigger, " +
-                          FormatPlain(static_cast<double>(stream.NextInstant()) * period / 1000.0) +
-                          " s sampled");
-        return;
-    }
-    const double recordedMs = static_cast<double>(stream.RowsWritten()) * period;
-    const double share = windowMs > 0 ? std::min(recordedMs / windowMs, 1.0) : 1.0;
-    progress.Show(static_cast<int>(share * 100.0));
-}
-
-// Fetches until `end`, an interrupt, a lost device or a drive that stopped
-// answering. A failed fetch opens a gap in the stream; the first fetch after
-// it that empties the drive's buffer says how many instants went with it.
-Outcome Collect(LinkPort* ctx, const Recording& recording, RecordingStream& stream, GapClock& clock,
-                const GapClock::Clock::time_point setupSent,
-                std::chrono::steady_clock::time_point end, bool triggerMode, double windowMs,
-                ProgressLine& progress) {
-    using Clock = std::chrono::steady_clock;
-    // Fetches that may pass while a gap's size is not yet known to one
-    // instant; at a 1 ms period a request alone spans more than that.
-    constexpr int kResolveAttempts = 20;
-    const ChannelSetup setup = recording.Setup();
-    std::array<std::uint16_t, kSampleBufferWords> buffer{};
-    std::vector<DecodedSample> batch;
-    Outcome outcome;
-    auto lastAnswer = Clock::now();
-    auto nextShow = lastAnswer;
-    int unresolved = 0;
-    while (!InterruptScope::Requested() && Clock::now() < end && !stream.WindowFull()) {
-        const auto sent = Clock::now();
-        const int n = ReadSampleBlock(ctx, buffer.data(), kSampleBufferWords);
-        const auto answered = Clock::now();
-        if (answered >= nextShow) {
-            nextShow = answered + std::chrono::milliseconds(250);
-            ShowProgress(progress, stream, triggerMode, recording.period, windowMs);
-        }
-        if (n < 0) {
-            ++outcome.failedFetches;
-            stream.MarkGap();
-            if (LinkLost(ctx)) {
-                outcome.deviceLost = true;
-                break;
-            }
-            if (answered - lastAnswer > kSilentDriveLimit) {
-                outcome.driveSilent = true;
-                break;
-            }
-            continue;
-        }
-        lastAnswer = answered;
-        batch.clear();
-        DecodeSampleWords(buffer.data(), n, setup, batch);
-        stream.Add(batch);
-        if (!Drained(n, setup)) {
-            continue;
-        }
-        if (!stream.GapOpen()) {
-            clock.Calibrate(sent, answered, stream.NextInstant());
-            continue;
-        }
-        auto instants = clock.InstantsAt(sent, answered);
-        if (!instants && ++unresolved < kResolveAttempts) {
-            continue;
-        }
-        const bool estimated = !instants;
-        if (!instants) {
-            instants = clock.LikelyInstantsAt(sent, answered);
-        }
-        unresolved = 0;
-        const std::uint64_t counted = stream.NextInstant() + stream.HeldRows();
-        const std::uint64_t lost = *instants > counted ? *instants - counted : 0;
-        const auto at = static_cast<double>((stream.NextInstant() + 1) * recording.period);
-        progress.End();
-        std::fprintf(stderr, "kelvaractl record: gap after %.3f s: %llu sample instants lost%s\n",
-                     at / 1000.0, static_cast<unsigned long long>(lost),
-                     estimated ? " (an estimate: the rows from there on may lie an instant or "
-                                 "two off)"
-                               : "");
-        outcome.estimatedGaps += estimated ? 1 : 0;
-        stream.ResumeAfterGap(lost);
-        clock.Calibrate(sent, answered, stream.NextInstant());
-    }
-    outcome.endedAfterMs =
-        std::chrono::duration<double, std::milli>(Clock::now() - setupSent).count();
-    return outcome;
-}
-
-// When the drive took the stop: sent and answered around its handling.
-struct StopWindow {
-    GapClock::Clock::time_point sent;
-    GapClock::Clock::time_point answered;
-};
-
-// Frames collected before the stop are still fetched; an empty reply ends
-// it. A gap still open then closes with what the drive must have taken until
-// the stop (an estimate when the clock cannot pin it to one instant, counted
-// in `estimatedGaps`). True when the samples of a failed tail fetch were lost.
-bool FetchTail(LinkPort* ctx, const Recording& recording, RecordingStream& stream,
-               const GapClock& clock, const StopWindow& stop, int& estimatedGaps) {
-    const ChannelSetup setup = recording.Setup();
-    std::array<std::uint16_t, kSampleBufferWords> buffer{};
-    std::vector<DecodedSample> batch;
-    for (;;) {
-        const int n = ReadSampleBlock(ctx, buffer.data(), kSampleBufferWords);
-        if (n < 0) {
-            return true;
-        }
-        if (n == 0) {
-            if (stream.GapOpen()) {
-                auto instants = clock.InstantsAt(stop.sent, stop.answered);
-                if (!instants) {
-                    instants = clock.LikelyInstantsAt(stop.sent, stop.answered);
-                    ++estimatedGaps;
-                }
-                const std::uint64_t counted = stream.NextInstant() + stream.HeldRows();
-                stream.ResumeAfterGap(*instants > counted ? *instants - counted : 0);
-            }
-            return false;
-        }
-        batch.clear();
-        DecodeSampleWords(buffer.data(), n, setup, batch);
-        stream.Add(batch);
-    }
+        FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kSampleSetupRegister, cause.code) +
+        cause.text);
 }
 
 // Why `path` cannot take an output, or nothing (also for none and stdout).
@@ -424,8 +282,9 @@ int RunRecord(const std::vector<std::string>& argsIn) {
     // is one job: its fetches follow each other as closely as the line allows.
     int code = 0;
     std::optional<std::string> setupFailure;
-    Outcome outcome;
+    FetchOutcome outcome;
     bool stopped = false;
+    std::string stopFailure;
     bool tailLost = false;
     const double windowMs = static_cast<double>(seconds) * 1000.0;
     line.Run([&](LinkPort* ctx) {
@@ -469,6 +328,9 @@ int RunRecord(const std::vector<std::string>& argsIn) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 stopped = StopDriveSampling(ctx, mutex, code);
             }
+            if (!stopped) {
+                stopFailure = StopFailureText(code);
+            }
         }
         stop.answered = std::chrono::steady_clock::now();
         tailLost = stopped && FetchTail(ctx, recording, stream, clock, stop, outcome.estimatedGaps);
@@ -496,7 +358,7 @@ int RunRecord(const std::vector<std::string>& argsIn) {
     }
     if (!outcome.deviceLost && !stopped) {
         std::fprintf(stderr, "kelvaractl record: %s; the drive may still be sampling\n",
-                     StopFailureText(code).c_str());
+                     stopFailure.c_str());
         status = 1;
     }
     if (outcome.failedFetches > 0 || tailLost) {

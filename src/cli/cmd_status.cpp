@@ -170,8 +170,7 @@ bool PollOnce(CliLink& link, const CReadCfgFile& cfg, StateImage& image,
     });
     const StateReadResult& state = reads.state;
     if (!state.ok) {
-        std::fprintf(stderr, "%s\n",
-                     U16ToUtf8(BlockReadMessage(state.start, state.count, state.code)).c_str());
+        std::fprintf(stderr, "%s\n", U16ToUtf8(BlockReadMessage(state)).c_str());
         return false;
     }
     if (watch.history != nullptr) {

@@ -19,6 +19,7 @@
 #include "cli/link_options.h"
 #include "config/read_cfg_file.h"
 #include "drive/app/change_journal.h"
+#include "drive/app/failure_cause.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/tuning/notch_suggest.h"
 #include "drive/tuning/shaping_suggest.h"
@@ -153,22 +154,26 @@ bool WriteChecked(LinkPort* ctx, int address, std::uint16_t value, int row) {
     int code = 0;
     const JournalEntry entry = JournalEntryFor(theApp(), address, value, ctx);
     if (WriteRegisterEx(ctx, address, value, code) != 1) {
+        const FailureCause cause = LastFailureCause(code);
         AppendJournal(theApp(), entry, false);
-        std::fprintf(stderr, "%s\n",
-                     U16ToUtf8(FormatU16("%s，失败代码:%d, 代码解析:",
-                                         U16ToUtf8(kNotchTexts[row].writeFailed).c_str(), code) +
-                               ExceptionCodeText(code))
-                         .c_str());
+        std::fprintf(
+            stderr, "%s\n",
+            U16ToUtf8(FormatU16("%s，失败代码:%d, 代码解析:",
+                                U16ToUtf8(kNotchTexts[row].writeFailed).c_str(), cause.code) +
+                      cause.text)
+                .c_str());
         return false;
     }
     std::uint16_t readBack = 0;
     if (ReadRegistersEx(ctx, address, 1, &readBack, code) != 1) {
+        const FailureCause cause = LastFailureCause(code);
         AppendJournal(theApp(), entry, true);
-        std::fprintf(stderr, "%s\n",
-                     U16ToUtf8(FormatU16("%s，失败代码:%d, 代码解析:",
-                                         U16ToUtf8(kNotchTexts[row].readFailed).c_str(), code) +
-                               ExceptionCodeText(code))
-                         .c_str());
+        std::fprintf(
+            stderr, "%s\n",
+            U16ToUtf8(FormatU16("%s，失败代码:%d, 代码解析:",
+                                U16ToUtf8(kNotchTexts[row].readFailed).c_str(), cause.code) +
+                      cause.text)
+                .c_str());
         return false;
     }
     AppendJournal(theApp(), entry, true, readBack);

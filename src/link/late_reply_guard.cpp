@@ -158,7 +158,11 @@ Settle SettleLine(ByteLine& line, LateGuard& guard, int station, std::chrono::mi
     return settle;
 }
 
-void TakeOverLateState(LateGuard& guard, const std::string& device) {
+void HandOverLateState(const LateGuard& guard) {
+    WriteMarker(guard);
+}
+
+std::string LateStateFile(const std::string& device) {
     std::string name;
     for (const char c : device) {
         const bool plain =
@@ -168,9 +172,24 @@ void TakeOverLateState(LateGuard& guard, const std::string& device) {
     std::error_code ec;
     const auto dir = std::filesystem::temp_directory_path(ec);
     if (ec || name.empty()) {
+        return {};
+    }
+    return (dir / ("kelvara-line-" + name + ".late")).string();
+}
+
+void ForgetLateState(const std::string& device) {
+    const std::string file = LateStateFile(device);
+    if (!file.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+    }
+}
+
+void TakeOverLateState(LateGuard& guard, const std::string& device) {
+    guard.marker = LateStateFile(device);
+    if (guard.marker.empty()) {
         return;
     }
-    guard.marker = (dir / ("kelvara-line-" + name + ".late")).string();
     std::FILE* f = std::fopen(guard.marker.c_str(), "r");
     if (f == nullptr) {
         return;

@@ -65,5 +65,13 @@ Settle SettleLine(ByteLine& line, LateGuard& guard, int station, std::chrono::mi
 
 // The hand-over file of `device` (in the temporary folder), read into `guard`.
 void TakeOverLateState(LateGuard& guard, const std::string& device);
+// Writes `guard`'s state to its hand-over file (guard.marker), as the link
+// does whenever a reply becomes owed or was waited out.
+void HandOverLateState(const LateGuard& guard);
+// The name of that file; empty when there is no temporary folder.
+std::string LateStateFile(const std::string& device);
+// What was handed over for `device` is dropped: a drive newly on that device
+// owes nothing, and a name may be used again by another drive.
+void ForgetLateState(const std::string& device);
 
 }  // namespace rtu

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -203,6 +204,50 @@ TEST(CliMessages, CamWriteNamesTheLinesFault) {
     EXPECT_NE(r.err.find("CRC"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("功能码不是03 06"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("line 1"), std::string::npos) << "the byte-order mark is no fault";
+}
+
+// A parameter read or write that failed on the line says what happened there
+// (a CRC error, a reply from another station), with no code taken from the
+// bad reply's own bytes.
+TEST(CliMessages, ParameterFailuresNameTheLinesFault) {
+    SimFixture fixture;
+    ASSERT_TRUE(fixture.started());
+    struct Case {
+        const char* what;
+        std::function<void(sim::SimDrive&)> fault;
+        std::vector<std::string> command;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"get, CRC",
+         [](sim::SimDrive& d) { d.CorruptCrc(1000); },
+         {"params", "get", "P0-23"},
+         "应答CRC校验失败"},
+        {"get, station 7",
+         [](sim::SimDrive& d) { d.AnswerFromStation(1000, 7); },
+         {"params", "get", "P0-23"},
+         "应答来自站号7"},
+        {"set, CRC",
+         [](sim::SimDrive& d) { d.CorruptCrc(1000); },
+         {"params", "set", "P0-23", "0"},
+         "应答CRC校验失败"},
+        {"set, station 7",
+         [](sim::SimDrive& d) { d.AnswerFromStation(1000, 7); },
+         {"params", "set", "P0-23", "0"},
+         "应答来自站号7"},
+    };
+    for (const Case& c : cases) {
+        c.fault(fixture.sim());
+        auto args = c.command;
+        args.insert(args.end(),
+                    {"--device", fixture.path(), "--cfg", SimFixture::DemoConfig().string(),
+                     "--journal", (fixture.dir() / "j.jsonl").string()});
+        const CliRun r = RunKelvaractl(args);
+        fixture.sim().ClearFaults();
+        EXPECT_EQ(r.status, 1) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(std::string("失败代码:0, 代码解析:") + c.cause), std::string::npos)
+            << c.what << ": " << r.err;
+    }
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(ParamsTransfer, AFailedRequestDoesNotStopTheOthers) {
     std::u16string error;
     EXPECT_FALSE(app.ReadParameterGroup(2, error));
     EXPECT_EQ(app.commError, 1);
-    EXPECT_EQ(error, u"起始地址200读取20个数据失败，失败代码:0, 代码解析:");
+    EXPECT_EQ(error, u"起始地址200读取20个数据失败，失败代码:0, 代码解析:超时无应答");
     EXPECT_EQ(
         Reads(),
         (std::vector<Request>{

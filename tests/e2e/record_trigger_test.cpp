@@ -136,4 +136,26 @@ TEST_F(RecordTrigger, MalformedTriggersAreUsageErrors) {
     EXPECT_NE(drive_.sim().Holding(4096), 1) << "nothing was started";
 }
 
+// The drive stops answering while the trigger is awaited: nothing was
+// recorded, and since no stop was answered either, the command says the
+// drive may still be sampling, never that sampling was stopped or that
+// anything was kept.
+TEST_F(RecordTrigger, ADriveThatFallsSilentBeforeTheTriggerIsReportedAsItIs) {
+    const auto csv = drive_.dir() / "silent.csv";
+    auto args = Args("1:rising:30000", "10");
+    args.insert(args.end(), {"--csv", csv.string()});
+    const CliChild child = StartKelvaractl(args, drive_.dir());
+    ASSERT_TRUE(WaitFor([&] { return drive_.sim().Holding(4096) == 1; }));
+    drive_.sim().DropReplies(100000);
+    const CliRun r = FinishKelvaractl(child);
+    drive_.sim().ClearFaults();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("the drive stopped answering"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the drive may still be sampling"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing recorded, no file written"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("sampling stopped on the drive"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("is kept"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(csv));
+}
+
 }  // namespace

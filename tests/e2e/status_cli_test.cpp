@@ -88,6 +88,18 @@ TEST_F(StatusCliTest, FailedBlockReadExitsWithTheMessage) {
               "代码解析:通讯传输错误，SCI接收寄存器地址错误\n");
 }
 
+// A poll that fails on the line says what happened there, not a code read
+// from the bad reply's bytes.
+TEST_F(StatusCliTest, FailedBlockReadOnTheLineNamesTheFault) {
+    drive().CorruptCrc(1000);
+    const CliRun run = Status();
+    drive().ClearFaults();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(
+        run.err.rfind("起始地址2048读取20个数据失败，失败代码:0, 代码解析:应答CRC校验失败", 0), 0u)
+        << run.err;
+}
+
 TEST_F(StatusCliTest, BadOptionsAreUsageErrors) {
     const std::vector<std::string> cases[] = {
         {"--watch", "0"}, {"--watch", "x"}, {"--csv"}, {"--bogus", "1"}, {"stray"}};

@@ -2,6 +2,7 @@
 // plant has resonances at 600 Hz and 900 Hz.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "e2e/link_cli_run.h"
 #include "support/params_cfg.h"
 #include "support/sim_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -53,6 +55,20 @@ TEST_F(TuningCli, SpectrumListsTheResonancesHighestFirst) {
     EXPECT_NEAR(rows[0][0], 600, 4);
     EXPECT_NEAR(rows[1][0], 900, 4);
     EXPECT_GT(rows[0][1], rows[1][1]);
+}
+
+// "--csv -" is the whole spectrum on stdout, as for every other command, and
+// no file named "-" is made.
+TEST_F(TuningCli, SpectrumCsvDashIsStdout) {
+    const TempDir dir;
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const CliRun r = Run({"spectrum", "--csv", "-"});
+    std::filesystem::current_path(cwd);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "-"));
+    ASSERT_EQ(r.out.rfind("hz,value\n", 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), regmap::kSpectrumValues + 1);
 }
 
 TEST_F(TuningCli, NotchApplyLowersTheHighestResonanceByTenDecibels) {

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -16,6 +18,7 @@
 
 #include "base/text_util.h"
 #include "drive/waveform/waveform_file.h"
+#include "link/late_reply_guard.h"
 #include "support/sim_fixture.h"
 
 namespace {
@@ -48,7 +51,7 @@ struct CliRun {
 };
 
 class RecordCommand : public testing::Test {
-protected:
+public:
     RecordCommand() {
         sim::SimOptions options;
         options.config = SimFixture::TestConfig();
@@ -139,6 +142,16 @@ protected:
             std::this_thread::sleep_for(5ms);
         }
         return true;
+    }
+
+    // The next process on the drive's device starts with a late-reply wait
+    // learned from a drive that answered `late` after a request, as one left
+    // behind by an earlier process would be.
+    void InheritLateWait(std::chrono::milliseconds late) {
+        rtu::LateGuard guard;
+        guard.learned = late;
+        guard.marker = rtu::LateStateFile(fixture_->path());
+        rtu::HandOverLateState(guard);
     }
 
     std::unique_ptr<SimFixture> fixture_;
@@ -295,8 +308,10 @@ TEST_F(RecordCommand, RefusedStopKeepsTheDataAndSaysTheDriveMayStillSample) {
 // Failed fetches mid-run: a dropped reply takes its samples with it, an
 // exception leaves them on the drive for the next fetch. Either way the
 // command says so, and the rows keep the drive's time: a gap shows as a jump
-// of the time column, never as later rows moved up.
-TEST_F(RecordCommand, FailedFetchesKeepTheTimeColumnTrueToTheDrivesClock) {
+// of the time column, never as later rows moved up. `inherited` is the
+// late-reply wait the command starts with (none: 0).
+void CheckFailedFetches(RecordCommand& t, SimFixture& fixture,
+                        std::chrono::milliseconds inherited) {
     struct Case {
         const char* what;
         std::function<void(sim::SimDrive&)> fault;
@@ -314,16 +329,19 @@ TEST_F(RecordCommand, FailedFetchesKeepTheTimeColumnTrueToTheDrivesClock) {
     };
     constexpr int kPeriod = 20;
     for (const Case& c : cases) {
-        const auto csv = fixture_->dir() / "gap.csv";
-        auto args = Args("@4200:UINT16S", kPeriod, 3);
+        if (inherited.count() > 0) {
+            t.InheritLateWait(inherited);
+        }
+        const auto csv = fixture.dir() / "gap.csv";
+        auto args = t.Args("@4200:UINT16S", kPeriod, 3);
         args.insert(args.end(), {"--csv", csv.string()});
-        const pid_t pid = Spawn(args);
-        ASSERT_TRUE(WaitForSampling(20)) << c.what;
-        c.fault(fixture_->sim());
-        const CliRun r = WaitAtMost(pid, 60s);
-        fixture_->sim().ClearFaults();
+        const pid_t pid = t.Spawn(args);
+        ASSERT_TRUE(t.WaitForSampling(20)) << c.what;
+        c.fault(fixture.sim());
+        const CliRun r = t.WaitAtMost(pid, 90s);
+        fixture.sim().ClearFaults();
         EXPECT_NE(r.err.find("fetches failed"), std::string::npos) << c.what << ": " << r.err;
-        EXPECT_EQ(fixture_->sim().Holding(4096), 0) << c.what;
+        EXPECT_EQ(fixture.sim().Holding(4096), 0) << c.what;
 
         const auto rows = CounterRows(ReadText(csv));
         ASSERT_GE(rows.size(), 20u) << c.what;
@@ -334,7 +352,7 @@ TEST_F(RecordCommand, FailedFetchesKeepTheTimeColumnTrueToTheDrivesClock) {
             // the host's estimate of a gap may be one instant off.
             const long byTime = (rows[i].first - rows[0].first) / kPeriod;
             const long byCounter = (rows[i].second - rows[0].second + 65536) % 65536;
-            ASSERT_LE(std::abs(byTime - byCounter), 1) << c.what << ", row " << i;
+            ASSERT_LE(std::abs(byTime - byCounter), 1) << c.what << ", row " << i << ": " << r.err;
         }
         if (c.samplesLost) {
             EXPECT_EQ(r.status, 1) << c.what << ": " << r.err;
@@ -342,6 +360,17 @@ TEST_F(RecordCommand, FailedFetchesKeepTheTimeColumnTrueToTheDrivesClock) {
             EXPECT_GT(longestStep, 2 * kPeriod) << c.what << ": the gap shows in the time column";
         }
     }
+}
+
+TEST_F(RecordCommand, FailedFetchesKeepTheTimeColumnTrueToTheDrivesClock) {
+    CheckFailedFetches(*this, *fixture_, 0ms);
+}
+
+// A drive once seen answering a second late makes the link wait about one and
+// a half seconds after every failed request, the stop included: the gaps are
+// still sized from the drive's clock and not from when the stop got through.
+TEST_F(RecordCommand, FailedFetchesAfterALongLateReplyWaitKeepTheTimeColumnTrue) {
+    CheckFailedFetches(*this, *fixture_, 1002ms);
 }
 
 // Arguments that cannot make a recording are refused with the reason before
@@ -408,6 +437,38 @@ TEST_F(RecordCommand, LateFetchRepliesKeepTheTimeColumnAndTheLossTrue) {
         const long said = std::stol(r.err.substr(at + summary.size()));
         EXPECT_LE(std::abs(said - missing), late) << late << ": " << r.err;
         EXPECT_EQ(r.status, missing > 0 ? 1 : 0) << r.err;
+    }
+}
+
+// The CSV's output fills up during the run (stdout on a full device): the
+// recording file is still written whole, and the command names the output
+// that failed.
+TEST_F(RecordCommand, AnOutputThatFailsMidRunCostsTheOtherOneNothing) {
+    const auto kvw = fixture_->dir() / "kept.kvw";
+    const auto err = fixture_->dir() / "full.txt";
+    std::string command = KELVARACTL_PATH;
+    auto args = Args("@4200:UINT16S", 10, 1);
+    args.insert(args.end(), {"--csv", "-", "--kvw", kvw.string()});
+    for (const auto& a : args) {
+        command += " '" + a + "'";
+    }
+    command += " > /dev/full 2> '" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    const std::string said = ReadText(err);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+    EXPECT_NE(said.find("the CSV - failed"), std::string::npos) << said;
+    EXPECT_NE(said.find("the recording " + kvw.string() + " was written"), std::string::npos)
+        << said;
+    EXPECT_EQ(fixture_->sim().Holding(4096), 0) << "sampling stopped on the drive";
+
+    WaveformFile f;
+    std::u16string error;
+    ASSERT_EQ(ReadWaveformFile(kvw, 4, f, error), WaveformReadResult::Ok);
+    const auto& points = f.lines[0].points;
+    ASSERT_GE(points.size(), 50u);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        ASSERT_EQ((std::lround(points[i] - points[i - 1]) + 65536) % 65536, 1) << "point " << i;
     }
 }
 

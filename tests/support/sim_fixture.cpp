@@ -4,12 +4,11 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include <gtest/gtest.h>
 
+#include "link/late_reply_guard.h"
 #include "sim/rtu_crc.h"
 
 namespace {
@@ -92,26 +91,10 @@ void SimFixture::Begin() {
     started_ = sim_->Start(&error);
     EXPECT_TRUE(started_) << "simulated drive did not start: " << error;
     if (started_) {
-        ForgetLateReplies(sim_->SlavePath());
-    }
-}
-
-void SimFixture::ForgetLateReplies(const std::string& device) {
-    // The link hands a reply still owed, and how late the drive was, to the
-    // next program on the same device through a file named after it. A new
-    // simulated drive owes nothing, but pseudo-terminal names are reused from
-    // test to test: what an earlier drive on the same name left must not
-    // slow this one down.
-    std::string name;
-    for (const char c : device) {
-        const bool plain =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        name += plain ? c : '_';
-    }
-    std::error_code ec;
-    const auto dir = std::filesystem::temp_directory_path(ec);
-    if (!ec) {
-        std::filesystem::remove(dir / ("kelvara-line-" + name + ".late"), ec);
+        // A new drive owes nothing, but pseudo-terminal names are reused from
+        // test to test: what an earlier drive on the same name left must not
+        // slow this one down.
+        rtu::ForgetLateState(sim_->SlavePath());
     }
 }
 

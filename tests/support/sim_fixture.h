@@ -70,7 +70,6 @@ public:
 
 private:
     void Begin();
-    static void ForgetLateReplies(const std::string& device);
     void CloseFd();
 
     TempDir dir_;

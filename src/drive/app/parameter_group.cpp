@@ -6,6 +6,7 @@
 #include "base/register_map.h"
 #include "base/text_util.h"
 #include "drive/app/change_journal.h"
+#include "drive/app/failure_cause.h"
 #include "drive/app/kelvara_app.h"
 #include "link/attempts.h"
 #include "link/modbus_link.h"
@@ -53,9 +54,10 @@ bool CKelvaraApp::ReadParameterGroup(int group, std::u16string& errorText) {
             // The image keeps its older words for this request; the others go
             // on. The first failure is the one reported.
             if (allRead) {
+                const FailureCause cause = LastFailureCause(code);
                 errorText = FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:", address,
-                                      count, code) +
-                            ExceptionCodeText(code);
+                                      count, cause.code) +
+                            cause.text;
             }
             allRead = false;
             continue;
@@ -108,11 +110,12 @@ bool CKelvaraApp::WriteParameterGroup(int group, std::span<const std::int16_t> v
         const bool done = TryAttempts(kAttempts, code, [&](int& c) {
             return WriteRegisterEx(modbusCtx, address, value, c) == 1;
         });
+        const FailureCause cause = LastFailureCause(code);
         AppendJournal(*this, entry, done);
         if (!done) {
             // Callers append this to a message of their own, hence the leading comma.
-            errorText = FormatU16(",地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
-                        ExceptionCodeText(code);
+            errorText = FormatU16(",地址%d写入失败，失败代码:%d, 代码解析:", address, cause.code) +
+                        cause.text;
             commError = 1;
             return false;
         }

@@ -4,6 +4,7 @@
 
 #include "base/text_util.h"
 #include "drive/app/change_journal.h"
+#include "drive/app/failure_cause.h"
 #include "drive/params/param_rules.h"
 #include "drive/params/param_write.h"
 #include "link/modbus_link.h"
@@ -123,10 +124,12 @@ bool ImportParameterGroups(CKelvaraApp& app, const ParameterGroupValues& values,
 bool SendDriveCommand(CKelvaraApp& app, int reg, std::u16string& errorText, int rereadGroup) {
     int code = 0;
     int result = 0;
+    FailureCause cause;
     {
         const SlowRequestTimeouts slow(app.modbusCtx);
         const JournalEntry entry = JournalEntryFor(app, reg, 1);
         result = WriteRegisterEx(app.modbusCtx, reg, 1, code);
+        cause = LastFailureCause(code);
         AppendJournal(app, entry, result > 0);
         if (result > 0 && rereadGroup >= 0 && rereadGroup < kParameterGroups) {
             std::u16string discarded;
@@ -134,8 +137,8 @@ bool SendDriveCommand(CKelvaraApp& app, int reg, std::u16string& errorText, int 
         }
     }
     if (result <= 0) {
-        errorText = FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", reg, code) +
-                    ExceptionCodeText(code);
+        errorText =
+            FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", reg, cause.code) + cause.text;
         app.commError = 1;
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "base/text_util.h"
 #include "drive/app/change_journal.h"
+#include "drive/app/failure_cause.h"
 #include "drive/params/param_rules.h"
 #include "link/attempts.h"
 #include "link/modbus_link.h"
@@ -91,10 +92,12 @@ WriteOutcome WritePlannedRows(CKelvaraApp& app, const WritePlan& plan,
             return WriteRegisterEx(app.modbusCtx, address, word, c) == 1;
         });
         if (!done) {
+            const FailureCause cause = LastFailureCause(code);
             AppendJournal(app, entry, false);
             out.failedRegister = address;
-            out.errorText = FormatU16(",地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
-                            ExceptionCodeText(code);
+            out.errorText =
+                FormatU16(",地址%d写入失败，失败代码:%d, 代码解析:", address, cause.code) +
+                cause.text;
             app.commError = 1;
             return out;
         }
@@ -108,11 +111,13 @@ WriteOutcome WritePlannedRows(CKelvaraApp& app, const WritePlan& plan,
             return ReadRegistersEx(app.modbusCtx, address, 1, &back, c) == 1;
         });
         if (!read) {
+            const FailureCause cause = LastFailureCause(code);
             AppendJournal(app, entry, true);
             out.failedRegister = address;
             out.errorText =
-                FormatU16(",起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:", address, 1, code) +
-                ExceptionCodeText(code);
+                FormatU16(",起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:", address, 1,
+                          cause.code) +
+                cause.text;
             app.commError = 1;
             return out;
         }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/text_util.h"
+#include "drive/app/failure_cause.h"
 #include "link/line_stats.h"
 #include "link/modbus_link.h"
 
@@ -50,15 +51,18 @@ StateReadResult ReadStateBlocks(LinkPort* ctx, StateImage& image) {
     for (const auto& [start, count] : blocks) {
         int code = 0;
         if (!ReadBlock(ctx, start, count, image, code) && result.ok) {
-            result = {false, start, count, code};  // the first failure is reported
+            // The first failure is reported.
+            const FailureCause cause = LastFailureCause(code);
+            result = {false, start, count, cause.code, cause.text};
         }
     }
     return result;
 }
 
-std::u16string BlockReadMessage(int start, int count, int code) {
-    return FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:", start, count, code) +
-           ExceptionCodeText(code);
+std::u16string BlockReadMessage(const StateReadResult& failed) {
+    return FormatU16("起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:", failed.start,
+                     failed.count, failed.code) +
+           failed.cause;
 }
 
 IoReadResult ReadIoBits(LinkPort* ctx, std::vector<std::uint8_t>& inputs,

@@ -14,9 +14,10 @@ inline constexpr int kStatusAttempts = 4;
 
 struct StateReadResult {
     bool ok = false;
-    int start = 0;  // the block that failed, and its last exception code
-    int count = 0;
+    int start = 0;  // the block that failed, and its last exception code (0
+    int count = 0;  // when the drive's reply never came through)
     int code = 0;
+    std::u16string cause;  // the drive's exception or what happened on the line
 };
 
 // Reads both state blocks into `image`, up to four attempts each; the second
@@ -24,8 +25,8 @@ struct StateReadResult {
 // that block came back complete.
 StateReadResult ReadStateBlocks(LinkPort* ctx, StateImage& image);
 
-// "起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:" and the explanation.
-std::u16string BlockReadMessage(int start, int count, int code);
+// "起始地址%d读取%d个数据失败，失败代码:%d, 代码解析:" and the cause.
+std::u16string BlockReadMessage(const StateReadResult& failed);
 
 struct IoReadResult {
     bool inputs = false;
