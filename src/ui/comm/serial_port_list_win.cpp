@@ -1,6 +1,9 @@
 #include <windows.h>
 
-// windows.h first: the device installation API builds on it.
+// windows.h first: the device installation API builds on it. initguid.h makes
+// devguid.h define the class GUIDs here (MinGW has no library holding them).
+#include <initguid.h>
+
 #include <devguid.h>
 #include <setupapi.h>
 
