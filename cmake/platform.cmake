@@ -1,9 +1,9 @@
 # What differs between the Linux build and a Windows build: the cross build
 # with MinGW-w64 (cmake/mingw-w64.cmake) or a native one. The simulated drive and
-# the pseudo-terminals are POSIX only; the cross build has no GUI (no Windows Qt).
+# the pseudo-terminals are POSIX only. The cross build has a GUI when it is given
+# a Windows Qt (scripts/windows-qt) and the host's Qt tools (QT_HOST_PATH).
 
-if(WIN32 AND CMAKE_CROSSCOMPILING)
-    # No Windows Qt on the build host.
+if(WIN32 AND CMAKE_CROSSCOMPILING AND NOT QT_HOST_PATH)
     set(KELVARA_BUILD_UI OFF CACHE BOOL "Build the Qt user interface" FORCE)
 endif()
 if(WIN32)

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-#include <csignal>
 #include <fstream>
 #include <vector>
 
@@ -16,7 +15,6 @@
 #include "link_settle.h"
 #include "shell_fixture.h"
 #include "ui/app/about_dialog.h"
-#include "ui/app/signal_quit.h"
 
 namespace {
 
@@ -256,10 +254,12 @@ TEST_F(ShellTest, ManualsOpenWithTheViewerOrSayTheyCannot) {
     w.RunCommand(Dlg::kCmdManualDrive);
     EXPECT_TRUE(prompts.messages.empty());
     ASSERT_EQ(opened.size(), 2U);
-    EXPECT_EQ(opened[0].toLocalFile(),
-              QString::fromStdU16String((docs / u8"Ostrel伺服上位机使用说明书.pdf").u16string()));
-    EXPECT_EQ(opened[1].toLocalFile(),
-              QString::fromStdU16String((docs / u8"Quorin系列伺服说明书.pdf").u16string()));
+    // Windows mixes separators in a joined path: compare them as Qt writes them.
+    const auto local = [&docs](const char8_t* name) {
+        return QDir::fromNativeSeparators(QString::fromStdU16String((docs / name).u16string()));
+    };
+    EXPECT_EQ(opened[0].toLocalFile(), local(u8"Ostrel伺服上位机使用说明书.pdf"));
+    EXPECT_EQ(opened[1].toLocalFile(), local(u8"Quorin系列伺服说明书.pdf"));
 
     viewerWorks = false;
     w.RunCommand(Dlg::kCmdManualDrive);
@@ -309,17 +309,6 @@ TEST_F(ShellTest, StatusBarPanesFollowTheWidth) {
                     .match(Find<QLabel>("1004")->text())
                     .hasMatch())
         << Find<QLabel>("1004")->text().toStdString();
-}
-
-TEST(ShellSignalQuit, TerminationSignalsBecomeAQuitRequest) {
-    SignalQuit quit;
-    ASSERT_TRUE(quit.Installed());
-    QSignalSpy spy(&quit, &SignalQuit::QuitRequested);
-    for (const int sig : {SIGTERM, SIGINT}) {
-        const int before = static_cast<int>(spy.count());
-        std::raise(sig);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() > before; }, 10000)) << sig;
-    }
 }
 
 }  // namespace

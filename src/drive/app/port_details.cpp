@@ -1,6 +1,7 @@
 #include "drive/app/port_details.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 
 #include "base/text_util.h"
@@ -36,6 +37,25 @@ std::optional<int> LatencyTimerMs(const std::filesystem::path& sysfsRoot, const 
     return ReadSmallNumber(LatencyTimerPath(sysfsRoot, name));
 }
 
+bool SameDevice(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return true;
+    }
+    // Windows names a port "COM3" or "\\.\COM3", in any case.
+    const auto bare = [](const std::string& s) {
+        return s.rfind(kWindowsDevicePrefix, 0) == 0 ? s.substr(kWindowsDevicePrefix.size()) : s;
+    };
+    const std::string x = bare(a);
+    const std::string y = bare(b);
+    if (x.size() != y.size() || (x == a && y == b)) {
+        return false;
+    }
+    return std::equal(x.begin(), x.end(), y.begin(), [](char c, char d) {
+        return std::tolower(static_cast<unsigned char>(c)) ==
+               std::tolower(static_cast<unsigned char>(d));
+    });
+}
+
 std::vector<PortDetail> DescribePorts(const std::function<std::string(int)>& resolve,
                                       const std::vector<SerialPortFacts>& system,
                                       const std::filesystem::path& sysfsRoot) {
@@ -44,13 +64,22 @@ std::vector<PortDetail> DescribePorts(const std::function<std::string(int)>& res
         PortDetail p;
         p.comPort = com;
         p.device = resolve ? resolve(com) : std::string();
+        if (p.device.empty()) {
+            ports.push_back(std::move(p));
+            continue;
+        }
         std::error_code ec;
-        p.exists = !p.device.empty() && std::filesystem::exists(p.device, ec);
+        const auto listed = std::find_if(system.begin(), system.end(), [&p](const auto& f) {
+            return SameDevice(f.location, p.device);
+        });
+        // A Windows port ("\\.\COM1") is no file: the system's list is what
+        // says it is there.
+        p.exists = std::filesystem::exists(p.device, ec) || listed != system.end();
         if (p.exists) {
             const auto real = std::filesystem::canonical(p.device, ec);
             p.resolved = ec ? p.device : real.string();
             for (const SerialPortFacts& f : system) {
-                if (f.location == p.device || f.location == p.resolved) {
+                if (SameDevice(f.location, p.device) || SameDevice(f.location, p.resolved)) {
                     p.facts = f;
                     break;
                 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One serial port as the system lists it (Qt's port information on the page).
@@ -36,7 +37,12 @@ std::optional<int> LatencyTimerMs(const std::filesystem::path& sysfsRoot, const 
 std::filesystem::path LatencyTimerPath(const std::filesystem::path& sysfsRoot,
                                        const std::string& name);
 
-// COM1..COM10 with the devices that exist first, each group by port number.
+// How Windows names its devices; "\\.\COM3" and "COM3" are the same port.
+inline constexpr std::string_view kWindowsDevicePrefix = "\\\\.\\";
+bool SameDevice(const std::string& a, const std::string& b);
+
+// COM1..COM10 with the devices that exist first, each group by port number. A
+// device exists when the file system has it or the system lists it.
 std::vector<PortDetail> DescribePorts(const std::function<std::string(int)>& resolve,
                                       const std::vector<SerialPortFacts>& system,
                                       const std::filesystem::path& sysfsRoot);

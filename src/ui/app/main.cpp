@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
         demo = DemoDrive::Start(app);
     }
 
+    int status = 0;
     {
         MainWindow dlg;
         if (demo) {
@@ -118,10 +119,10 @@ int main(int argc, char** argv) {
         } else if (demo && options->screenshot.empty() && !options->exitWhenShown) {
             ConnectWhenShown(&dlg);
         }
-        QApplication::exec();
+        status = QApplication::exec();
         dlg.FinishLinkUse();
     }
     app.ShutDown();
     demo.reset();
-    return 0;
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "ui/app/screen_shot.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPixmap>
 #include <QTabWidget>
@@ -9,10 +10,13 @@
 #include <ctime>
 
 #include "drive/app/gui_options.h"
+#include "drive/app/kelvara_app.h"
 #include "ui/app/main_window.h"
 #include "ui/comm/comm_page.h"
 
 namespace {
+
+constexpr int kConnectLimitMs = 60000;
 
 class FirstPaint : public QObject {
 public:
@@ -38,24 +42,56 @@ private:
 
 void TakeScreenshot(MainWindow* dlg, const GuiOptions& options) {
     const QString file = QString::fromStdString(options.screenshot);
-    const bool connectFirst = options.connect;
     const int tab = options.screenshotTab;
-    QTimer::singleShot(300, dlg, [dlg, connectFirst, tab] {
-        if (connectFirst) {
-            dlg->Comm()->ToggleConnection();
-        }
-        if (tab != MainWindow::kCommTab) {
-            dlg->Tabs()->setCurrentIndex(tab);
-        }
-    });
-    // Long enough for a few status bar ticks.
-    QTimer::singleShot(1800, dlg, [dlg, file] {
+    // Saves the picture and ends the program: with status 1 when the picture
+    // or the connect asked for failed, so a script does not take it for one.
+    auto finish = [dlg, file](bool connectFailed) {
         const bool saved = dlg->grab().save(file, "PNG");
         if (!saved) {
             std::fprintf(stderr, "kelvara: could not save %s\n", file.toLocal8Bit().constData());
         }
+        if (connectFailed) {
+            std::fprintf(stderr, "kelvara: could not connect with the saved selections\n");
+        }
+        // Nobody is there to answer whether to leave with parameters unstored.
+        dlg->SetAskBeforeQuit(false);
         dlg->RunCommand(MainWindow::kCmdExit);
-        QApplication::quit();
+        QCoreApplication::exit(saved && !connectFailed ? 0 : 1);
+    };
+    // Long enough for a few status bar ticks.
+    auto showTab = [dlg, tab, finish] {
+        if (tab != MainWindow::kCommTab) {
+            dlg->Tabs()->setCurrentIndex(tab);
+        }
+        QTimer::singleShot(1500, dlg, [finish] { finish(false); });
+    };
+    if (!options.connect) {
+        QTimer::singleShot(300, dlg, showTab);
+        return;
+    }
+    // The connect runs on the link's thread and takes its time (more on a
+    // loaded machine or under Wine): the page is shown once it has answered,
+    // and the program ends only after, never with the attempt on the line.
+    QTimer::singleShot(300, dlg, [dlg, showTab, finish] {
+        dlg->Comm()->ToggleConnection();
+        auto* poll = new QTimer(dlg);
+        auto* waited = new QElapsedTimer;
+        waited->start();
+        QObject::connect(poll, &QTimer::timeout, dlg, [dlg, poll, waited, showTab, finish] {
+            const bool connected = theApp().connected == 1;
+            if (!connected && dlg->Comm()->Busy() && waited->elapsed() < kConnectLimitMs) {
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            delete waited;
+            if (connected) {
+                showTab();
+            } else {
+                finish(true);
+            }
+        });
+        poll->start(100);
     });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The serial ports the system knows, from Qt's port information (the only
-// place the program uses Qt's serial port module).
+// The serial ports the system knows: Qt's port information on Linux, the
+// system's own device list on Windows (no Qt serial port module there).
 
 #include <vector>
 
