@@ -31,9 +31,12 @@ protected:
 
     static void ResetApp() {
         CKelvaraApp& a = theApp();
-        if (a.modbusCtx != nullptr) {
-            // On the link's thread: a poll of the page just gone may still run.
-            a.SwapLink(nullptr);
+        // The link's thread may still run a job of the window just gone (a
+        // connect, a poll), which writes the fields below: it is stopped, the
+        // port closed with it, before they are reset. The next test's first
+        // job starts it again.
+        if (!a.StopLink(std::chrono::seconds(10))) {
+            ADD_FAILURE() << "the link's thread did not end";
         }
         a.connected = 0;
         a.commError = 0;
