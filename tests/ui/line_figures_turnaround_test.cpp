@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
-
 struct AdapterCase {
     int adapterMs;  // the simulated drive's --adapter-latency; 0: none
     bool advice;

@@ -190,8 +190,7 @@ TEST_F(TrafficMonitorTest, AHeldBackLogComesOverInBoundedBatches) {
     }
     dialog->Refresh();
     EXPECT_EQ(model->rowCount(), static_cast<int>(TrafficMonitorModel::kBatchRows));
-    EXPECT_TRUE(
-        QTest::qWaitFor([this, exchanges] { return model->rowCount() == 2 * exchanges; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 2 * exchanges; }, 10000));
     EXPECT_EQ(Cell(2 * exchanges - 2, TrafficMonitorModel::kSummary),
               QStringLiteral("读 %1 ×1").arg((exchanges - 1) % 4096));
     EXPECT_EQ(Control<QLabel>("trafficCount")->text(),
