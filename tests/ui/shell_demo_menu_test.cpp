@@ -12,6 +12,7 @@
 #include "shell_fixture.h"
 #include "sim/sim_drive.h"
 #include "support/sim_fixture.h"
+#include "ui/app/connect_when_shown.h"
 #include "ui/app/demo_drive.h"
 #include "ui/app/demo_menu.h"
 #include "ui/comm/comm_page.h"

@@ -5,12 +5,9 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTimer>
 
-#include "drive/app/kelvara_app.h"
 #include "sim/sim_drive.h"
 #include "ui/app/main_window.h"
-#include "ui/comm/comm_page.h"
 
 void AddDemoMenu(MainWindow* window, sim::SimDrive* drive) {
     QMenu* menu = window->MenuBar()->addMenu(QStringLiteral("演示"));
@@ -50,12 +47,4 @@ void AddDemoMenu(MainWindow* window, sim::SimDrive* drive) {
         QObject::connect(action, &QAction::triggered, window,
                          [drive, c] { drive->SetAdapterLatency(c.latencyMs, c.jitterMs); });
     }
-}
-
-void ConnectWhenShown(MainWindow* window) {
-    QTimer::singleShot(0, window, [window] {
-        if (theApp().connected == 0) {
-            window->Comm()->ToggleConnection();
-        }
-    });
 }

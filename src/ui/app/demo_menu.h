@@ -12,7 +12,3 @@ class SimDrive;
 inline constexpr int kDemoAlarmCode = 6;
 
 void AddDemoMenu(MainWindow* window, sim::SimDrive* drive);
-
-// Connects with the selections once the window runs, as 【通讯连接】's button
-// would: the demo starts with its drive connected.
-void ConnectWhenShown(MainWindow* window);
