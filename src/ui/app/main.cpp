@@ -13,6 +13,7 @@
 #include "drive/app/gui_options.h"
 #include "drive/app/kelvara_app.h"
 #include "link/port_names.h"
+#include "ui/app/chinese_ui_font.h"
 #include "ui/app/connect_when_shown.h"
 #include "ui/app/demo_drive.h"
 #include "ui/app/journal_notice.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvara"));
     SubstituteFonts();
+    UseChineseUiFont();
 
     CKelvaraApp& app = theApp();
     if (!options->exeDir.empty()) {
