@@ -8,9 +8,10 @@
 #   wine_gui_session.sh WINDOWS_FOLDER LINUX_KELVARACTL WORK_DIR
 # WINEPREFIX names the Wine prefix (see wine_session.sh).
 #
-# Clicks go to places in the window as it is laid out on a 1600x1000 screen;
-# every step waits for what it should change on the screen or the drive, so a
-# click that misses fails that step, and its screenshot shows what was there.
+# The window runs maximised on a Wine desktop of 1600x1000, as on Windows, and
+# clicks go to places on that screen; every step waits for what it should
+# change on the screen or the drive, so a click that misses fails that step,
+# and its screenshot shows what was there.
 set -euo pipefail
 folder=$1
 linux_ctl=$2
@@ -77,11 +78,23 @@ ask() {
     tail -n1 sim.out
 }
 
+# A Wine server started for earlier programs without a display (or for a
+# display that is gone) would put the window's desktop nowhere: this session
+# has a server of its own, started by its first program with this display.
+server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+"$server" -k </dev/null >/dev/null 2>&1 || true
+"$server" -w </dev/null >/dev/null 2>&1 || true
 # Wine names COM1 from its registry whenever it starts a prefix anew; the link
 # serves the session that is already up.
 "$wine" reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$PWD/drive" /f \
     </dev/null >/dev/null 2>&1
 ln -sfn "$PWD/drive" "$com"
+# Without a desktop of Wine's own the bare X server has no one to maximise a
+# window; Wine's desktop does it as Windows would.
+"$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f \
+    </dev/null >/dev/null 2>&1
+"$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1600x1000 /f \
+    </dev/null >/dev/null 2>&1
 
 stiffness_reg=7  # P0-07, 0..31
 old=$(ask get $stiffness_reg)
@@ -89,14 +102,10 @@ new=$((old == 15 ? 16 : 15))
 
 "$wine" app/kelvara.exe </dev/null >kelvara.out 2>&1 &
 gui_pid=$!
-win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kelvara' | head -n1) ||
-    fail "no window of kelvara.exe ($(cat kelvara.out))"
-eval "$(xdotool getwindowgeometry --shell "$win")"
-wx=$X wy=$Y
 
-click() { xdotool mousemove $((wx + $1)) $((wy + $2)) click ${3:+--repeat $3} 1; }
-# A region of the window as raw pixels, for comparing: WIDTH HEIGHT LEFT TOP.
-region() { import -window root -crop "$1x$2+$((wx + $3))+$((wy + $4))" rgb:- 2>/dev/null | md5sum; }
+click() { xdotool mousemove "$1" "$2" click ${3:+--repeat $3} 1; }
+# A region of the screen as raw pixels, for comparing: WIDTH HEIGHT LEFT TOP.
+region() { import -window root -crop "$1x$2+$3+$4" rgb:- 2>/dev/null | md5sum; }
 shot() { import -window root "$1.png"; }
 changes() { [ "$(region "$@")" != "$before" ]; }
 settled() {
@@ -106,16 +115,18 @@ settled() {
     [ "$(region "$@")" = "$a" ]
 }
 
-# The window draws its whole face once it has started.
-many_colours() { [ "$(import -window root -crop "900x600+$wx+$wy" -format %k info:)" -gt 20 ]; }
-wait_for "the window was not drawn" many_colours
+# Wine's desktop is one colour until the window has drawn its face on it.
+running() { kill -0 "$gui_pid" 2>/dev/null || fail "kelvara.exe ended ($(cat kelvara.out))"; }
+drawn() { running && [ "$(import -window root -crop 900x600+0+0 -format %k info:)" -gt 20 ]; }
+wait_for "the window was not drawn" drawn
+wait_for "the window did not settle" settled 1600 900 0 0
 shot 01-started
 
 # 【通讯连接】's button with the default selections: COM1, station 1.
-click 548 439
+click 799 593
 # 【状态监控】: the inputs row follows the drive's inputs.
-click 141 31
-inputs=(900 30 140 452)
+click 149 53
+inputs=(1250 30 220 615)
 for i in 0 1 2 3 4 5 6 7 8; do ask input $i 0 >/dev/null; done
 wait_for "the status page did not settle" settled "${inputs[@]}"
 shot 02-status-inputs-off
@@ -126,23 +137,26 @@ wait_for "the status page did not settle" settled "${inputs[@]}"
 shot 03-status-inputs-on
 
 # 【参数设置】: P0-07 in the P0 grid's drive column, typed over and entered.
-click 234 31
-wait_for "the parameter page did not settle" settled 600 380 30 210
-click 480 477 2
+click 238 53
+wait_for "the parameter page did not settle" settled 1000 400 52 340
+click 708 562 2
 xdotool type --delay 100 "$new"
+before=$(region 500 30 560 228)
 xdotool key Return
 reached() { [ "$(ask get $stiffness_reg)" = "$new" ]; }
 wait_for "P0-07 = $new typed in the grid did not reach the drive" reached
+# The page says what it wrote and read back beside the search field.
+wait_for "the page did not report the write" changes 500 30 560 228
 shot 04-parameter-written
 
 # 文件 -> 退出 from the keyboard once the menu is open; the parameter is not
 # stored yet, so the window asks, and 是 stores it before the exit.
-before=$(region 120 80 0 10)
-click 18 9
-wait_for "the 文件 menu did not open" changes 120 80 0 10
-before=$(region 400 200 300 250)
+before=$(region 150 100 0 32)
+click 18 29
+wait_for "the 文件 menu did not open" changes 150 100 0 32
+before=$(region 600 300 500 350)
 xdotool key Up Return
-wait_for "no question about the unstored parameter" changes 400 200 300 250
+wait_for "no question about the unstored parameter" changes 600 300 500 350
 shot 05-exit-question
 xdotool key y
 ended() { ! kill -0 "$gui_pid" 2>/dev/null; }
