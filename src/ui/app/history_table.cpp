@@ -10,6 +10,7 @@
 
 #include "base/atomic_file.h"
 #include "ui/widgets/prompter.h"
+#include "ui/widgets/qt_text.h"
 
 HistoryTable::HistoryTable(const QString& prefix, QHBoxLayout* filters, const QStringList& headers,
                            QWidget* parent)
@@ -91,7 +92,7 @@ QString SaveCsvAs(const std::string& csv) {
         return {};
     }
     std::string error;
-    if (!WriteFileAtomically(std::filesystem::path(file.toStdU16String()), csv, &error)) {
+    if (!WriteFileAtomically(ToFsPath(file), csv, &error)) {
         ThePrompter().Message(QStringLiteral("CSV 文件写入失败: ") + QString::fromStdString(error),
                               QStringLiteral("Error"), PromptIcon::Error);
         return {};

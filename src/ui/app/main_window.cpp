@@ -38,6 +38,7 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/link_jobs.h"
 #include "ui/widgets/prompter.h"
+#include "ui/widgets/qt_text.h"
 
 namespace {
 
@@ -471,7 +472,7 @@ void MainWindow::OpenManual(int command) {
     const QString name = command == kCmdManualTool
                              ? QStringLiteral("Ostrel伺服上位机使用说明书.pdf")
                              : QStringLiteral("Quorin系列伺服说明书.pdf");
-    const QDir dir(QString::fromStdString(theApp().exeDir.string()));
+    const QDir dir(FromFsPath(theApp().exeDir));
     const QString path = dir.filePath(QStringLiteral("帮助文档/") + name);
     // A missing file would only fail later inside the viewer, unseen.
     const bool ok =

@@ -289,7 +289,7 @@ void ParameterPage::OnBackup() {
     auto progress = GuiReporter(this, [this](int p) { SetProgress(p); });
     const bool queued = PostPageCommand(
         this,
-        [&app, progress, path = file.toStdString()](LinkPort*&) {
+        [&app, progress, path = ToFsPath(file)](LinkPort*&) {
             BackupOutcome outcome;
             outcome.allRead = ReadAllParameterGroups(app, progress, &outcome.readError);
             // A backup holding words the drive did not just give would be
@@ -341,7 +341,7 @@ void ParameterPage::OnLoadFile() {
         return;
     }
     SetProgress(10);
-    const ParameterFileLoad load = ReadParameterFile(file.toStdString(), theApp().paramCount);
+    const ParameterFileLoad load = ReadParameterFile(ToFsPath(file), theApp().paramCount);
     switch (load.status) {
         case ParameterFileStatus::OpenFailed:
             return;

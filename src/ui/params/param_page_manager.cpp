@@ -3,6 +3,7 @@
 // "恢复快照", CSV export and the read-back reports. The drive work itself is
 // done by the Qt-free functions of drive/params, each taking the application
 // (and with it the link), so it can move to the link's thread as a whole.
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -256,7 +257,7 @@ void ParameterPage::ShowSnapshots() {
     std::vector<SnapshotRow> rows;
     for (const SnapshotInfo& s : ListSnapshots(SnapshotFolder())) {
         const ParameterFileLoad load = ReadParameterFile(s.path, app.paramCount);
-        rows.push_back({QString::fromStdString(s.path.string()), QString::fromStdString(s.time),
+        rows.push_back({FromFsPath(s.path), QString::fromStdString(s.time),
                         load.status == ParameterFileStatus::Ok
                             ? static_cast<int>(DiffParameterValues(now, load.values).size())
                             : -1});
@@ -277,7 +278,7 @@ void ParameterPage::RestoreSnapshot(const QString& path) {
         return;
     }
     CKelvaraApp& app = theApp();
-    const ParameterFileLoad load = ReadParameterFile(path.toStdString(), app.paramCount);
+    const ParameterFileLoad load = ReadParameterFile(ToFsPath(path), app.paramCount);
     if (load.status != ParameterFileStatus::Ok) {
         ThePrompter().Message(QStringLiteral("快照无法读取: ") + path, QStringLiteral("Error"),
                               PromptIcon::Error);
@@ -348,7 +349,7 @@ void ParameterPage::WriteCsv(const QString& file, bool haveDrive) {
     const std::string csv = ParameterCsv(app.cfg, haveDrive ? &drive : nullptr,
                                          parameterFileLoaded_ ? &fileValues : nullptr);
     std::string error;
-    if (!WriteFileAtomically(file.toStdString(), csv, &error)) {
+    if (!WriteFileAtomically(ToFsPath(file), csv, &error)) {
         ThePrompter().Message(QStringLiteral("CSV 文件写入失败: ") + QString::fromStdString(error),
                               QStringLiteral("Error"), PromptIcon::Error);
         return;
@@ -373,14 +374,13 @@ bool ParameterPage::WriteCommissioningReport(const QString& pdfPath, const QStri
         }
     }
     if (!baselinePath.isEmpty()) {
-        const ParameterFileLoad load =
-            ReadParameterFile(baselinePath.toStdString(), app.paramCount);
+        const ParameterFileLoad load = ReadParameterFile(ToFsPath(baselinePath), app.paramCount);
         if (load.status != ParameterFileStatus::Ok) {
             ThePrompter().Message(QStringLiteral("基准文件无法读取: ") + baselinePath,
                                   QStringLiteral("Error"), PromptIcon::Error);
             return false;
         }
-        report.baselineName = std::filesystem::path(baselinePath.toStdString()).filename().string();
+        report.baselineName = QFileInfo(baselinePath).fileName().toStdString();
         report.differences = DiffParameterValues(report.drive, load.values);
     }
     report.remark = remark.toStdU16String();

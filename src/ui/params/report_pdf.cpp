@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ui/widgets/qt_text.h"
+
 bool PrintHtmlToPdf(const QString& html, const QString& path, QString* error) {
-    const std::filesystem::path target = path.toStdString();
-    const std::filesystem::path tmp = target.string() + ".tmp";
+    const QString tmpName = path + QStringLiteral(".tmp");
+    const std::filesystem::path target = ToFsPath(path);
+    const std::filesystem::path tmp = ToFsPath(tmpName);
     {
-        QPdfWriter writer(QString::fromStdString(tmp.string()));
+        QPdfWriter writer(tmpName);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setTitle(QStringLiteral("调试报告"));
         QTextDocument doc;

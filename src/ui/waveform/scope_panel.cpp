@@ -30,10 +30,6 @@
 
 namespace {
 
-std::filesystem::path PathOf(const QString& path) {
-    return std::filesystem::path(path.toStdU16String());
-}
-
 QString FigureText(double v) {
     return QString::fromStdString(FormatPlain(v));
 }
@@ -465,7 +461,7 @@ void ScopePanel::KeepCurrentAsReference() {
 bool ScopePanel::LoadReference(const QString& path) {
     WaveformFile file;
     std::u16string error;
-    switch (ReadWaveformFile(PathOf(path), 4, file, error)) {
+    switch (ReadWaveformFile(ToFsPath(path), 4, file, error)) {
         case WaveformReadResult::Ok:
             break;
         case WaveformReadResult::CannotOpen:

@@ -17,14 +17,7 @@
 #include "ui/waveform/scope_panel.h"
 #include "ui/waveform/waveform_page.h"
 #include "ui/widgets/prompter.h"
-
-namespace {
-
-std::filesystem::path PathOf(const QString& path) {
-    return std::filesystem::path(path.toStdU16String());
-}
-
-}  // namespace
+#include "ui/widgets/qt_text.h"
 
 QString ScopePanel::LegendText(int k) const {
     const ScopeChannel ch = Describe(k);
@@ -62,7 +55,7 @@ bool ScopePanel::ExportCsv(const QString& path, bool visibleOnly) {
     const double from = visibleOnly ? graph_->viewXMin : -inf;
     const double to = visibleOnly ? graph_->viewXMax : inf;
     std::string error;
-    if (!WriteFileAtomically(PathOf(path), ScopeCsv(CurrentRecording(), from, to), &error)) {
+    if (!WriteFileAtomically(ToFsPath(path), ScopeCsv(CurrentRecording(), from, to), &error)) {
         ThePrompter().Message(QString::fromStdString(error), QStringLiteral("导出 CSV"),
                               PromptIcon::Error);
         return false;
@@ -195,7 +188,7 @@ bool ScopePanel::ExportPng(const QString& path) {
     if (!image.save(&buffer, "PNG")) {
         error = "图片无法编码";
     } else if (WriteFileAtomically(
-                   PathOf(path),
+                   ToFsPath(path),
                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                    &error)) {
         return true;

@@ -18,6 +18,7 @@
 #include "ui/waveform/waveform_color_button.h"
 #include "ui/waveform/waveform_page.h"
 #include "ui/widgets/prompter.h"
+#include "ui/widgets/qt_text.h"
 
 namespace {
 
@@ -53,10 +54,6 @@ bool MayReplace(const QString& path) {
                QFileInfo(path).fileName() + QStringLiteral(" 已存在。\n要替换它吗?"),
                QStringLiteral("另存为"), PromptIcon::Warning,
                PromptButtons::YesNo) == PromptResult::Yes;
-}
-
-std::filesystem::path ToPath(const QString& path) {
-    return std::filesystem::path(path.toStdU16String());
 }
 
 }  // namespace
@@ -116,7 +113,7 @@ void WaveformPage::SaveAs() {
         const QString path = chosen + QStringLiteral(".kvw");
         if (MayReplace(path)) {
             // Failures to create the file end the command silently, as before.
-            WriteWaveformFile(ToPath(path), CollectRecording());
+            WriteWaveformFile(ToFsPath(path), CollectRecording());
         }
     } else if (filter == 1) {
         const QString path = chosen + QStringLiteral(".bmp");
@@ -141,7 +138,7 @@ void WaveformPage::SaveBitmap(const QString& path) {
     const QScreen* screen =
         graph_->screen() != nullptr ? graph_->screen() : QGuiApplication::primaryScreen();
     const int depth = screen != nullptr ? screen->depth() : 32;
-    WriteBitmapFile(ToPath(path),
+    WriteBitmapFile(ToFsPath(path),
                     PictureAtDepth(graph_->capturedBitmap, BitmapDepthForScreen(depth)));
     graph_->capturedBitmap = QImage();
 }
@@ -163,7 +160,7 @@ void WaveformPage::Open() {
     WaveformFile file;
     std::u16string error;
     const auto result =
-        ReadWaveformFile(ToPath(chosen), static_cast<int>(graph_->lines.size()), file, error);
+        ReadWaveformFile(ToFsPath(chosen), static_cast<int>(graph_->lines.size()), file, error);
     if (result == WaveformReadResult::CannotOpen) {
         ThePrompter().Message(QStringLiteral("打开失败！"));
         graph_->update();
