@@ -29,6 +29,14 @@ cd "$work"
 cp -r "$folder" app
 com="$WINEPREFIX/dosdevices/com1"
 
+# A console program would open a console beside the window when started
+# from Explorer.
+objdump=$(command -v x86_64-w64-mingw32-objdump || true)
+if [ -n "$objdump" ]; then
+    "$objdump" -p app/kelvara.exe | grep -q 'Subsystem.*Windows GUI' ||
+        { echo "FAIL kelvara.exe is not a window program"; exit 1; }
+fi
+
 xvfb_pid= sim_pid= gui_pid=
 cleanup() {
     [ -n "$gui_pid" ] && kill "$gui_pid" 2>/dev/null || true

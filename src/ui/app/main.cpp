@@ -18,6 +18,7 @@
 #include "ui/app/demo_drive.h"
 #include "ui/app/journal_notice.h"
 #include "ui/app/main_window.h"
+#include "ui/app/parent_console.h"
 #include "ui/app/qt_chinese.h"
 #include "ui/app/screen_shot.h"
 #include "ui/app/signal_quit.h"
@@ -38,6 +39,7 @@ void SubstituteFonts() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseParentConsole();
     std::string error;
     const auto options = ParseGuiOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {

@@ -1,0 +1,3 @@
+#include "ui/app/parent_console.h"
+
+void UseParentConsole() {}
