@@ -33,8 +33,10 @@ com="$WINEPREFIX/dosdevices/com1"
 # from Explorer.
 objdump=$(command -v x86_64-w64-mingw32-objdump || true)
 if [ -n "$objdump" ]; then
-    "$objdump" -p app/kelvara.exe | grep -q 'Subsystem.*Windows GUI' ||
-        { echo "FAIL kelvara.exe is not a window program"; exit 1; }
+    case "$("$objdump" -p app/kelvara.exe)" in
+    *"(Windows GUI)"*) ;;
+    *) echo "FAIL kelvara.exe is not a window program"; exit 1 ;;
+    esac
 fi
 
 xvfb_pid= sim_pid= gui_pid=
