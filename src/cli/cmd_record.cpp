@@ -444,7 +444,8 @@ const CliCommandRegistration registration({
     "         sample up to four variables (names of the configuration or @ADDR:TYPE);\n"
     "         with --trigger, wait until channel CH (its place or name in --channels)\n"
     "         crosses LEVEL (in its unit), then keep S seconds, PERCENT of them (0..90,\n"
-    "         default 10) before the crossing; FILE - is stdout",
+    "         default 10) before the crossing; FILE - is stdout; a gap left by failed\n"
+    "         fetches when the time is up is closed by fetching on before the stop",
     RunRecord,
 });
 

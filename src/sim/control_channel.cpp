@@ -69,6 +69,10 @@ std::string RunControlCommand(SimDrive& drive, const std::string& line) {
         if (!Numbers(words, 1, 2, 0, 1000000, n) || n[1] > 255)
             return usage + "station N S";
         drive.AnswerFromStation(n[0], n[1]);
+    } else if (cmd == "echo") {
+        if (!Numbers(words, 1, 1, 0, 1000000, n))
+            return usage + "echo N";
+        drive.AlterEchoes(n[0]);
     } else if (cmd == "exception" && words.size() >= 2 && words[1] == "reg") {
         if (!Numbers(words, 2, 2, 0, 65535, n) || n[1] > 255)
             return usage + "exception reg R X";

@@ -6,6 +6,7 @@
 //   crc N                  corrupt the CRC of the next N replies
 //   truncate N K           cut the next N replies to K bytes
 //   station N S            the next N replies come from station S
+//   echo N                 the next N replies to a write echo another value
 //   exception reg R X      exception X for any request touching register R (X 0 clears)
 //   exception fn F X       exception X for function code F (X 0 clears)
 //   delay N MS             delay the next N replies by MS milliseconds

@@ -61,6 +61,12 @@ ReplyPlan FaultSwitches::Apply(std::vector<std::uint8_t>& reply) {
         plan.send = false;
         return plan;
     }
+    if (echo_ > 0 && reply.size() == 8 && (reply[1] == 0x06 || reply[1] == 0x10)) {
+        --echo_;
+        reply[5] ^= 0x01;
+        reply.resize(reply.size() - 2);
+        AppendCrc(reply);
+    }
     if (stationCount_ > 0 && reply.size() >= 3) {
         --stationCount_;
         reply[0] = static_cast<std::uint8_t>(station_);

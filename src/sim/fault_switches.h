@@ -26,6 +26,10 @@ public:
         stationCount_ = count;
         station_ = station;
     }
+    // A drive that answers a write with another value than was sent, as one
+    // that clamps and echoes what it took: the next `count` replies to
+    // function 06 or 16 carry a changed value (or count) word, CRC intact.
+    void AlterEchoes(int count) { echo_ = count; }
     void DelayReplies(int count, int delayMs) {
         delayCount_ = count;
         delayMs_ = delayMs;
@@ -57,6 +61,7 @@ private:
     int truncateKeep_ = 0;
     int stationCount_ = 0;
     int station_ = 0;
+    int echo_ = 0;
     int delayCount_ = 0;
     int delayMs_ = 0;
     std::map<int, int> registerCodes_;

@@ -529,6 +529,11 @@ void SimDrive::TruncateReplies(int count, int keepBytes) {
     impl_->faults.TruncateReplies(count, keepBytes);
 }
 
+void SimDrive::AlterEchoes(int count) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.AlterEchoes(count);
+}
+
 void SimDrive::AnswerFromStation(int count, int station) {
     std::lock_guard lock(impl_->mutex);
     impl_->faults.AnswerFromStation(count, station);

@@ -99,6 +99,8 @@ public:
     void CorruptCrc(int count);
     void TruncateReplies(int count, int keepBytes);
     void AnswerFromStation(int count, int station);
+    // The next `count` write replies echo another value (see FaultSwitches).
+    void AlterEchoes(int count);
     void ExceptionForRegister(int address, int code);   // code 0 clears
     void ExceptionForFunction(int function, int code);  // code 0 clears
     void DelayReplies(int count, int delayMs);

@@ -17,6 +17,7 @@
 #include "link/modbus_link.h"
 #include "support/params_drive.h"
 #include "ui/app/main_window.h"
+#include "ui/line_faults.h"
 #include "ui/link_settle.h"
 #include "ui/params/out_of_range_dialog.h"
 #include "ui/params/param_group_page.h"
@@ -70,8 +71,9 @@ protected:
     ParameterGroupPage* Group(int g) { return page->GroupPage(g); }
     ParameterGrid* Grid(int g) { return Group(g)->Grid(); }
 
-    // Types `text` into a cell's editor and ends the edit with Enter.
-    void TypeInto(int g, int row, int column, const QString& text) {
+    // Types `text` into a cell's editor and ends the edit with Enter; with
+    // `settle`, waits for what that sent on the link.
+    void TypeInto(int g, int row, int column, const QString& text, bool settle = true) {
         ParameterGrid* grid = Grid(g);
         grid->SetFocusCell(row, column);
         grid->editItem(grid->item(row - 1, column));
@@ -84,7 +86,9 @@ protected:
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return grid->OpenEditor() == nullptr; }, 10000));
-        SettleLink();  // the write and its read-back run on the link
+        if (settle) {
+            SettleLink();  // the write and its read-back run on the link
+        }
     }
 
     int WriteCount() const { return static_cast<int>(drive.WriteAddresses().size()); }
@@ -241,6 +245,24 @@ TEST_F(ParamsPage, RefusedWriteShowsTheDrivesExplanation) {
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("写入数据失败"));
     EXPECT_EQ(app.commError, 1);
     EXPECT_EQ(drive.WriteAddresses(), (std::vector<int>{8}));  // one attempt only
+}
+
+// Only a reply of the drive's carries a code: after a fault on the line the
+// message says what happened there.
+TEST_F(ParamsPage, ACellWriteLostOnTheLineSaysWhatHappenedThere) {
+    page->EnterPage();
+    SettleLink();
+    int typed = 20;
+    for (const LineFault& fault : LineFaults(100)) {
+        SCOPED_TRACE(fault.name);
+        prompts.Clear();
+        WithFaultOnTheLine(drive.sim(), fault, 1,
+                           [&] { TypeInto(0, 9, 2, QString::number(++typed), false); });
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.messages[0].text,
+                  QStringLiteral("地址8写入失败，失败代码:0, 代码解析:") + fault.cause);
+        EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("写入数据失败"));
+    }
 }
 
 TEST_F(ParamsPage, CellWritesGoToTheJournalWithOldValueAndReadBack) {

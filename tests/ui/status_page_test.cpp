@@ -12,7 +12,9 @@
 #include <QWheelEvent>
 #include <memory>
 
+#include "drive/status/status_poll.h"
 #include "support/status_sim_rig.h"
+#include "ui/line_faults.h"
 #include "ui/link_settle.h"
 #include "ui/status/status_page.h"
 #include "ui/widgets/elided_combo_box.h"
@@ -455,6 +457,24 @@ TEST_F(StatusPageTest, FunctionWriteFailingFourTimesIsReported) {
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_TRUE(prompts_.messages[0].text.startsWith(
         u"Out配置值写入地址失败,地址410写入失败，失败代码:6"_s));
+}
+
+TEST_F(StatusPageTest, AFunctionWriteLostOnTheLineSaysWhatHappenedThere) {
+    Start();
+    page_->EnterPage();
+    SettleLink();
+    for (const LineFault& fault : LineFaults(100)) {
+        SCOPED_TRACE(fault.name);
+        prompts_.Clear();
+        WithFaultOnTheLine(drive(), fault, kStatusAttempts, [&] {
+            List(1470)->setCurrentIndex(3);
+            emit List(1470)->activated(3);
+        });
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0].text,
+                  u"IN配置写入地址失败,地址403写入失败，失败代码:0, 代码解析:"_s + fault.cause);
+        EXPECT_EQ(prompts_.messages[0].caption, u"Error"_s);
+    }
 }
 
 TEST_F(StatusPageTest, NotConnectedShowsNoValueTextAndWritesNothing) {

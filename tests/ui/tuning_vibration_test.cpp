@@ -13,9 +13,11 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 #include "drive/tuning/tuning_values.h"
+#include "line_faults.h"
 #include "link_settle.h"
 #include "tuning_page_rig.h"
 #include "ui/tuning/vibration_page.h"
@@ -281,6 +283,25 @@ TEST_F(VibrationPageTest, StorePermanentlyWaitsForASlowDriveAndRestoresTheTimeou
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, u"请先连接伺服"_s);
     EXPECT_EQ(prompts_.messages[0].caption, u"通讯异常"_s);
+}
+
+// Storing waits 3 s for the drive's answer; a fault on the line is named. The
+// drive's own storing time adds to a delayed reply, which may then come after
+// the link stopped waiting for it: the late reply is left to other pages.
+TEST_F(VibrationPageTest, AStoreLostOnTheLineSaysWhatHappenedThere) {
+    auto* store = page_->ControlAs<QPushButton>(1401);
+    for (const LineFault& fault : LineFaults(3000)) {
+        if (fault.name == std::string_view("late reply")) {
+            continue;
+        }
+        SCOPED_TRACE(fault.name);
+        prompts_.Clear();
+        WithFaultOnTheLine(drive(), fault, 1, [&] { store->click(); });
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0].text,
+                  u"T106地址65535写入失败，失败代码:0, 代码解析:"_s + fault.cause);
+        EXPECT_EQ(prompts_.messages[0].caption, u"Fail"_s);
+    }
 }
 
 // A move that stops at rest and rings at 12 Hz with a damping of 0.13.

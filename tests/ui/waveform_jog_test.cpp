@@ -6,6 +6,8 @@
 #include <iterator>
 
 #include "base/text_util.h"
+#include "drive/waveform/jog_write.h"
+#include "line_faults.h"
 #include "link_settle.h"
 #include "ui/widgets/hold_button.h"
 #include "waveform_test_util.h"
@@ -242,6 +244,49 @@ TEST_F(WaveformJogTest, FailedWriteStopsTheRestAndDisablesTheGroup) {
         EXPECT_NE(w[2] << 8 | w[3], 7);
     }
     EXPECT_EQ(at6, 4);
+}
+
+// "确定", the stop at a release and the stop "JOG调试" sends first, each tried
+// four times: after a fault on the line the message says what happened.
+TEST_F(WaveformJogTest, AJogWriteLostOnTheLineSaysWhatHappenedThere) {
+    auto* plus = page().ControlAs<HoldButton>(WaveformPage::kJogPlusId);
+    const auto failed = [](int address) {
+        return QStringLiteral("地址%1写入失败，失败代码:0, 代码解析:").arg(address);
+    };
+    for (const LineFault& fault : LineFaults(100)) {
+        SCOPED_TRACE(fault.name);
+        Click(WaveformPage::kJogLoadId);
+        ASSERT_TRUE(Enabled(WaveformPage::kJogOkId));
+        Type(WaveformPage::kJogSpeedId, QStringLiteral("100"));
+        Type(WaveformPage::kJogAccelId, QStringLiteral("200"));
+        Type(WaveformPage::kJogDecelId, QStringLiteral("300"));
+        prompts_.Clear();
+        WithFaultOnTheLine(drive(), fault, kJogWriteAttempts,
+                           [&] { Button(WaveformPage::kJogOkId)->click(); });
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0].text, failed(5) + fault.cause);
+        EXPECT_EQ(prompts_.messages[0].caption, QStringLiteral("通讯异常"));
+
+        Click(WaveformPage::kJogLoadId);
+        Press(plus);
+        ASSERT_EQ(drive().Holding(61165), 1);
+        prompts_.Clear();
+        WithFaultOnTheLine(drive(), fault, kJogWriteAttempts,
+                           [&] { QTest::mouseRelease(plus, Qt::LeftButton); });
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0].text, failed(61165) + fault.cause);
+
+        // The stop was not confirmed: "JOG调试" sends it first.
+        drive().SetHolding(61165, 1);
+        prompts_.Clear();
+        WithFaultOnTheLine(drive(), fault, kJogWriteAttempts,
+                           [&] { Button(WaveformPage::kJogLoadId)->click(); });
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0].text, failed(61165) + fault.cause);
+        EXPECT_FALSE(Enabled(WaveformPage::kJogPlusId));
+        Click(WaveformPage::kJogLoadId);
+        EXPECT_EQ(drive().Holding(61165), 0);
+    }
 }
 
 TEST_F(WaveformJogTest, HoldingRunsTheMotorAndReleaseAlwaysStopsIt) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/text_util.h"
+#include "ui/line_faults.h"
 #include "ui/link_settle.h"
 #include "waveform_test_util.h"
 
@@ -245,7 +246,8 @@ TEST_F(WaveformPageTest, FailedStartStopsTheDrivesSampling) {
     EXPECT_EQ(writes.back(), SimFixture::WithCrc({0x01, 0x06, 0x10, 0x00, 0x00, 0x00}));
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text,
-              QStringLiteral("伺服未连接!起始地址4096写入8个数据失败，失败代码:0, 代码解析:"));
+              QStringLiteral("伺服未连接!起始地址4096写入8个数据失败，失败代码:0, 代码解析:") +
+                  QStringLiteral("超时无应答"));
     EXPECT_EQ(theApp().commError, 1);
 
     // When the stop fails as well, the message says so.
@@ -259,6 +261,40 @@ TEST_F(WaveformPageTest, FailedStartStopsTheDrivesSampling) {
                   QStringLiteral("\n地址4096写入失败，失败代码:7, 代码解析:") +
                   QString::fromStdU16String(ExceptionCodeText(7)));
     drive().ClearFaults();
+}
+
+// The set-up, the stop after a failed set-up (tried four times) and the stop
+// of a recording: after a fault on the line each message says what happened.
+TEST_F(WaveformPageTest, AStartOrStopLostOnTheLineSaysWhatHappenedThere) {
+    Select(0, kCounter);
+    const QString setupFailed =
+        QStringLiteral("伺服未连接!起始地址4096写入8个数据失败，失败代码:0, 代码解析:");
+    const QString stopFailed = QStringLiteral("地址4096写入失败，失败代码:0, 代码解析:");
+    for (const LineFault& fault : LineFaults(100)) {
+        SCOPED_TRACE(fault.name);
+        prompts_.Clear();
+        WithFaultOnTheLine(drive(), fault, 1, [&] { Button(WaveformPage::kStartId)->click(); });
+        EXPECT_FALSE(page().SamplingRunning());
+        EXPECT_EQ(drive().Holding(4096), 0) << "the stop after the failed set-up went through";
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0].text, setupFailed + fault.cause);
+
+        prompts_.Clear();
+        WithFaultOnTheLine(drive(), fault, 5, [&] { Button(WaveformPage::kStartId)->click(); });
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0].text,
+                  setupFailed + fault.cause + QStringLiteral("\n") + stopFailed + fault.cause);
+
+        prompts_.Clear();
+        Click(WaveformPage::kStartId);
+        ASSERT_TRUE(page().SamplingRunning());
+        WithFaultOnTheLine(drive(), fault, 1, [&] { Button(WaveformPage::kStopId)->click(); });
+        EXPECT_FALSE(page().SamplingRunning());
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0].text, stopFailed + fault.cause);
+        EXPECT_EQ(prompts_.messages[0].caption, QStringLiteral("通讯异常"));
+        Click(WaveformPage::kStopId);  // the drive's sampling off for the next case
+    }
 }
 
 TEST_F(WaveformPageTest, LeavingStopsSamplingAndAllTraffic) {

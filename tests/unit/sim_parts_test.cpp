@@ -200,6 +200,28 @@ TEST(SimFaultSwitches, CountsWearOffAndCombine) {
     EXPECT_EQ(faults.ExceptionFor(10, 1), 0);
 }
 
+TEST(SimFaultSwitches, AnAlteredEchoIsAWellFormedReplyToAWriteOnly) {
+    sim::FaultSwitches faults;
+    std::vector<std::uint8_t> read{0x01, 0x03, 0x02, 0x00, 0x05};
+    sim::AppendCrc(read);
+    std::vector<std::uint8_t> write{0x01, 0x06, 0x00, 0x64, 0x00, 0x05};
+    sim::AppendCrc(write);
+    faults.AlterEchoes(1);
+    auto reply = read;
+    faults.Apply(reply);
+    EXPECT_EQ(reply, read) << "a read reply is no echo";
+    reply = write;
+    faults.Apply(reply);
+    EXPECT_NE(reply, write);
+    EXPECT_TRUE(sim::CrcMatches(reply.data(), reply.size()));
+    EXPECT_EQ(std::vector<std::uint8_t>(reply.begin(), reply.begin() + 4),
+              std::vector<std::uint8_t>(write.begin(), write.begin() + 4))
+        << "station, function and address as sent";
+    reply = write;
+    faults.Apply(reply);
+    EXPECT_EQ(reply, write) << "worn off";
+}
+
 TEST(SimControl, CommandsAnswerOkValuesOrErrors) {
     sim::SimOptions options;
     options.config = SimFixture::TestConfig();
@@ -218,6 +240,8 @@ TEST(SimControl, CommandsAnswerOkValuesOrErrors) {
         {"crc 1", "ok"},
         {"truncate 1 2", "ok"},
         {"station 1 7", "ok"},
+        {"echo 1", "ok"},
+        {"echo", "error: usage: echo N"},
         {"exception reg 100 9", "ok"},
         {"exception fn 3 2", "ok"},
         {"delay 1 300", "ok"},

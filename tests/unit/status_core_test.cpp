@@ -287,10 +287,10 @@ TEST(StatusIoMessages, DuplicatesNameBothLists) {
 }
 
 TEST(StatusIoMessages, WriteFailure) {
-    EXPECT_EQ(IoWriteFailureMessage(IoSide::Input, 403, 9),
+    EXPECT_EQ(IoWriteFailureMessage(IoSide::Input, 403, {9, u"参数值超限"}),
               u"IN配置写入地址失败,地址403写入失败，失败代码:9, 代码解析:参数值超限");
-    EXPECT_EQ(IoWriteFailureMessage(IoSide::Output, 410, 0),
-              u"Out配置值写入地址失败,地址410写入失败，失败代码:0, 代码解析:");
+    EXPECT_EQ(IoWriteFailureMessage(IoSide::Output, 410, {0, u"超时无应答"}),
+              u"Out配置值写入地址失败,地址410写入失败，失败代码:0, 代码解析:超时无应答");
 }
 
 }  // namespace

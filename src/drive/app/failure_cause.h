@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/text_util.h"
 #include "link/rtu_transaction.h"
 
 struct FailureCause {
@@ -17,4 +18,9 @@ struct FailureCause {
 inline FailureCause LastFailureCause(int code) {
     const rtu::TxRecord& tx = rtu::LastTx();
     return {tx.status == rtu::TxStatus::Ok ? code : 0, rtu::FailureCauseText(code, tx)};
+}
+
+// "地址%d写入失败，失败代码:%d, 代码解析:" for `address`, then the cause.
+inline std::u16string WriteFailureText(int address, const FailureCause& cause) {
+    return FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, cause.code) + cause.text;
 }

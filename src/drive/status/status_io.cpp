@@ -131,8 +131,7 @@ std::u16string IoDuplicateMessage(IoSide side, int row, int item,
     return {};
 }
 
-std::u16string IoWriteFailureMessage(IoSide side, int address, int code) {
+std::u16string IoWriteFailureMessage(IoSide side, int address, const FailureCause& cause) {
     return Utf8ToU16(side == IoSide::Input ? "IN配置写入地址失败" : "Out配置值写入地址失败") +
-           FormatU16(",地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
-           ExceptionCodeText(code);
+           u"," + WriteFailureText(address, cause);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/read_cfg_file.h"
+#include "drive/app/failure_cause.h"
 
 enum class IoSide { Input, Output };
 
@@ -62,4 +63,4 @@ std::u16string IoDuplicateMessage(IoSide side, int row, int item,
                                   const std::vector<int>& selections);
 
 // The message of a function write that failed after its attempts.
-std::u16string IoWriteFailureMessage(IoSide side, int address, int code);
+std::u16string IoWriteFailureMessage(IoSide side, int address, const FailureCause& cause);

@@ -31,7 +31,9 @@ JogWriteOutcome WriteJogSettings(CKelvaraApp& app, LinkPort* port,
     for (std::size_t row = 0; row < addresses.size(); ++row) {
         // Before the write: the old value is the one the image held until now.
         JournalEntry entry = JournalEntryFor(app, addresses[row], words[row], port);
-        if (!WriteJogWord(port, addresses[row], words[row], out.code)) {
+        int code = 0;
+        if (!WriteJogWord(port, addresses[row], words[row], code)) {
+            out.cause = LastFailureCause(code);
             // The ones the drive took are recorded too, without a read-back:
             // the group is not read after a failure.
             for (JournalEntry& e : written) {

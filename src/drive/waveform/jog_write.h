@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "drive/app/failure_cause.h"
 #include "drive/waveform/jog_rules.h"
 #include "link/modbus_link.h"
 
@@ -18,7 +19,7 @@ bool WriteJogWord(LinkPort* port, int address, int value, int& code);
 
 struct JogWriteOutcome {
     int failedAddress = -1;  // the setting the drive did not take; -1: all three went
-    int code = 0;            // its last exception code
+    FailureCause cause;      // of its last attempt
 };
 
 // Speed, acceleration and deceleration in that order, stopping at the first

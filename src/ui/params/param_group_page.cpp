@@ -191,7 +191,9 @@ void ParameterGroupPage::OnEditEnded(int row, int column, QString& text) {
                     app, "parameter page P" + std::to_string(group) + " cell");
                 const JournalEntry entry = JournalEntryFor(app, address, word, port);
                 CellWrite w;
-                if (WriteRegisterEx(port, address, word, w.code) <= 0) {
+                int code = 0;
+                if (WriteRegisterEx(port, address, word, code) <= 0) {
+                    w.cause = LastFailureCause(code);
                     AppendJournal(app, entry, false);
                     return w;
                 }
@@ -219,10 +221,8 @@ void ParameterGroupPage::FinishCellWrite(const CellWrite& w, int address, int ro
                                          std::int16_t typed) {
     CKelvaraApp& app = theApp();
     if (!w.written) {
-        ThePrompter().Message(
-            ToQString(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, w.code) +
-                      ExceptionCodeText(w.code)),
-            QStringLiteral("写入数据失败"), PromptIcon::Error);
+        ThePrompter().Message(ToQString(WriteFailureText(address, w.cause)),
+                              QStringLiteral("写入数据失败"), PromptIcon::Error);
         app.commError = 1;
         return;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "drive/app/failure_cause.h"
 #include "ui/widgets/page_base.h"
 
 class ParameterGrid;
@@ -60,7 +61,7 @@ private:
     struct CellWrite {
         bool written = false;
         bool readBack = false;
-        int code = 0;
+        FailureCause cause;  // of a failed write
     };
     void FinishCellWrite(const CellWrite& w, int address, int row, std::int16_t typed);
     void ShowRefreshedValues();

@@ -496,10 +496,11 @@ void StatusPage::OnFunctionChosen(IoSide side, int row, int item) {
             const JournalEntry entry = JournalEntryFor(app, address, item - 1, port);
             int code = 0;
             const bool accepted = WriteIoFunction(port, address, item - 1, code);
+            const FailureCause cause = LastFailureCause(code);
             AppendJournal(app, entry, accepted);
-            return std::make_pair(accepted, code);
+            return std::make_pair(accepted, cause);
         },
-        [&app, side, address](std::pair<bool, int> written) {
+        [&app, side, address](const std::pair<bool, FailureCause>& written) {
             if (written.first) {
                 app.commError = 0;
                 return;

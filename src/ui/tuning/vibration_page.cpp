@@ -8,6 +8,7 @@
 
 #include "base/text_util.h"
 #include "drive/app/change_journal.h"
+#include "drive/app/failure_cause.h"
 #include "drive/app/kelvara_app.h"
 #include "drive/tuning/tuning_values.h"
 #include "drive/tuning/tuning_write.h"
@@ -370,22 +371,20 @@ void VibrationPage::StorePermanently() {
             int code = 0;
             SetLinkTimeouts(port, 3000, 3000);
             const bool accepted = WriteRegisterEx(port, kStorePermanentlyRegister, 1, code) == 1;
+            const FailureCause cause = LastFailureCause(code);
             SetLinkTimeouts(port, 100, 500);
             JournalRegisterWrite(app, kStorePermanentlyRegister, 1, accepted);
-            return std::make_pair(accepted, code);
+            return std::make_pair(accepted, cause);
         },
-        [&app](std::pair<bool, int> stored) {
+        [&app](const std::pair<bool, FailureCause>& stored) {
             SetCommError(!stored.first);
             if (stored.first) {
                 ThePrompter().Message(QString::fromStdU16String(app.cfg.GetShowScreenText(108)),
                                       QStringLiteral("Success"));
                 return;
             }
-            const std::u16string text =
-                app.cfg.GetShowScreenText(106) +
-                FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kStorePermanentlyRegister,
-                          stored.second) +
-                ExceptionCodeText(stored.second);
+            const std::u16string text = app.cfg.GetShowScreenText(106) +
+                                        WriteFailureText(kStorePermanentlyRegister, stored.second);
             ThePrompter().Message(QString::fromStdU16String(text), QStringLiteral("Fail"),
                                   PromptIcon::Error);
         });

@@ -320,7 +320,8 @@ void WaveformPage::OnStart() {
             }
             o.period = period;
             o.channels = channels;
-            o.written = WriteSampleSetup(port, words.data(), o.code);
+            int code = 0;
+            o.written = WriteSampleSetup(port, words.data(), code);
             if (o.written == 8) {
                 // On the link thread: any fetch from now on belongs to the new run.
                 shared_.SetChannels(channels);
@@ -328,7 +329,10 @@ void WaveformPage::OnStart() {
             } else {
                 // Only the reply may have been lost while the drive took the
                 // set-up: a failed start must never leave the drive sampling.
-                o.stopped = StopDriveSampling(port, o.stopCode);
+                o.cause = LastFailureCause(code);
+                int stopCode = 0;
+                o.stopped = StopDriveSampling(port, stopCode);
+                o.stopCause = LastFailureCause(stopCode);
             }
             return o;
         },
@@ -352,13 +356,10 @@ void WaveformPage::FinishStart(const StartOutcome& o) {
         std::u16string text =
             app.cfg.GetShowScreenText(68) +
             FormatU16("起始地址%d写入8个数据失败，失败代码:%d, 代码解析:", kSampleSetupRegister,
-                      o.code) +
-            ExceptionCodeText(o.code);
+                      o.cause.code) +
+            o.cause.text;
         if (!o.stopped) {
-            text += u"\n" +
-                    FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kSampleSetupRegister,
-                              o.stopCode) +
-                    ExceptionCodeText(o.stopCode);
+            text += u"\n" + WriteFailureText(kSampleSetupRegister, o.stopCause);
         }
         SetChannelControlsEnabled(true);
         ThePrompter().Message(ToQString(text), QStringLiteral("通讯异常"), PromptIcon::Error);
@@ -400,12 +401,14 @@ void WaveformPage::StopOnDrive() {
         [](LinkPort*& port) {
             int code = 0;
             const bool ok = WriteRegisterEx(port, kSampleSetupRegister, 0, code) == 1;
-            return std::make_pair(ok, code);
+            return std::make_pair(ok, LastFailureCause(code));
         },
-        [this](std::pair<bool, int> result) { DriveStopped(result.first, result.second); });
+        [this](const std::pair<bool, FailureCause>& result) {
+            DriveStopped(result.first, result.second);
+        });
 }
 
-void WaveformPage::DriveStopped(bool ok, int code) {
+void WaveformPage::DriveStopped(bool ok, const FailureCause& cause) {
     CKelvaraApp& app = theApp();
     if (ok) {
         app.commError = 0;
@@ -419,10 +422,8 @@ void WaveformPage::DriveStopped(bool ok, int code) {
         }
         return;
     }
-    ThePrompter().Message(
-        ToQString(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", kSampleSetupRegister, code) +
-                  ExceptionCodeText(code)),
-        QStringLiteral("通讯异常"), PromptIcon::Error);
+    ThePrompter().Message(ToQString(WriteFailureText(kSampleSetupRegister, cause)),
+                          QStringLiteral("通讯异常"), PromptIcon::Error);
     app.commError = 1;
 }
 

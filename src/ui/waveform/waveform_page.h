@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 
+#include "drive/app/failure_cause.h"
 #include "drive/waveform/jog_rules.h"
 #include "drive/waveform/sampling_loop.h"
 #include "ui/waveform/sampling_thread.h"
@@ -133,9 +134,9 @@ private:
     void StopOnDrive();
     struct StartOutcome {
         int written = 0;
-        int code = 0;
+        FailureCause cause;  // of a set-up not written
         bool stopped = true;
-        int stopCode = 0;
+        FailureCause stopCause;
         bool dropped = false;  // not written: a disconnect was asked for first
         // The set-up written: the page's values when the start was clicked.
         int period = 1;
@@ -144,7 +145,7 @@ private:
     void FinishStart(const StartOutcome& o);
     // Drops the outcome of a start still on its way; true when there was one.
     bool AbandonStart();
-    void DriveStopped(bool ok, int code);
+    void DriveStopped(bool ok, const FailureCause& cause);
     void OnRefreshTick();
     void OnUnitsEdited(int k);
     void OnXPointsEdited();
@@ -165,7 +166,7 @@ private:
     // Posts the write; a failure disables JOG and says so. A failed stop
     // leaves the motor possibly running (jogStopUnconfirmed_).
     void WriteJogRegister(int address, int value, bool isStop);
-    void RefuseJogWrite(int address, int code);
+    void RefuseJogWrite(int address, const FailureCause& cause);
     // The configured JOG addresses, or nothing after saying why not.
     std::optional<std::array<int, 3>> JogAddressesOrRefuse();
     // Stops a jog that is running because a button is held.

@@ -66,7 +66,7 @@ void WaveformPage::OnJogLoad() {
     struct Loaded {
         bool sentStop = false;
         bool stopped = true;
-        int code = 0;
+        FailureCause stopCause;
         bool read = false;
         std::u16string readError;
     };
@@ -76,8 +76,10 @@ void WaveformPage::OnJogLoad() {
             Loaded l;
             if (stopFirst) {
                 l.sentStop = true;
-                l.stopped = WriteJogWord(port, kJogRunRegister, 0, l.code);
+                int code = 0;
+                l.stopped = WriteJogWord(port, kJogRunRegister, 0, code);
                 if (!l.stopped) {
+                    l.stopCause = LastFailureCause(code);
                     return l;
                 }
             }
@@ -87,7 +89,7 @@ void WaveformPage::OnJogLoad() {
         [this, addresses = *addresses](const Loaded& l) {
             CKelvaraApp& a = theApp();
             if (!l.stopped) {
-                RefuseJogWrite(kJogRunRegister, l.code);
+                RefuseJogWrite(kJogRunRegister, l.stopCause);
                 return;
             }
             if (l.sentStop) {
@@ -122,9 +124,9 @@ void WaveformPage::WriteJogRegister(int address, int value, bool isStop) {
         [address, value](LinkPort*& port) {
             int code = 0;
             const bool written = WriteJogWord(port, address, value, code);
-            return std::make_pair(written, code);
+            return std::make_pair(written, LastFailureCause(code));
         },
-        [this, address, isStop](std::pair<bool, int> written) {
+        [this, address, isStop](const std::pair<bool, FailureCause>& written) {
             if (written.first) {
                 theApp().commError = 0;
                 return;
@@ -136,12 +138,10 @@ void WaveformPage::WriteJogRegister(int address, int value, bool isStop) {
         });
 }
 
-void WaveformPage::RefuseJogWrite(int address, int code) {
+void WaveformPage::RefuseJogWrite(int address, const FailureCause& cause) {
     SetJogControlsEnabled(false);
-    ThePrompter().Message(
-        ToQString(FormatU16("地址%d写入失败，失败代码:%d, 代码解析:", address, code) +
-                  ExceptionCodeText(code)),
-        QStringLiteral("通讯异常"), PromptIcon::Error);
+    ThePrompter().Message(ToQString(WriteFailureText(address, cause)), QStringLiteral("通讯异常"),
+                          PromptIcon::Error);
     theApp().commError = 1;
 }
 
@@ -184,7 +184,7 @@ void WaveformPage::OnJogOk() {
         },
         [this](const JogWriteOutcome& out) {
             if (out.failedAddress >= 0) {
-                RefuseJogWrite(out.failedAddress, out.code);
+                RefuseJogWrite(out.failedAddress, out.cause);
                 return;
             }
             ThePrompter().Message(QStringLiteral("JOG参数设置成功!"), QStringLiteral("Success"));
