@@ -1,13 +1,19 @@
+#include <atomic>
 #include <csignal>
 
 #include "cli/cli_progress.h"
 
 namespace {
 
-volatile std::sig_atomic_t interruptRequested = 0;
+// Set by the handler on whichever thread takes the signal (often the main one,
+// waiting for the link) and read by the link's thread between two requests: a
+// volatile sig_atomic_t is safe only within one thread, a lock-free atomic
+// across them and in a handler.
+std::atomic<bool> interruptRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void OnInterrupt(int) {
-    interruptRequested = 1;
+    interruptRequested = true;
 }
 
 struct sigaction previousInt {};
@@ -16,7 +22,7 @@ struct sigaction previousTerm {};
 }  // namespace
 
 InterruptScope::InterruptScope() {
-    interruptRequested = 0;
+    interruptRequested = false;
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);
@@ -30,5 +36,5 @@ InterruptScope::~InterruptScope() {
 }
 
 bool InterruptScope::Requested() {
-    return interruptRequested != 0;
+    return interruptRequested;
 }

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <csignal>
 
 #include "cli/cli_progress.h"
@@ -6,10 +7,13 @@
 // thread of the system's; the flag is all the handler touches.
 namespace {
 
-volatile std::sig_atomic_t interruptRequested = 0;
+// Read by the link's thread: a volatile sig_atomic_t is safe only within one
+// thread, a lock-free atomic across them and in a handler.
+std::atomic<bool> interruptRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void OnInterrupt(int) {
-    interruptRequested = 1;
+    interruptRequested = true;
 }
 
 using Handler = void (*)(int);
@@ -19,7 +23,7 @@ Handler previousBreak = SIG_DFL;
 }  // namespace
 
 InterruptScope::InterruptScope() {
-    interruptRequested = 0;
+    interruptRequested = false;
     previousInt = std::signal(SIGINT, OnInterrupt);
     previousBreak = std::signal(SIGBREAK, OnInterrupt);
 }
@@ -30,5 +34,5 @@ InterruptScope::~InterruptScope() {
 }
 
 bool InterruptScope::Requested() {
-    return interruptRequested != 0;
+    return interruptRequested;
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "link_cli_run.h"
+#include "program_paths.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -57,14 +59,13 @@ TEST(CliHelp, ConfigurationIsFoundWithoutCfgAndNamedOnce) {
     TempDir dir;
     const auto none = (dir.path() / "none.dat").string();
     const CliRun run = RunKelvaractl({"params", "show", none});
-    const std::string demo =
-        (std::filesystem::path(KELVARA_SOURCE_DIR) / "data" / "Language" / "Define.cfg").string();
+    const std::string demo = (SourceDir() / "data" / "Language" / "Define.cfg").string();
     EXPECT_TRUE(Has(run.err, "kelvaractl: configuration " + demo + "\n")) << run.err;
     EXPECT_EQ(run.err.find("configuration"), run.err.rfind("configuration ")) << run.err;
 
     // A copy of the program outside any source tree finds none and says what to do.
     const auto lone = dir.path() / "kelvaractl";
-    std::filesystem::copy_file(KELVARACTL_PATH, lone);
+    std::filesystem::copy_file(KelvaractlPath(), lone);
     const std::string cmd = lone.string() + " params show " + none + " 2>" +
                             (dir.path() / "err").string() + " >/dev/null";
     const int raw = std::system(cmd.c_str());
@@ -80,8 +81,7 @@ TEST(CliHelp, ConfigurationIsFoundWithoutCfgAndNamedOnce) {
 namespace {
 
 TEST(CliHelp, ChannelsListsWhatRecordTakesByName) {
-    const std::string demo =
-        (std::filesystem::path(KELVARA_SOURCE_DIR) / "data" / "Language" / "Define.cfg").string();
+    const std::string demo = (SourceDir() / "data" / "Language" / "Define.cfg").string();
     const CliRun run = RunKelvaractl({"channels", "--cfg", demo});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Has(run.out, "电机转速\t")) << run.out;

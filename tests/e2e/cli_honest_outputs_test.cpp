@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "link_cli_run.h"
+#include "program_paths.h"
 #include "sim/sim_drive.h"
 #include "support/file_size_limit.h"
 #include "support/sim_fixture.h"
@@ -55,7 +56,7 @@ TEST(CliInputs, JournalThatIsNoFileIsRefusedWithAReason) {
 // An endless standard input is read no further than a cam table can be long.
 TEST(CliInputs, CamPointsFromAnEndlessStdinAreRefused) {
     const std::string command =
-        std::string(KELVARACTL_PATH) + " cam write --points - --device /dev/null < /dev/zero 2>&1";
+        std::string(KelvaractlPath()) + " cam write --points - --device /dev/null < /dev/zero 2>&1";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;

@@ -19,6 +19,7 @@
 #include "drive/params/param_snapshot.h"
 #include "drive/params/parameter_file.h"
 #include "link_cli_run.h"
+#include "program_paths.h"
 #include "support/params_drive.h"
 #include "support/sim_fixture.h"
 
@@ -141,7 +142,7 @@ TEST_F(ParamsInterrupt, ProgressShowsOnATerminal) {
         ::dup2(null, 1);
         ::dup2(tty, 2);
         std::vector<char*> argv;
-        std::string program = KELVARACTL_PATH;
+        std::string program = KelvaractlPath();
         argv.push_back(program.data());
         for (auto& a : args) {
             argv.push_back(a.data());

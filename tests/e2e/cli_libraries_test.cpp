@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "program_paths.h"
+
 namespace {
 
 TEST(CliLibraries, KelvaractlLoadsNoQtLibrary) {
-    const std::string command = std::string("ldd '") + KELVARACTL_PATH + "' 2>&1";
+    const std::string command = std::string("ldd '") + KelvaractlPath() + "' 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
     ASSERT_NE(pipe, nullptr);
     std::string out;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link_cli_run.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,8 +25,7 @@ void WriteUtf16(const std::filesystem::path& p, const std::u16string& text) {
     }
 }
 
-const std::filesystem::path kDemo =
-    std::filesystem::path(KELVARA_SOURCE_DIR) / "data" / "Language" / "Define.cfg";
+const std::filesystem::path kDemo = SourceDir() / "data" / "Language" / "Define.cfg";
 
 TEST(ConfigCli, DumpPrintsTheListsAsJson) {
     TempDir dir;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "link_cli_run.h"
+#include "program_paths.h"
 #include "support/sim_fixture.h"
 #include "support/temp_dir.h"
 
@@ -33,7 +34,7 @@ int RunGui(const std::vector<std::string>& args, const fs::path& log, std::chron
         ::dup2(fd, 2);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         std::vector<char*> argv;
-        std::string program = KELVARA_GUI_PATH;
+        std::string program = GuiPath();
         argv.push_back(program.data());
         std::vector<std::string> copy = args;
         for (auto& a : copy) {

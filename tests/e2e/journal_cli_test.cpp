@@ -15,6 +15,7 @@
 
 #include "drive/params/parameter_file.h"
 #include "e2e/link_cli_run.h"
+#include "program_paths.h"
 #include "support/params_drive.h"
 
 namespace {
@@ -63,8 +64,9 @@ protected:
     }
 
     std::string CommandLine(const std::string& args) const {
-        return std::string(KELVARACTL_PATH) + " " + args + " --cfg " + drive.ConfigPath().string() +
-               " --device " + drive.DevicePath() + " --journal " + Journal().string();
+        return std::string(KelvaractlPath()) + " " + args + " --cfg " +
+               drive.ConfigPath().string() + " --device " + drive.DevicePath() + " --journal " +
+               Journal().string();
     }
 
     CliRun Run(const std::string& args) {
@@ -172,7 +174,7 @@ TEST_F(JournalCli, SetRecordsTheReadBackValue) {
 // Without --journal the user's journal is written, the one the window shows.
 TEST_F(JournalCli, WithoutJournalOptionTheUsersSharedJournalIsWritten) {
     const std::filesystem::path data = drive.Dir() / "data";
-    const std::string cmd = "XDG_DATA_HOME=" + data.string() + " " + std::string(KELVARACTL_PATH) +
+    const std::string cmd = "XDG_DATA_HOME=" + data.string() + " " + std::string(KelvaractlPath()) +
                             " write 101 5 --cfg " + drive.ConfigPath().string() + " --device " +
                             drive.DevicePath() + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -1,4 +1,5 @@
 #include "link_cli_run.h"
+#include "program_paths.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,7 +27,7 @@ CliRun RunKelvaractl(const std::vector<std::string>& args) {
         ::close(outPipe[0]);
         ::close(errPipe[0]);
         std::vector<char*> argv;
-        std::string program = KELVARACTL_PATH;
+        std::string program = KelvaractlPath();
         argv.push_back(program.data());
         std::vector<std::string> copy = args;
         for (auto& a : copy) {
@@ -93,7 +94,7 @@ CliChild StartKelvaractl(const std::vector<std::string>& args, const std::filesy
         ::dup2(out, 1);
         ::dup2(err, 2);
         std::vector<char*> argv;
-        std::string program = KELVARACTL_PATH;
+        std::string program = KelvaractlPath();
         argv.push_back(program.data());
         std::vector<std::string> copy = args;
         for (auto& a : copy) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "drive/params/parameter_file.h"
+#include "program_paths.h"
 #include "support/params_drive.h"
 
 namespace {
@@ -45,7 +46,7 @@ protected:
                   const std::string& input = "/dev/null") {
         const auto out = drive.Dir() / "stdout";
         const auto err = drive.Dir() / "stderr";
-        std::string cmd = std::string(KELVARACTL_PATH) + " params " + args + " --cfg " +
+        std::string cmd = std::string(KelvaractlPath()) + " params " + args + " --cfg " +
                           drive.ConfigPath().string();
         if (args.rfind("import ", 0) == 0) {
             cmd += " --snapshots " + File("snaps");  // not beside the program

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "program_paths.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -53,7 +55,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(ReadmeExamples, EveryShellLineRunsAgainstTheSimulatedDrive) {
-    const std::filesystem::path source = KELVARA_SOURCE_DIR;
+    const std::filesystem::path source = SourceDir();
     const std::vector<std::string> lines = ShellLines(Slurp(source / "README.md"));
     ASSERT_GT(lines.size(), 10u) << "the README's sh blocks were not found";
 
@@ -62,7 +64,7 @@ TEST(ReadmeExamples, EveryShellLineRunsAgainstTheSimulatedDrive) {
     std::filesystem::create_directory(work);
     // The build folder is where kelvaractl was built; data is the source's.
     const std::filesystem::path build =
-        std::filesystem::path(KELVARACTL_PATH).parent_path().parent_path().parent_path();
+        std::filesystem::path(KelvaractlPath()).parent_path().parent_path().parent_path();
     std::filesystem::create_directory_symlink(build, work / "build");
     std::filesystem::create_directory_symlink(source / "data", work / "data");
     const std::string link = (dir.path() / "drive").string();

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "program_paths.h"
 #include "support/sim_fixture.h"
 #include "support/temp_dir.h"
 
@@ -38,12 +39,12 @@ public:
             ::close(in[1]);
             ::close(out[0]);
             ::close(out[1]);
-            std::vector<char*> argv{const_cast<char*>(KELVARACTL_PATH)};
+            std::vector<char*> argv{const_cast<char*>(KelvaractlPath())};
             for (const auto& a : args) {
                 argv.push_back(const_cast<char*>(a.c_str()));
             }
             argv.push_back(nullptr);
-            ::execv(KELVARACTL_PATH, argv.data());
+            ::execv(KelvaractlPath(), argv.data());
             ::_exit(127);
         }
         ::close(in[0]);

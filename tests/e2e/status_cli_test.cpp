@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "link_cli_run.h"
+#include "program_paths.h"
 #include "support/status_sim_rig.h"
 
 namespace {
@@ -30,7 +31,7 @@ protected:
     void SetUp() override { rig_ = std::make_unique<StatusSimRig>(); }
 
     std::string Command(const std::string& extra) {
-        return std::string(KELVARACTL_PATH) + " status --device " + rig_->drive().SlavePath() +
+        return std::string(KelvaractlPath()) + " status --device " + rig_->drive().SlavePath() +
                " --cfg '" + rig_->cfgPath().string() + "' " + extra;
     }
     CliRun Status(const std::vector<std::string>& extra = {}) {

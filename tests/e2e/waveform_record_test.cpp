@@ -19,6 +19,7 @@
 #include "base/text_util.h"
 #include "drive/waveform/waveform_file.h"
 #include "link/late_reply_guard.h"
+#include "program_paths.h"
 #include "support/sim_fixture.h"
 
 namespace {
@@ -83,7 +84,7 @@ public:
             std::FILE* err = std::freopen(errPath.c_str(), "w", stderr);
             (void)err;
             std::vector<char*> argv;
-            std::string exe = KELVARACTL_PATH;
+            std::string exe = KelvaractlPath();
             argv.push_back(exe.data());
             for (auto& a : args) {
                 argv.push_back(a.data());
@@ -501,7 +502,7 @@ TEST_F(RecordCommand, LateFetchRepliesKeepTheTimeColumnAndTheLossTrue) {
 TEST_F(RecordCommand, AnOutputThatFailsMidRunCostsTheOtherOneNothing) {
     const auto kvw = fixture_->dir() / "kept.kvw";
     const auto err = fixture_->dir() / "full.txt";
-    std::string command = KELVARACTL_PATH;
+    std::string command = KelvaractlPath();
     auto args = Args("@4200:UINT16S", 10, 1);
     args.insert(args.end(), {"--csv", "-", "--kvw", kvw.string()});
     for (const auto& a : args) {

@@ -10,6 +10,7 @@
 
 #include "link/late_reply_guard.h"
 #include "sim/rtu_crc.h"
+#include "support/source_tree.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ SimFixture::~SimFixture() {
 }
 
 std::filesystem::path SimFixture::DemoConfig() {
-    return std::filesystem::path(KELVARA_SOURCE_DIR) / "data" / "Language" / "Define.cfg";
+    return SourceDir() / "data" / "Language" / "Define.cfg";
 }
 
 sim::SimConfig SimFixture::TestConfig() {

@@ -15,6 +15,7 @@
 #include "drive/app/kelvara_app.h"
 #include "link/modbus_link.h"
 #include "link/port_names.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "ui/app/main_window.h"
 #include "ui/widgets/recording_prompter.h"
@@ -48,7 +49,7 @@ protected:
     }
 
     static std::filesystem::path ShippedConfig() {
-        return std::filesystem::path(KELVARA_SOURCE_DIR) / "data" / "Language" / "Define.cfg";
+        return SourceDir() / "data" / "Language" / "Define.cfg";
     }
 
     // Starts the application in the temporary folder, as the program does.

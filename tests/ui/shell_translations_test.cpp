@@ -8,12 +8,13 @@
 #include <filesystem>
 
 #include "config/read_cfg_file.h"
+#include "support/source_tree.h"
 #include "ui/app/qt_chinese.h"
 
 namespace {
 
 std::filesystem::path DemoConfig() {
-    return std::filesystem::path(KELVARA_SOURCE_DIR) / "data" / "Language" / "Define.cfg";
+    return SourceDir() / "data" / "Language" / "Define.cfg";
 }
 
 TEST(ShellTranslations, ChineseConfigurationGetsChineseQtButtons) {

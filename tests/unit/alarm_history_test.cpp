@@ -11,6 +11,7 @@
 #include "drive/app/change_journal.h"
 #include "drive/status/alarm_history.h"
 #include "drive/status/status_alarm.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -134,8 +135,7 @@ TEST(AlarmNames, BarTextNamesTheCodeFromTheConfiguration) {
 // own text: the demo's rows must not say again what text 131 already says.
 TEST(AlarmNames, DemoAlarmBoxDoesNotRepeatItsLabel) {
     CReadCfgFile cfg;
-    const auto path =
-        std::filesystem::path(KELVARA_SOURCE_DIR) / "data" / "Language" / "Define.cfg";
+    const auto path = SourceDir() / "data" / "Language" / "Define.cfg";
     ASSERT_TRUE(cfg.ReadConfigFile(path, nullptr));
     ASSERT_GT(cfg.alarms.size(), 10u);
     const std::u16string label = cfg.GetShowScreenText(131);

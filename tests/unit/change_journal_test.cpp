@@ -11,6 +11,7 @@
 
 #include "drive/app/change_journal.h"
 #include "drive/app/kelvara_app.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -117,8 +118,7 @@ TEST(ChangeJournal, AppendsFromTwoThreadsStayWholeAndAFailureIsSaidOnce) {
 // read; a parameter's old value only once its register was.
 TEST(ChangeJournal, EntryTakesIdentityAndOldValueFromWhatWasRead) {
     CKelvaraApp app;
-    app.cfg.ReadConfigFile(std::filesystem::path(KELVARA_SOURCE_DIR) / "data" / "Language" /
-                           "Define.cfg");
+    app.cfg.ReadConfigFile(SourceDir() / "data" / "Language" / "Define.cfg");
     for (std::size_t g = 0; g < app.paramCount.size(); ++g) {
         app.paramCount[g] = static_cast<int>(app.cfg.parameterTables[g].size());
     }

@@ -9,6 +9,7 @@
 #include "config/cfg_json.h"
 #include "config/show_screen_numbers.h"
 #include "config_test_file.h"
+#include "support/source_tree.h"
 
 namespace {
 
@@ -139,8 +140,7 @@ TEST(ConfigCheck, UnreadableFile) {
 }
 
 TEST(ConfigCheck, DemoConfigurationIsClean) {
-    const auto path =
-        std::filesystem::path(KELVARA_SOURCE_DIR) / "data" / "Language" / "Define.cfg";
+    const auto path = SourceDir() / "data" / "Language" / "Define.cfg";
     const CfgCheckResult result = CheckConfigFile(path);
     ASSERT_TRUE(result.readable) << path;
     for (const auto& f : result.findings) {

@@ -10,9 +10,11 @@
 #include <set>
 #include <string>
 
+#include "support/source_tree.h"
+
 namespace {
 
-const std::filesystem::path kSrc = std::filesystem::path(KELVARA_SOURCE_DIR) / "src";
+const std::filesystem::path kSrc = SourceDir() / "src";
 
 const std::map<std::string, std::set<std::string>> kMayUse = {
     {"base", {"base"}},

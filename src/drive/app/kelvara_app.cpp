@@ -50,10 +50,15 @@ std::filesystem::path ExecutableDir() {
 }
 
 void CKelvaraApp::SwapLink(LinkPort* port) {
-    Link().Call(this, LinkOwner::Priority::User, [port](LinkPort*& slot) {
+    LinkOwner& link = Link();
+    link.Call(this, LinkOwner::Priority::User, [port](LinkPort*& slot) {
         CloseLink(slot);
         slot = port;
     });
+    // The job's answer comes before the link thread is done with the port (it
+    // arms the new one against a stop after the job), so the caller, which
+    // may go on to use the port itself, waits until the job is over.
+    link.WaitFor(this, std::chrono::seconds(10));
 }
 
 void CKelvaraApp::StartUp() {

@@ -76,7 +76,7 @@ public:
     bool StopLink(std::chrono::milliseconds limit);
     // Closes the open line and puts `port` (may be nullptr) in its place, in a
     // job of the link's thread, so no job of a page ever meets a port
-    // half-closed. Waits for it.
+    // half-closed. Waits until the link thread is done with it.
     void SwapLink(LinkPort* port);
 
     // Group transfers between the drive and paramImage (parameter_group.cpp).

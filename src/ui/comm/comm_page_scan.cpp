@@ -14,6 +14,7 @@
 #include "drive/app/scan_job.h"
 #include "link/port_names.h"
 #include "ui/comm/comm_page.h"
+#include "ui/widgets/gui_mailbox.h"
 #include "ui/widgets/prompter.h"
 
 namespace {
@@ -145,23 +146,19 @@ void CommPage::StartScan() {
         scan_ = std::make_unique<ScanJob>(theApp().Link());
     }
     ScanJob::Callbacks callbacks;
-    // Queued to this page: dropped by Qt if the page is gone by then.
-    callbacks.progress = [this](int done, int total, int baud, int station) {
-        QMetaObject::invokeMethod(
-            this, [=, this] { OnScanProgress(done, total, baud, station); }, Qt::QueuedConnection);
+    // Sent to this page: dropped if the page is gone by then.
+    const QPointer<QObject> alive(this);
+    callbacks.progress = [this, alive](int done, int total, int baud, int station) {
+        SendToGui(alive, [=, this] { OnScanProgress(done, total, baud, station); });
     };
-    callbacks.found = [this, names](const ScanHit& hit) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, hit, text = HitText(hit, names)] {
-                OnScanFound(hit);
-                scanResults_->item(scanResults_->count() - 1)->setText(text);
-            },
-            Qt::QueuedConnection);
+    callbacks.found = [this, alive, names](const ScanHit& hit) {
+        SendToGui(alive, [this, hit, text = HitText(hit, names)] {
+            OnScanFound(hit);
+            scanResults_->item(scanResults_->count() - 1)->setText(text);
+        });
     };
-    callbacks.finished = [this](const ScanResult& result) {
-        QMetaObject::invokeMethod(
-            this, [this, result] { OnScanFinished(result); }, Qt::QueuedConnection);
+    callbacks.finished = [this, alive](const ScanResult& result) {
+        SendToGui(alive, [this, result] { OnScanFinished(result); });
     };
     scan_->Start(std::move(plan), std::move(callbacks));
     UpdateScanControls();

@@ -19,6 +19,7 @@
 #include "link/line_stats.h"
 #include "link/modbus_link.h"
 #include "ui/tuning/spectrum_assistant.h"
+#include "ui/widgets/gui_mailbox.h"
 #include "ui/widgets/link_jobs.h"
 #include "ui/widgets/prompter.h"
 #include "ui/widgets/qt_text.h"
@@ -484,9 +485,8 @@ void SpectrumPage::FetchSpectrum() {
     if (notchesRead) {
         notches = notchWords;
     }
-    QMetaObject::invokeMethod(
-        this, [this, v = std::move(values), notches] { ShowSpectrum(v, notches); },
-        Qt::QueuedConnection);
+    // This worker is joined before the page goes, so the guard may be taken here.
+    SendToGui(this, [this, v = std::move(values), notches] { ShowSpectrum(v, notches); });
 }
 
 void SpectrumPage::CheckLink() {

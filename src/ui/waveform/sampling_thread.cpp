@@ -1,5 +1,7 @@
 #include "ui/waveform/sampling_thread.h"
 
+#include "ui/widgets/gui_mailbox.h"
+
 SamplingThread::SamplingThread(SamplingShared& shared, LinkOwner& owner,
                                const std::atomic<int>& connected,
                                std::atomic<std::uint8_t>& commError, QObject* parent)
@@ -9,9 +11,11 @@ SamplingThread::SamplingThread(SamplingShared& shared, LinkOwner& owner,
     loop_ = std::make_unique<SamplingLoop>(
         *link_, shared, connected, commError,
         [this](std::uint64_t run, std::vector<DecodedSample>&& batch) {
-            // Emitted on the worker thread; the receivers live on the GUI thread,
-            // so Qt queues the call with a copy of the batch.
-            emit SamplesReady(run, batch);
+            // Emitted on the GUI thread: the batch crosses through the mailbox,
+            // whose hand-over the thread sanitizer sees. This object outlives
+            // the thread, so its guard may be taken here.
+            SendToGui(this,
+                      [this, run, batch = std::move(batch)] { emit SamplesReady(run, batch); });
         });
     thread_ = std::thread([this] { loop_->Run(); });
 }

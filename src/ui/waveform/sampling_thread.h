@@ -1,7 +1,7 @@
 #pragma once
 // The waveform page's worker: runs the sampling loop on a thread of its own and
-// hands every batch of decoded values to the GUI thread through a queued
-// signal, so values of one channel arrive in the order they were fetched.
+// hands every batch of decoded values to the GUI thread, where it is emitted,
+// so values of one channel arrive in the order they were fetched.
 // Destroying it ends the loop and waits for the thread, so it never outlives
 // the page whose flags it uses.
 

@@ -1,9 +1,8 @@
 #pragma once
 // Drive traffic from the window. The work runs on the link's thread; its
-// result comes back as a queued call on the GUI thread, and only while the
-// receiver still exists, so a page that is gone is never called back.
+// result comes back through the GUI mailbox to the GUI thread, and only while
+// the receiver still exists, so a page that is gone is never called back.
 
-#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -12,6 +11,7 @@
 
 #include "drive/app/kelvara_app.h"
 #include "link/link_owner.h"
+#include "ui/widgets/gui_mailbox.h"
 #include "ui/widgets/page_base.h"
 
 // A callable for the link thread that hands `value` to `show` on the GUI
@@ -21,14 +21,7 @@ template <typename Show>
 auto GuiReporter(QObject* receiver, Show show) {
     QPointer<QObject> alive(receiver);
     return [alive, show](auto value) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [alive, show, value] {
-                if (alive != nullptr) {
-                    show(value);
-                }
-            },
-            Qt::QueuedConnection);
+        SendToGui(alive, [show, value = std::move(value)] { show(value); });
     };
 }
 

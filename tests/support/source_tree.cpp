@@ -1,0 +1,5 @@
+#include "support/source_tree.h"
+
+std::filesystem::path SourceDir() {
+    return KELVARA_SOURCE_DIR;
+}
