@@ -1,6 +1,7 @@
 // The scope tools of the waveform page: cursors placed by mouse and moved by
 // keys with their readout, measurements, step marks, the reference trace,
 // exports, and the trigger on a recorded move of the simulated drive.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QRegularExpression>
@@ -63,6 +64,23 @@ protected:
         QTest::mouseClick(&graph(), Qt::MiddleButton, mods, p + graph().ClientRect().topLeft());
     }
 };
+
+// Before a first recording the legend's boxes were blank; they name the
+// channels chosen, and follow a change of choice.
+TEST_F(WaveformScopeTest, TheLegendNamesTheChosenChannelsBeforeAnyRecording) {
+    ScopePanel& scope = *page().Scope();
+    scope.ShowDocked();
+    auto legend = [&scope](int k) {
+        return scope.findChild<QCheckBox*>(u"scopeLegend%1"_s.arg(k))->text();
+    };
+    Select(0, kSpeed);
+    EXPECT_TRUE(legend(1).startsWith(u"速度"_s)) << legend(1).toStdString();
+    Select(0, kCounter);
+    EXPECT_TRUE(legend(1).startsWith(u"计数"_s)) << legend(1).toStdString();
+    for (int k = 2; k <= 4; ++k) {
+        EXPECT_FALSE(legend(k).isEmpty()) << k;
+    }
+}
 
 TEST_F(WaveformScopeTest, CursorsByMouseAndKeysFillTheReadout) {
     Fill();

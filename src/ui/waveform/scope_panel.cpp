@@ -153,6 +153,8 @@ void ScopePanel::ShowOnce() {
 
 void ScopePanel::ShowDocked() {
     shownOnce_ = true;
+    // The legend names the channels chosen now, also before a first recording.
+    Refresh();
     show();
 }
 

@@ -54,8 +54,10 @@ void WaveformPage::BuildScopeControls() {
     };
     for (int k = 0; k < 4; ++k) {
         connect(unitsEdits_[k], &QLineEdit::textChanged, this, [this, k] { UpdateUnitsHint(k); });
-        connect(combos_[k], &QComboBox::currentIndexChanged, this,
-                [this, k] { UpdateUnitsHint(k); });
+        connect(combos_[k], &QComboBox::currentIndexChanged, this, [this, k] {
+            UpdateUnitsHint(k);
+            scope_->Refresh();
+        });
         UpdateUnitsHint(k);
     }
     connect(this, &WaveformPage::SamplesPushed, this, [this] {
