@@ -94,8 +94,8 @@ ask() {
 server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 "$server" -k </dev/null >/dev/null 2>&1 || true
 "$server" -w </dev/null >/dev/null 2>&1 || true
-# Wine names COM1 from its registry whenever it starts a prefix anew; the link
-# serves the session that is already up.
+# Wine names COM1 from its registry whenever its server starts (this entry
+# starts it); the link serves the server now running.
 "$wine" reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$PWD/drive" /f \
     </dev/null >/dev/null 2>&1
 ln -sfn "$PWD/drive" "$com"

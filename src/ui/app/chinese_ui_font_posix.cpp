@@ -2,6 +2,4 @@
 
 // Fontconfig picks the font per glyph with that font's own metrics, and the
 // Fusion style sets group box titles above their frame: nothing is cut.
-QString UseChineseUiFont() {
-    return {};
-}
+void UseChineseUiFont() {}

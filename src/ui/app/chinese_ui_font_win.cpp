@@ -1,13 +1,14 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QString>
 
 #include "ui/app/chinese_ui_font.h"
 
-QString UseChineseUiFont() {
+void UseChineseUiFont() {
     QFont font = QApplication::font();
     if (QFontDatabase::writingSystems(font.family()).contains(QFontDatabase::SimplifiedChinese)) {
-        return {};
+        return;
     }
     // Windows' own first; the others are what Wine finds on a Linux host.
     for (const char* family : {"Microsoft YaHei UI", "Microsoft YaHei", "SimSun",
@@ -16,8 +17,7 @@ QString UseChineseUiFont() {
         if (QFontDatabase::hasFamily(name)) {
             font.setFamily(name);
             QApplication::setFont(font);
-            return name;
+            return;
         }
     }
-    return {};
 }
